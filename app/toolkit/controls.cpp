@@ -1,0 +1,106 @@
+#include "toolkit/controls.h"
+
+#include <QHeaderView>
+#include <QPainter>
+#include <QToolTip>
+
+namespace vidorra::ui {
+
+Frame::Frame(QWidget* parent) : QFrame(parent) { setFrameShape(QFrame::NoFrame); }
+
+Label::Label(QWidget* parent) : QLabel(parent) {
+  setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  setTextFormat(Qt::PlainText);
+  setAutoFillBackground(false);
+  setAttribute(Qt::WA_TranslucentBackground);
+}
+
+void Label::setTextColour(std::uint32_t bgr) {
+  colour_ = bgr & 0xFFFFFFu;
+  QPalette p = palette();
+  p.setColor(QPalette::WindowText,
+             QColor(int(bgr & 0xFF), int((bgr >> 8) & 0xFF), int((bgr >> 16) & 0xFF)));
+  setPalette(p);
+}
+
+PictureBox::PictureBox(QWidget* parent) : QLabel(parent) {}
+
+bool PictureBox::setPictureBytes(const std::string& bytes) {
+  QPixmap pm;
+  const bool ok = !bytes.empty() &&
+                  pm.loadFromData(reinterpret_cast<const uchar*>(bytes.data()),
+                                  static_cast<uint>(bytes.size()));
+  picture_ = ok ? pm : QPixmap();
+  update();
+  return ok;
+}
+
+void PictureBox::paintEvent(QPaintEvent* e) {
+  if (picture_.isNull()) {
+    QLabel::paintEvent(e);
+    return;
+  }
+  QPainter p(this);
+  p.setRenderHint(QPainter::SmoothPixmapTransform);
+  p.drawPixmap(rect(), picture_);
+}
+
+LinkLabel::LinkLabel(QWidget* parent) : QLabel(parent) {
+  setTextFormat(Qt::PlainText);
+  setCursor(Qt::PointingHandCursor);
+  QFont f = font();
+  f.setUnderline(true);
+  setFont(f);
+  QPalette p = palette();
+  p.setColor(QPalette::WindowText, QColor(0x1a, 0x5f, 0xb4));
+  setPalette(p);
+}
+
+Button::Button(QWidget* parent) : QPushButton(parent) {}
+LineEdit::LineEdit(QWidget* parent) : QLineEdit(parent) {}
+TextEdit::TextEdit(QWidget* parent) : QPlainTextEdit(parent) {}
+
+ComboBox::ComboBox(QWidget* parent) : QComboBox(parent) { setEditable(false); }
+CheckBox::CheckBox(QWidget* parent) : QCheckBox(parent) {}
+RadioButton::RadioButton(QWidget* parent) : QRadioButton(parent) {}
+
+ListView::ListView(QWidget* parent) : QTreeWidget(parent) {
+  setRootIsDecorated(false);
+  setUniformRowHeights(true);
+  setItemsExpandable(false);
+  setAllColumnsShowFocus(true);
+  setSelectionMode(QAbstractItemView::SingleSelection);
+  setSelectionBehavior(QAbstractItemView::SelectRows);
+  setColumnCount(0);
+  setHeaderLabels({});
+  header()->setStretchLastSection(false);
+  header()->setSectionsMovable(false);
+}
+
+CheckList::CheckList(QWidget* parent) : QListWidget(parent) {
+  setSelectionMode(QAbstractItemView::SingleSelection);
+}
+
+TabControl::TabControl(QWidget* parent) : QTabWidget(parent) {}
+
+void TabControl::setTabRowVisible(bool visible) {
+  tabBar()->setVisible(visible);
+  setDocumentMode(!visible);
+}
+
+Browser::Browser(QWidget* parent) : QTextBrowser(parent) {
+  setOpenLinks(false);
+  setOpenExternalLinks(false);
+}
+
+BalloonTip::BalloonTip(QWidget* parent) : QWidget(parent) { hide(); }
+
+void BalloonTip::popUp(const QPoint& screenPos, const QString& text) {
+  last_ = text;
+  QToolTip::showText(screenPos, text, parentWidget());
+}
+
+AnimationBox::AnimationBox(QWidget* parent) : QFrame(parent) { setFrameShape(QFrame::NoFrame); }
+AnimationObject::AnimationObject(QWidget* parent) : QWidget(parent) {}
+
+}  // namespace vidorra::ui

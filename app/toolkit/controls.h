@@ -1,0 +1,169 @@
+// The control kinds of the window form, as Qt widgets.
+//
+// Each kind the handlers use is a plain Qt class or a thin subclass that
+// adds what the kind offers beyond it (a picture from bytes, a link target,
+// a text colour, left-button-released). Handlers never touch these
+// directly: they go through the adapter in ui.h.
+#pragma once
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTextBrowser>
+#include <QTreeWidget>
+
+#include <cstdint>
+#include <string>
+
+namespace vidorra::ui {
+
+// Frame (外形框): a plain container.
+class Frame : public QFrame {
+  Q_OBJECT
+ public:
+  explicit Frame(QWidget* parent = nullptr);
+};
+
+// Label and transparent label (标签, 透明标签): text with a text colour
+// (0x00BBGGRR), no background of its own.
+class Label : public QLabel {
+  Q_OBJECT
+ public:
+  explicit Label(QWidget* parent = nullptr);
+  std::uint32_t textColour() const { return colour_; }
+  void setTextColour(std::uint32_t bgr);
+
+ private:
+  std::uint32_t colour_ = 0;
+};
+
+// Picture box (图片框): shows a picture set from image bytes, scaled to
+// the box; can hold child controls.
+class PictureBox : public QLabel {
+  Q_OBJECT
+ public:
+  explicit PictureBox(QWidget* parent = nullptr);
+  // Returns false (and shows nothing) when the bytes are no picture.
+  bool setPictureBytes(const std::string& bytes);
+  bool hasPicture() const { return !picture_.isNull(); }
+
+ protected:
+  void paintEvent(QPaintEvent* e) override;
+
+ private:
+  QPixmap picture_;
+};
+
+// Hyperlink box (超级链接框): a text with a link address (its second text).
+class LinkLabel : public QLabel {
+  Q_OBJECT
+ public:
+  explicit LinkLabel(QWidget* parent = nullptr);
+  const std::string& linkAddress() const { return link_; }
+  void setLinkAddress(const std::string& gbk) { link_ = gbk; }
+
+ private:
+  std::string link_;
+};
+
+// Button and super button (按钮, 超级按钮).
+class Button : public QPushButton {
+  Q_OBJECT
+ public:
+  explicit Button(QWidget* parent = nullptr);
+};
+
+// Single-line and multi-line edit boxes (编辑框).
+class LineEdit : public QLineEdit {
+  Q_OBJECT
+ public:
+  explicit LineEdit(QWidget* parent = nullptr);
+};
+class TextEdit : public QPlainTextEdit {
+  Q_OBJECT
+ public:
+  explicit TextEdit(QWidget* parent = nullptr);
+};
+
+// Drop-down list the user cannot type into (组合框).
+class ComboBox : public QComboBox {
+  Q_OBJECT
+ public:
+  explicit ComboBox(QWidget* parent = nullptr);
+};
+
+class CheckBox : public QCheckBox {
+  Q_OBJECT
+ public:
+  explicit CheckBox(QWidget* parent = nullptr);
+};
+class RadioButton : public QRadioButton {
+  Q_OBJECT
+ public:
+  explicit RadioButton(QWidget* parent = nullptr);
+};
+
+// List view in report style (超级列表框): columns with titles and widths,
+// rows of cell texts.
+class ListView : public QTreeWidget {
+  Q_OBJECT
+ public:
+  explicit ListView(QWidget* parent = nullptr);
+};
+
+// Check list box (选择列表框): items that can be ticked.
+class CheckList : public QListWidget {
+  Q_OBJECT
+ public:
+  explicit CheckList(QWidget* parent = nullptr);
+};
+
+// Tab control (选择夹).
+class TabControl : public QTabWidget {
+  Q_OBJECT
+ public:
+  explicit TabControl(QWidget* parent = nullptr);
+  // Hides or shows the row of tabs; pages then fill the whole control.
+  void setTabRowVisible(bool visible);
+};
+
+// Hypertext browser box (超文本浏览框).
+class Browser : public QTextBrowser {
+  Q_OBJECT
+ public:
+  explicit Browser(QWidget* parent = nullptr);
+};
+
+// Balloon tip (气球提示框): an invisible component that pops up a tip at
+// a screen position.
+class BalloonTip : public QWidget {
+  Q_OBJECT
+ public:
+  explicit BalloonTip(QWidget* parent = nullptr);
+  void popUp(const QPoint& screenPos, const QString& text);
+  const QString& lastText() const { return last_; }
+
+ private:
+  QString last_;
+};
+
+// Animation box (动画框) and the animation object placed into it.
+class AnimationBox : public QFrame {
+  Q_OBJECT
+ public:
+  explicit AnimationBox(QWidget* parent = nullptr);
+};
+class AnimationObject : public QWidget {
+  Q_OBJECT
+ public:
+  explicit AnimationObject(QWidget* parent = nullptr);
+};
+
+}  // namespace vidorra::ui

@@ -1,0 +1,191 @@
+// Toolkit adapter: the operations the handlers use on the window's
+// controls, over Qt widgets.
+//
+// Texts in and out are GBK (std::string); conversion to QString happens
+// only here. Every operation may be called from any thread: off the window
+// thread it runs on the window thread and returns its result there
+// (blocking queued invocation), so a background task's write takes effect
+// at once and no widget is touched from another thread.
+#pragma once
+
+#include <QMetaObject>
+#include <QPoint>
+#include <QString>
+#include <QThread>
+
+#include <QCoreApplication>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+
+class QMenu;
+class QTabWidget;
+class QWidget;
+
+namespace vidorra::ui {
+
+QString toQ(std::string_view gbk);
+std::string fromQ(const QString& text);
+
+bool isUiThread();
+
+// Runs f on the window thread and returns its result; runs it directly
+// when already there. Without an application object nothing can run on
+// the window thread, and a default value is returned.
+template <typename F>
+auto onUiThread(F&& f) -> std::invoke_result_t<F&> {
+  using R = std::invoke_result_t<F&>;
+  if (isUiThread()) return f();
+  QCoreApplication* app = QCoreApplication::instance();
+  if constexpr (std::is_void_v<R>) {
+    if (app) QMetaObject::invokeMethod(app, [&f] { f(); }, Qt::BlockingQueuedConnection);
+  } else {
+    R result{};
+    if (app) QMetaObject::invokeMethod(app, [&f, &result] { result = f(); }, Qt::BlockingQueuedConnection);
+    return result;
+  }
+}
+
+// --- Properties common to controls -------------------------------------
+std::string text(QWidget* w);  // caption, text of an edit, displayed text of a drop-down
+void setText(QWidget* w, std::string_view gbk);
+void appendText(QWidget* w, std::string_view gbk);  // edit boxes
+bool visible(QWidget* w);
+void setVisible(QWidget* w, bool on);
+bool disabled(QWidget* w);
+void setDisabled(QWidget* w, bool on);
+int left(QWidget* w);
+int top(QWidget* w);
+int width(QWidget* w);
+int height(QWidget* w);
+void setLeft(QWidget* w, int x);
+void setTop(QWidget* w, int y);
+void setWidth(QWidget* w, int v);
+void setHeight(QWidget* w, int v);
+void setFocus(QWidget* w);
+bool hasFocus(QWidget* w);
+
+// Check box, radio button.
+bool ticked(QWidget* w);
+void setTicked(QWidget* w, bool on);
+
+// Label text colour (0x00BBGGRR); hyperlink box link address.
+std::uint32_t textColour(QWidget* w);
+void setTextColour(QWidget* w, std::uint32_t bgr);
+std::string linkAddress(QWidget* w);
+void setLinkAddress(QWidget* w, std::string_view gbk);
+
+// Picture box: picture from image bytes (false when they are no picture).
+bool setPicture(QWidget* w, const std::string& bytes);
+
+// --- Tab control ----------------------------------------------------------
+int currentPage(QTabWidget* t);
+void setCurrentPage(QTabWidget* t, int index);
+
+// --- List view (report style); rows and columns count from 0 ------------
+namespace listview {
+int columnCount(QWidget* lv);
+std::string columnTitle(QWidget* lv, int index);
+int columnWidth(QWidget* lv, int index);
+void appendColumn(QWidget* lv, std::string_view title, int width);
+void deleteColumn(QWidget* lv, int index);
+int appendRow(QWidget* lv);  // returns the new row's index
+void setCell(QWidget* lv, int row, int column, std::string_view gbk);
+std::string cell(QWidget* lv, int row, int column);
+int rowCount(QWidget* lv);
+void deleteRow(QWidget* lv, int row);
+void deleteAllRows(QWidget* lv);
+// First row at index `from` or later whose column-0 text equals text,
+// ignoring the case of A to Z, without wrapping; -1 when none.
+int findRow(QWidget* lv, int from, std::string_view gbk);
+int currentRow(QWidget* lv);  // -1 when none
+void setCurrentRow(QWidget* lv, int row);
+}  // namespace listview
+
+// --- Check list box -------------------------------------------------------
+namespace checklist {
+void addItem(QWidget* cl, std::string_view gbk);
+void removeAll(QWidget* cl);
+int itemCount(QWidget* cl);
+std::string itemText(QWidget* cl, int index);
+bool isTicked(QWidget* cl, int index);
+void setTicked(QWidget* cl, int index, bool on);
+int currentItem(QWidget* cl);
+}  // namespace checklist
+
+// --- Drop-down list -------------------------------------------------------
+namespace combo {
+int currentIndex(QWidget* cb);
+void setCurrentIndex(QWidget* cb, int index);
+void addItem(QWidget* cb, std::string_view gbk);
+void deleteItem(QWidget* cb, int index);
+int itemCount(QWidget* cb);
+std::string itemText(QWidget* cb, int index);
+}  // namespace combo
+
+// --- Animation box ----------------------------------------------------------
+// Places the object into the box at x,y and shows it.
+void placeAnimationObject(QWidget* box, QWidget* object, int x, int y);
+
+// --- Other operations -------------------------------------------------------
+enum MessageBoxButtons { kOk = 0, kYesNo = 4 };
+enum MessageBoxIcon { kNoIcon = 0, kInformation = 64 };
+enum MessageBoxResult { kIdOk = 1, kIdYes = 6, kIdNo = 7 };
+
+struct MessageBoxRequest {
+  std::string text;   // GBK
+  std::string title;  // GBK
+  int buttons = kOk;
+  int icon = kNoIcon;
+};
+
+// Modal message box; returns the button pressed (kIdOk, kIdYes, kIdNo).
+// Asked for from a background task, it is shown by the window thread.
+int messageBox(std::string_view text, int buttons, int icon, std::string_view title);
+
+// Tests record and answer message boxes: while a hook is set, it is called
+// (on the window thread) in place of showing the box and its answer is
+// returned.
+using MessageBoxHook = std::function<int(const MessageBoxRequest&)>;
+void setMessageBoxHook(MessageBoxHook hook);
+
+// Clipboard: puts the text there; false when the clipboard refused it.
+bool setClipboardText(std::string_view gbk);
+std::string clipboardText();
+
+// Pops up the menu at a screen position.
+void popupMenu(QMenu* menu, QPoint screenPos);
+QPoint mousePosition();
+
+// Balloon tip: pops up at a screen position with a text.
+void popUpBalloon(QWidget* balloon, QPoint screenPos, std::string_view gbk);
+
+// Opens an address in the default web browser. Tests replace the opener.
+bool openInBrowser(std::string_view gbkAddress);
+using BrowserOpener = std::function<bool(const QString& address)>;
+void setBrowserOpener(BrowserOpener opener);
+
+// Handles pending events of the calling thread.
+void processEvents();
+// Waits ms milliseconds while the window keeps handling events.
+void waitWhileHandlingEvents(int ms);
+
+// Starts a background task (no argument).
+void startTask(std::function<void()> task);
+// Waits until every background task has ended; on the window thread it
+// keeps handling events meanwhile, so a task waiting for the window ends.
+void waitForTasks();
+
+// --- Events ---------------------------------------------------------------
+// Left mouse button released over the control.
+void onLeftRelease(QWidget* w, std::function<void()> handler);
+// Key pressed; the handler receives the key code (13 for Enter).
+void onKeyPress(QWidget* w, std::function<void(int keyCode)> handler);
+// Double click on a list view.
+void onDoubleClick(QWidget* w, std::function<void()> handler);
+
+}  // namespace vidorra::ui

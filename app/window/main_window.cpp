@@ -1,0 +1,306 @@
+#include "window/main_window.h"
+
+#include <QContextMenuEvent>
+#include <QHeaderView>
+
+#include "config/settings.h"
+#include "core/categories.h"
+#include "core/program_state.h"
+#include "core/texts.h"
+#include "skin/setup.h"
+#include "text/gbk.h"
+#include "toolkit/ui.h"
+#include "window/creation.h"
+
+namespace vidorra {
+namespace {
+
+template <typename T>
+T* place(QWidget* parent, const char* name, int x, int y, int w, int h) {
+  auto* c = new T(parent);
+  c->setObjectName(QString::fromUtf8(name));
+  c->setGeometry(x, y, w, h);
+  return c;
+}
+
+// Creates the control for a member, named exactly as the member.
+#define PLACE(member, parent, x, y, w, h) \
+  member = place<std::remove_pointer_t<decltype(member)>>(parent, #member, x, y, w, h)
+
+QWidget* makePage(QTabWidget* tabs, const char* name, const std::string& title) {
+  auto* page = new QWidget;
+  page->setObjectName(QString::fromUtf8(name));
+  tabs->addTab(page, ui::toQ(title));
+  return page;
+}
+
+constexpr std::uint32_t kGuestNameColour = 0xFFA8FF;
+
+}  // namespace
+
+MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("Vidorra"));
+  setWindowTitle(QStringLiteral("Vidorra"));
+  setFixedSize(737, 444);
+  move(50, 50);
+
+  buildMemberCard();
+
+  PLACE(图片框_导航, this, 264, 29, 360, 80);
+  PLACE(高级选择夹, this, 15, 104, 705, 305);
+  pageHome = makePage(高级选择夹, "page_首页", "首页"_gbk);
+  pageLoad = makePage(高级选择夹, "page_载入", "载入"_gbk);
+  pageSuggest = makePage(高级选择夹, "page_建议提交", "建议提交"_gbk);
+  pageUpgrade = makePage(高级选择夹, "page_软件升级", "软件升级"_gbk);
+  pageSignIn = makePage(高级选择夹, "page_软件登录", "软件登录"_gbk);
+
+  buildHomePage();
+  buildLoadPages();
+  buildSuggestionPage();
+  buildUpgradePage();
+  buildSignInPage();
+
+  菜单 = new QMenu(this);
+  菜单->setObjectName(QStringLiteral("菜单"));
+  菜单_常规配置 = 菜单->addAction(ui::toQ("常规配置(&S)"_gbk));
+  菜单_查看帮助 = 菜单->addAction(ui::toQ("查看帮助(&H)"_gbk));
+  菜单->addSeparator();
+  菜单_关于 = 菜单->addAction(ui::toQ("关于(&A)"_gbk));
+
+  connectShellHandlers();
+  高级选择夹->setCurrentIndex(0);
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::buildMemberCard() {
+  PLACE(外形框_个人信息总, this, 16, 29, 232, 68);
+  PLACE(外形框_头像外围, 外形框_个人信息总, 5, 4, 60, 60);
+  PLACE(图片框_头像, 外形框_头像外围, 4, 4, 52, 52);
+  PLACE(透明标签_昵称, 外形框_个人信息总, 74, 9, 146, 16);
+  PLACE(透明标签_上次登录, 外形框_个人信息总, 75, 32, 157, 16);
+  PLACE(超级链接框_会员中心, 外形框_个人信息总, 119, 47, 48, 16);
+  PLACE(超级链接框_登录注销, 外形框_个人信息总, 177, 47, 48, 16);
+  PLACE(按钮_个人信息显隐, this, 248, 29, 8, 68);
+
+  外形框_个人信息总->setFrameShape(QFrame::StyledPanel);
+  外形框_头像外围->setFrameShape(QFrame::StyledPanel);
+  ui::setText(透明标签_昵称, "游客"_gbk);
+  ui::setTextColour(透明标签_昵称, kGuestNameColour);
+  ui::setText(超级链接框_会员中心, "注册"_gbk);
+  ui::setLinkAddress(超级链接框_会员中心, settings().MemberSiteBase + "/home/index.php?r=member/index/regist");
+  ui::setText(超级链接框_登录注销, "登录"_gbk);
+  图片框_头像->setCursor(Qt::PointingHandCursor);
+}
+
+void MainWindow::buildHomePage() {
+  PLACE(超文本浏览框_公告, pageHome, -12, -17, 747, 329);
+}
+
+void MainWindow::buildLoadPages() {
+  PLACE(高级选择夹1, pageLoad, 0, 0, 705, 305);
+  pageList = makePage(高级选择夹1, "page_载入1", "载入1"_gbk);
+  pageDetail = makePage(高级选择夹1, "page_载入2", "载入2"_gbk);
+  // The inner pages are switched by the program (double click, back
+  // buttons), so the inner tab row is not shown.
+  高级选择夹1->setTabRowVisible(false);
+
+  QWidget* p = pageList;
+  PLACE(超级列表框_列表读取, p, 8, 8, 689, 248);
+  PLACE(按钮_载入_帮助, p, 10, 264, 96, 32);
+  PLACE(组合框_线路, p, 279, 272, 64, 20);
+  PLACE(组合框_类别, p, 343, 272, 240, 20);
+  PLACE(按钮_加载, p, 587, 264, 96, 32);
+  PLACE(按钮1, p, 681, 264, 16, 32);
+  PLACE(外形框3, p, 130, 264, 552, 32);
+  PLACE(标签_页数, 外形框3, 296, 5, 80, 24);
+  PLACE(按钮_上一页, 外形框3, 394, 0, 80, 32);
+  PLACE(按钮_下一页, 外形框3, 474, 0, 80, 32);
+
+  const std::pair<const char*, int> columns[] = {
+      {"标题", 400}, {"推荐", 50}, {"大小", 90}, {"发布日期", 70}, {"地址", 50}};
+  for (const auto& [title, width] : columns) ui::listview::appendColumn(超级列表框_列表读取, gbkFromUtf8(title), width);
+  ui::setText(按钮_载入_帮助, "帮助"_gbk);
+  ui::combo::addItem(组合框_线路, routeOne());
+  ui::combo::addItem(组合框_线路, routeTwo());
+  ui::combo::setCurrentIndex(组合框_线路, 0);
+  for (int i = 0; i < static_cast<int>(categoryTable().size()); ++i) ui::combo::addItem(组合框_类别, categoryLabel(i));
+  ui::combo::setCurrentIndex(组合框_类别, 0);
+  ui::setText(按钮_加载, "加载"_gbk);
+  ui::setText(按钮1, "↓"_gbk);
+  ui::setText(标签_页数, "0/0"_gbk);
+  ui::setText(按钮_上一页, "上一页"_gbk);
+  ui::setText(按钮_下一页, "下一页"_gbk);
+  外形框3->hide();
+
+  QWidget* d = pageDetail;
+  PLACE(读_编辑框_内容, d, 8, 8, 409, 224);
+  PLACE(读_选择列表框_下载链接, d, 424, 8, 272, 224);
+  PLACE(读_选择框_下载链接, d, 424, 232, 80, 24);
+  PLACE(按钮_输出复制, d, 425, 256, 40, 40);
+  PLACE(读_编辑框_下载地址输出, d, 41, 235, 376, 64);
+  PLACE(按钮2, d, 7, 234, 32, 64);
+  PLACE(按钮4, d, 569, 239, 48, 57);
+  PLACE(按钮3, d, 617, 237, 80, 59);
+  ui::setText(读_编辑框_内容, "[内容]"_gbk);
+  ui::checklist::addItem(读_选择列表框_下载链接, "下载列表"_gbk);
+  ui::setText(读_选择框_下载链接, "全选"_gbk);
+  ui::setText(按钮_输出复制, "生成链接"_gbk);
+  ui::setText(读_编辑框_下载地址输出, "[下载地址输出]"_gbk);
+  ui::setText(按钮2, "×"_gbk);
+  ui::setText(按钮4, "帮助"_gbk);
+  ui::setText(按钮3, "返回"_gbk);
+}
+
+void MainWindow::buildSuggestionPage() {
+  QWidget* p = pageSuggest;
+  PLACE(意见提交_动画框, p, 8, 8, 455, 288);
+  PLACE(意见提交_动画物体, 意见提交_动画框, 13, 13, 1, 1);
+  PLACE(透明标签1, p, 481, 21, 64, 240);
+  PLACE(意见提交_昵称, p, 518, 17, 147, 20);
+  PLACE(意见提交_意见描述, p, 481, 61, 184, 64);
+  PLACE(意见提交_单选框_我来改进产品, p, 532, 146, 111, 24);
+  PLACE(意见提交_单选框_功能有问题啊, p, 532, 165, 111, 24);
+  PLACE(意见提交_QQ号码, p, 526, 186, 136, 20);
+  PLACE(意见提交_邮箱地址, p, 537, 210, 125, 20);
+  PLACE(意见提交_验证码, p, 527, 233, 80, 20);
+  PLACE(意见提交_图片框_验证码, p, 611, 232, 50, 22);
+  PLACE(意见提交_重置, p, 480, 264, 80, 32);
+  PLACE(意见提交_提交, p, 583, 264, 80, 32);
+
+  意见提交_动画物体->hide();
+  ui::setText(透明标签1,
+              "昵称：\r\n\r\n意见描述：\r\n\r\n\r\n\r\n\r\n\r\n\r\n意见分类：\r\n\r\n\r\n\r\n\r\nQQ号码：\r\n\r\n邮箱地址：\r\n\r\n验证码："_gbk);
+  ui::setText(意见提交_单选框_我来改进产品, "我来改进产品"_gbk);
+  ui::setText(意见提交_单选框_功能有问题啊, "功能有问题啊"_gbk);
+  ui::setTicked(意见提交_单选框_我来改进产品, true);
+  ui::setText(意见提交_重置, "重置"_gbk);
+  ui::setText(意见提交_提交, "提交"_gbk);
+}
+
+void MainWindow::buildUpgradePage() {
+  QWidget* p = pageUpgrade;
+  PLACE(超级列表框_插件下载, p, 9, 8, 688, 248);
+  PLACE(按钮_软件升级, p, 9, 264, 112, 32);
+  PLACE(按钮_插件升级帮助, p, 344, 264, 112, 32);
+  PLACE(按钮_读取列表, p, 464, 264, 112, 32);
+  PLACE(按钮_打开链接, p, 584, 264, 112, 32);
+  PLACE(外形框1, p, 456, 119, 239, 116);
+  PLACE(透明标签5, 外形框1, 8, 8, 220, 56);
+  PLACE(透明标签6, 外形框1, 8, 67, 105, 48);
+  PLACE(超级按钮_本地下载, 外形框1, 138, 71, 94, 40);
+  PLACE(气球提示框1, 外形框1, 208, 44, 26, 26);
+  PLACE(超级按钮_左, 外形框1, 193, 0, 14, 17);
+  PLACE(超级按钮_右, 外形框1, 207, 0, 14, 17);
+  PLACE(超级按钮_关, 外形框1, 221, 0, 17, 17);
+
+  外形框1->setFrameShape(QFrame::StyledPanel);
+  外形框1->setAutoFillBackground(true);
+  外形框1->hide();
+  气球提示框1->hide();
+  ui::setText(按钮_软件升级, "软件升级"_gbk);
+  ui::setText(按钮_插件升级帮助, "帮助"_gbk);
+  ui::setText(按钮_读取列表, "读取列表"_gbk);
+  ui::setText(按钮_打开链接, "打开链接"_gbk);
+  ui::setText(透明标签5, "名称：\r\n类型：\r\n大小："_gbk);
+  ui::setText(透明标签6, "简介：\r\n\r\n<鼠标点此查看>"_gbk);
+  ui::setText(超级按钮_本地下载, "本地下载"_gbk);
+  ui::setText(超级按钮_左, "<"_gbk);
+  ui::setText(超级按钮_右, ">"_gbk);
+  ui::setText(超级按钮_关, "×"_gbk);
+}
+
+void MainWindow::buildSignInPage() {
+  PLACE(图片框_账号登录, pageSignIn, 3, 2, 700, 300);
+  PLACE(外形框2, 图片框_账号登录, 456, 30, 230, 240);
+  QWidget* b = 外形框2;
+  PLACE(透明标签2, b, 21, 14, 184, 32);
+  PLACE(透明标签3, b, 15, 66, 48, 24);
+  PLACE(编辑框_帐号, b, 64, 68, 144, 24);
+  PLACE(透明标签4, b, 16, 106, 48, 24);
+  PLACE(编辑框_密码, b, 64, 109, 144, 24);
+  PLACE(选择框_记住密码, b, 62, 143, 71, 32);
+  PLACE(选择框_自动登录, b, 137, 143, 71, 32);
+  PLACE(超级按钮_游客登录与清除, b, 13, 183, 49, 40);
+  PLACE(超级按钮_登录注销, b, 62, 183, 152, 40);
+  PLACE(超级按钮_积分系统, b, 183, 183, 30, 40);
+  PLACE(外形框_会员基本信息, b, 14, 64, 200, 112);
+  QWidget* m = 外形框_会员基本信息;
+  PLACE(透明标签_问候, m, 5, -4, 120, 32);
+  PLACE(透明标签_会员ID, m, 5, 21, 120, 32);
+  PLACE(透明标签_当前阶位, m, 5, 40, 120, 32);
+  PLACE(透明标签_阶位, m, 65, 46, 72, 24);
+  PLACE(透明标签_上次登录IP, m, 5, 61, 120, 32);
+  PLACE(透明标签_IP, m, 77, 74, 104, 8);
+
+  外形框2->setFrameShape(QFrame::StyledPanel);
+  外形框_会员基本信息->setAutoFillBackground(true);
+  编辑框_密码->setEchoMode(QLineEdit::Password);
+  ui::setText(透明标签2, "登录软件"_gbk);
+  ui::setText(透明标签3, "帐号："_gbk);
+  ui::setText(透明标签4, "密码："_gbk);
+  ui::setText(选择框_记住密码, "记住密码"_gbk);
+  ui::setText(选择框_自动登录, "自动登录"_gbk);
+  ui::setText(超级按钮_游客登录与清除, "游客"_gbk);
+  ui::setText(超级按钮_登录注销, "登录"_gbk);
+  ui::setText(超级按钮_积分系统, "积分系统"_gbk);
+  ui::setText(透明标签_当前阶位, "当前阶位："_gbk);
+  ui::setText(透明标签_上次登录IP, "上次登录IP："_gbk);
+  超级按钮_积分系统->hide();
+  外形框_会员基本信息->hide();
+}
+
+void MainWindow::connectShellHandlers() {
+  connect(高级选择夹, &QTabWidget::currentChanged, this, [this](int index) {
+    if (index == 1) ui::setFocus(按钮_加载);
+  });
+  connect(按钮_个人信息显隐, &QPushButton::clicked, this, &MainWindow::toggleMemberCard);
+  ui::onLeftRelease(图片框_头像, [this] { ui::setCurrentPage(高级选择夹, 4); });
+  connect(菜单_查看帮助, &QAction::triggered, this, &MainWindow::showHelp);
+  connect(菜单_关于, &QAction::triggered, this, &MainWindow::showAbout);
+  // Until the skin's menu button exists, the menu also opens on the
+  // window's context-menu gesture.
+  setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(this, &QWidget::customContextMenuRequested, this, [this] { popUpMenu(); });
+}
+
+void MainWindow::created() {
+  programState().version = "1.2.1";
+  skin::MainWindowParts parts;
+  parts.window = this;
+  parts.navigationHost = 图片框_导航;
+  parts.pages = 高级选择夹;
+  parts.menuHandler = [this] { popUpMenu(); };
+  parts.version = programState().version;
+  parts.makerWebAddress = settings().makerWebAddress;
+  skin::dressMainWindow(parts);
+  show();
+  continueWindowCreation(*this);
+}
+
+void MainWindow::popUpMenu() { ui::popupMenu(菜单, ui::mousePosition()); }
+
+void MainWindow::showHelp() { ui::messageBox(generalHelpText(), ui::kOk, ui::kNoIcon, "帮助"_gbk); }
+
+void MainWindow::showAbout() {
+  ui::messageBox(aboutText(settings()), ui::kOk, ui::kInformation, "关于Qelmar"_gbk);
+}
+
+void MainWindow::toggleMemberCard() {
+  if (ui::visible(外形框_个人信息总)) {
+    ui::setVisible(外形框_个人信息总, false);
+    ui::setLeft(图片框_导航, 16);
+    ui::setLeft(按钮_个人信息显隐, 5);
+  } else {
+    ui::setVisible(外形框_个人信息总, true);
+    ui::setLeft(图片框_导航, 264);
+    ui::setLeft(按钮_个人信息显隐, 248);
+  }
+}
+
+void MainWindow::resizeEvent(QResizeEvent* e) {
+  QWidget::resizeEvent(e);
+  emit sizeChanged();
+}
+
+}  // namespace vidorra

@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Installs what the project needs, builds it normally and with the
+# address and undefined-behaviour sanitizers, and runs every test in both.
+# Ends with ctest's summary of the normal build.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/setup-deps.sh
+
+export QT_QPA_PLATFORM=offscreen
+export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-/tmp/vidorra-runtime-$UID}
+mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+# Sanitizer findings fail the run.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:strict_string_checks=1}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/tests/lsan.supp:print_suppressions=0}
+
+bash scripts/build.sh asan
+bash scripts/build.sh normal
+
+echo "== tests with address and undefined-behaviour sanitizers =="
+ctest --test-dir build-asan --output-on-failure -j 2 --timeout 600
+
+echo "== tests =="
+ctest --test-dir build --output-on-failure -j 2 --timeout 600

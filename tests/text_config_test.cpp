@@ -1,0 +1,155 @@
+// GBK text helpers, the INI reader/writer and the settings file.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+#include "config/ini.h"
+#include "config/settings.h"
+#include "text/gbk.h"
+
+using namespace vidorra;
+
+namespace {
+
+std::string tempPath(const std::string& name) {
+  return (std::filesystem::temp_directory_path() /
+          ("vidorra_" + std::to_string(::getpid()) + "_" + name))
+      .string();
+}
+
+void writeFile(const std::string& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+}  // namespace
+
+TEST(Gbk, ConvertsBothWaysAndReplacesWhatCannotBeHeld) {
+  struct Case {
+    std::string utf8;
+    std::string gbk;
+  } cases[] = {
+      {"abc", "abc"},
+      {"加载", "\xBC\xD3\xD4\xD8"},
+      {"…", "\xA1\xAD"},
+      {"a\xF0\x9F\x98\x80z", "a?z"},  // emoji: not in GBK
+      {"a\xFF\xFEz", "a??z"},         // bytes that are not UTF-8
+      {std::string("a\0b", 3), std::string("a\0b", 3)},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(gbkFromUtf8(c.utf8), c.gbk) << c.utf8;
+  }
+  EXPECT_EQ(utf8FromGbk("\xBC\xD3\xD4\xD8"), "加载");
+  EXPECT_EQ(utf8FromGbk("x\x81"), "x\xEF\xBF\xBD");  // a lead byte with nothing after it
+}
+
+TEST(Gbk, LiteralIsConvertedOnce) {
+  const std::string& a = "帮助"_gbk;
+  const std::string& b = "帮助"_gbk;
+  EXPECT_EQ(a, "\xB0\xEF\xD6\xFA");
+  EXPECT_EQ(&"帮助"_gbk, &"帮助"_gbk);
+  EXPECT_EQ(a, b);
+}
+
+TEST(Gbk, CaseFoldingTouchesOnlyLatinLetters) {
+  EXPECT_TRUE(gbkEqualsIgnoringCase("PhotoShop", "photoshop"));
+  EXPECT_TRUE(gbkEqualsIgnoringCase("PHP编程"_gbk, "php编程"_gbk));
+  // 0xC4 0x5A and 0xC4 0x7A are different characters; folding the trail
+  // byte as if it were 'Z' would make them equal.
+  EXPECT_FALSE(gbkEqualsIgnoringCase("\xC4\x5A", "\xC4\x7A"));
+  EXPECT_FALSE(gbkEqualsIgnoringCase("ab", "abc"));
+}
+
+TEST(Ini, LooksUpKeysBySectionIgnoringCase) {
+  const std::string text = "; comment\r\nTop=1\r\n[Data]\r\n RememberPassword = 1 \r\n[Other]\r\nAutomaticSignin=1\r\n";
+  EXPECT_EQ(ini::lookup(text, "data", "rememberpassword"), "1");
+  EXPECT_EQ(ini::lookup(text, "", "Top"), "1");
+  EXPECT_EQ(ini::lookup(text, "Data", "AutomaticSignin"), std::nullopt);
+  EXPECT_EQ(ini::lookup(text, "Missing", "x"), std::nullopt);
+}
+
+TEST(Ini, AssignChangesOnlyTheKeyItWrites) {
+  struct Case {
+    const char* before;
+    const char* after;
+  } cases[] = {
+      // existing key: only its value changes, spacing before "=" kept
+      {"; keep me\r\n[Data]\r\nRememberPassword = 0\r\nAutomaticSignin=1\r\n\r\n[X]\r\ny=2\r\n",
+       "; keep me\r\n[Data]\r\nRememberPassword =1\r\nAutomaticSignin=1\r\n\r\n[X]\r\ny=2\r\n"},
+      // missing key: added after the section's last line, before blank lines
+      {"[Data]\nAutomaticSignin=1\n\n[X]\ny=2\n", "[Data]\nAutomaticSignin=1\nRememberPassword=1\n\n[X]\ny=2\n"},
+      // missing section: added at the end, with the file's line ending
+      {"[X]\r\ny=2", "[X]\r\ny=2\r\n[Data]\r\nRememberPassword=1\r\n"},
+      // empty file
+      {"", "[Data]\r\nRememberPassword=1\r\n"},
+      // last line of the section without line ending
+      {"[Data]\nA=1", "[Data]\nA=1\nRememberPassword=1\n"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ini::assign(c.before, "Data", "RememberPassword", "1"), c.after) << c.before;
+  }
+}
+
+TEST(Ini, WriteKeyCreatesAndKeepsFile) {
+  const std::string path = tempPath("configure.ini");
+  std::remove(path.c_str());
+  ASSERT_TRUE(ini::writeKey(path, "Data", "AutomaticSignin", "0"));
+  ASSERT_TRUE(ini::writeKey(path, "Data", "RememberPassword", "1"));
+  EXPECT_EQ(ini::readKey(path, "Data", "RememberPassword"), "1");
+  EXPECT_EQ(*ini::readFile(path), "[Data]\r\nAutomaticSignin=0\r\nRememberPassword=1\r\n");
+  EXPECT_FALSE(ini::writeKey("/nonexistent-dir/x.ini", "Data", "A", "1"));
+  std::remove(path.c_str());
+}
+
+TEST(Settings, DefaultFileMatchesBuiltInDefaults) {
+  const std::string path = tempPath("settings-default.ini");
+  writeFile(path, defaultSettingsFileText());
+  std::vector<std::string> problems;
+  const Settings s = loadSettingsFile(path, &problems);
+  EXPECT_TRUE(problems.empty());
+  for (const SettingKey& k : settingKeys()) {
+    EXPECT_EQ(s.*(k.field), defaultSettings().*(k.field)) << k.key;
+    EXPECT_FALSE((s.*(k.field)).empty()) << k.key;
+  }
+  std::remove(path.c_str());
+}
+
+TEST(Settings, ValuesConvertedAndBadOnesFallBack) {
+  const std::string path = tempPath("settings-bad.ini");
+  writeFile(path,
+            "[Settings]\n"
+            "catalogueSiteBase=http://cat.example\n"
+            "makerMessagingId=微信号\n"
+            "LoginSuccessMarker=<title>官方</title>\n"
+            "makerEmailAddress=\xFF\xFE\n"
+            "GuestAccount=\xF0\x9F\x98\x80\n");
+  std::vector<std::string> problems;
+  const Settings s = loadSettingsFile(path, &problems);
+  EXPECT_EQ(s.catalogueSiteBase, "http://cat.example");
+  EXPECT_EQ(s.makerMessagingId, gbkFromUtf8("微信号"));
+  EXPECT_EQ(s.LoginSuccessMarker, "<title>官方</title>");  // kept as UTF-8
+  EXPECT_EQ(s.makerEmailAddress, defaultSettings().makerEmailAddress);
+  EXPECT_EQ(s.GuestAccount, defaultSettings().GuestAccount);
+  // two unreadable values plus one line per missing key
+  EXPECT_EQ(problems.size(), settingKeys().size() - 3);
+  std::remove(path.c_str());
+}
+
+TEST(Settings, MissingFileGivesDefaultsAndOneLine) {
+  std::vector<std::string> problems;
+  const Settings s = loadSettingsFile("/nonexistent/settings.ini", &problems);
+  EXPECT_EQ(s.MemberSiteBase, defaultSettings().MemberSiteBase);
+  ASSERT_EQ(problems.size(), 1u);
+  EXPECT_NE(problems[0].find("/nonexistent/settings.ini"), std::string::npos);
+}
+
+TEST(Settings, EnvironmentNamesAnotherFile) {
+  ::unsetenv("VIDORRA_SETTINGS");
+  EXPECT_EQ(settingsFilePath("/opt/v"), "/opt/v/settings.ini");
+  ::setenv("VIDORRA_SETTINGS", "/tmp/other.ini", 1);
+  EXPECT_EQ(settingsFilePath("/opt/v"), "/tmp/other.ini");
+  ::unsetenv("VIDORRA_SETTINGS");
+}

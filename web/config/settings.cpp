@@ -1,0 +1,183 @@
+#include "config/settings.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+
+#include "config/ini.h"
+#include "text/gbk.h"
+
+namespace vidorra {
+namespace {
+
+constexpr const char* kSection = "Settings";
+
+bool isValidUtf8(std::string_view s) {
+  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+  std::size_t i = 0;
+  while (i < s.size()) {
+    const unsigned char c = p[i];
+    std::size_t len;
+    if (c < 0x80) len = 1;
+    else if (c >= 0xC2 && c <= 0xDF) len = 2;
+    else if (c >= 0xE0 && c <= 0xEF) len = 3;
+    else if (c >= 0xF0 && c <= 0xF4) len = 4;
+    else return false;
+    if (i + len > s.size()) return false;
+    for (std::size_t k = 1; k < len; ++k)
+      if ((p[i + k] & 0xC0) != 0x80) return false;
+    i += len;
+  }
+  return true;
+}
+
+// Built-in defaults, written as UTF-8; converted to GBK once.
+struct Utf8Default {
+  const char* key;
+  const char* value;
+};
+constexpr Utf8Default kDefaults[] = {
+    {"catalogueSiteBase", "http://127.0.0.1:18561"},
+    {"ServiceSiteBase", "http://127.0.0.3:18561"},
+    {"MemberSiteBase", "http://127.0.0.2:18561"},
+    {"LoginCheckCode", "127.0.0.2"},
+    {"LoginSuccessMarker", "<title>Tavrel官方网(127.0.0.2)</title>"},
+    {"GuestAccount", "vguest"},
+    {"GuestPassword", "603981"},
+    {"RecordStorePassword", "Vd#R3cStore!14"},
+    {"makerWebAddress", "www.tavrel.example"},
+    {"makerImNumber1", "800061211"},
+    {"makerImNumber2", "800061212"},
+    {"makerMessagingId", "tavrel_official"},
+    {"makerEmailAddress", "service@tavrel.example"},
+    {"detailAdScriptAddress", "http://127.0.0.1:18561/pagead/show_ads.js"},
+    {"detailSelectScriptAddress", "http://127.0.0.1:18561/js/select.js"},
+};
+
+std::mutex& settingsMutex() {
+  static std::mutex m;
+  return m;
+}
+std::shared_ptr<const Settings>& current() {
+  static std::shared_ptr<const Settings> s = std::make_shared<Settings>(defaultSettings());
+  return s;
+}
+
+}  // namespace
+
+const std::vector<SettingKey>& settingKeys() {
+  static const std::vector<SettingKey> keys = {
+      {"catalogueSiteBase", &Settings::catalogueSiteBase, false},
+      {"ServiceSiteBase", &Settings::ServiceSiteBase, false},
+      {"MemberSiteBase", &Settings::MemberSiteBase, false},
+      {"LoginCheckCode", &Settings::LoginCheckCode, false},
+      {"LoginSuccessMarker", &Settings::LoginSuccessMarker, true},
+      {"GuestAccount", &Settings::GuestAccount, false},
+      {"GuestPassword", &Settings::GuestPassword, false},
+      {"RecordStorePassword", &Settings::RecordStorePassword, false},
+      {"makerWebAddress", &Settings::makerWebAddress, false},
+      {"makerImNumber1", &Settings::makerImNumber1, false},
+      {"makerImNumber2", &Settings::makerImNumber2, false},
+      {"makerMessagingId", &Settings::makerMessagingId, false},
+      {"makerEmailAddress", &Settings::makerEmailAddress, false},
+      {"detailAdScriptAddress", &Settings::detailAdScriptAddress, false},
+      {"detailSelectScriptAddress", &Settings::detailSelectScriptAddress, false},
+  };
+  return keys;
+}
+
+const Settings& defaultSettings() {
+  static const Settings s = [] {
+    Settings d;
+    for (const SettingKey& k : settingKeys()) {
+      for (const Utf8Default& def : kDefaults) {
+        if (std::string_view(def.key) == k.key) {
+          d.*(k.field) = k.keepUtf8 ? std::string(def.value) : gbkFromUtf8(def.value);
+        }
+      }
+    }
+    return d;
+  }();
+  return s;
+}
+
+std::string defaultSettingsFileText() {
+  std::string text =
+      "; Vidorra settings. UTF-8. Every host name the program uses is set here.\n"
+      "[Settings]\n";
+  for (const Utf8Default& def : kDefaults) {
+    text += def.key;
+    text += "=";
+    text += def.value;
+    text += "\n";
+  }
+  return text;
+}
+
+Settings loadSettingsFile(const std::string& path, std::vector<std::string>* problems) {
+  Settings s = defaultSettings();
+  const auto report = [&](std::string line) {
+    if (problems) problems->push_back(std::move(line));
+  };
+  const auto text = ini::readFile(path);
+  if (!text) {
+    report("vidorra: settings file " + path + " cannot be read; using built-in defaults");
+    return s;
+  }
+  for (const SettingKey& k : settingKeys()) {
+    const auto value = ini::lookup(*text, kSection, k.key);
+    if (!value) {
+      report("vidorra: setting " + std::string(k.key) + " missing in " + path +
+             "; using the built-in default");
+      continue;
+    }
+    if (!isValidUtf8(*value)) {
+      report("vidorra: setting " + std::string(k.key) + " in " + path +
+             " is not UTF-8 text; using the built-in default");
+      continue;
+    }
+    if (k.keepUtf8) {
+      s.*(k.field) = *value;
+      continue;
+    }
+    std::string gbk = gbkFromUtf8(*value);
+    if (utf8FromGbk(gbk) != *value) {
+      report("vidorra: setting " + std::string(k.key) + " in " + path +
+             " holds characters GBK cannot represent; using the built-in default");
+      continue;
+    }
+    s.*(k.field) = std::move(gbk);
+  }
+  return s;
+}
+
+std::string settingsFilePath(const std::string& programDir) {
+  const char* env = std::getenv("VIDORRA_SETTINGS");
+  if (env && *env) return env;
+  return programDir + "/settings.ini";
+}
+
+const Settings& settings() {
+  std::lock_guard lock(settingsMutex());
+  // The object stays alive: settings are set at start and kept for the run.
+  return *current();
+}
+
+void loadSettings(const std::string& programDir) {
+  std::vector<std::string> problems;
+  Settings s = loadSettingsFile(settingsFilePath(programDir), &problems);
+  for (const std::string& p : problems) std::fprintf(stderr, "%s\n", p.c_str());
+  setSettings(s);
+}
+
+void setSettings(const Settings& s) {
+  std::lock_guard lock(settingsMutex());
+  // Earlier objects are kept alive for references handed out before; the
+  // settings are replaced only at start-up and in tests, a handful of times.
+  static std::vector<std::shared_ptr<const Settings>> retired;
+  retired.push_back(current());
+  current() = std::make_shared<Settings>(s);
+}
+
+}  // namespace vidorra

@@ -1,0 +1,63 @@
+// The system's settings: every host name and configurable value lives in
+// one INI file, section [Settings], one key per setting. The program and
+// the sign-in library read the same file: the one named by the environment
+// variable VIDORRA_SETTINGS, else settings.ini in the program directory.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace vidorra {
+
+struct Settings {
+  // Values are GBK text, except loginSuccessMarker, which holds the UTF-8
+  // bytes the member site sends.
+  std::string catalogueSiteBase;
+  std::string ServiceSiteBase;
+  std::string MemberSiteBase;
+  std::string LoginCheckCode;
+  std::string LoginSuccessMarker;
+  std::string GuestAccount;
+  std::string GuestPassword;
+  std::string RecordStorePassword;
+  std::string makerWebAddress;
+  std::string makerImNumber1;
+  std::string makerImNumber2;
+  std::string makerMessagingId;
+  std::string makerEmailAddress;
+  std::string detailAdScriptAddress;
+  std::string detailSelectScriptAddress;
+};
+
+// One setting: its key in the file and where its value goes.
+struct SettingKey {
+  const char* key;
+  std::string Settings::*field;
+  bool keepUtf8;  // stored as the file's UTF-8 bytes instead of GBK
+};
+const std::vector<SettingKey>& settingKeys();
+
+// The built-in defaults (GBK values, as in Settings): the demo sites on
+// their fixed loopback addresses.
+const Settings& defaultSettings();
+
+// The defaults as settings-file text (UTF-8).
+std::string defaultSettingsFileText();
+
+// Reads the settings file at path. A missing file, a missing key or a
+// value that is not valid UTF-8 (or cannot be held in GBK) keeps the
+// built-in default; each such case adds one line to `problems`.
+Settings loadSettingsFile(const std::string& path, std::vector<std::string>* problems);
+
+// The path of the settings file for a program whose directory is dir:
+// $VIDORRA_SETTINGS when set and not empty, else dir + "/settings.ini".
+std::string settingsFilePath(const std::string& programDir);
+
+// Process-wide settings, loaded once by loadSettings (which prints each
+// problem as one line on stderr) and read by everything after.
+const Settings& settings();
+void loadSettings(const std::string& programDir);
+// Replaces the process-wide settings (tests and the start-up of tools).
+void setSettings(const Settings& s);
+
+}  // namespace vidorra
