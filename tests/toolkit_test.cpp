@@ -1,1 +1,183 @@
+// The toolkit adapter: GBK texts at the widget boundary, the list-like
+// controls, message boxes, background tasks and cross-thread access.
 #include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QBuffer>
+#include <QImage>
+#include <QTimer>
+
+#include <atomic>
+#include <thread>
+
+#include "text/gbk.h"
+#include "toolkit/controls.h"
+#include "toolkit/ui.h"
+
+using namespace vidorra;
+using namespace vidorra::ui;
+
+TEST(Toolkit, TextsKeepTheirExactBytes) {
+  TextEdit edit;
+  Label label;
+  Button button;
+  const std::string multi = "第一行\r\n第二行\r\n"_gbk;
+  setText(&edit, multi);
+  setText(&label, multi);
+  setText(&button, "加载中..."_gbk);
+  EXPECT_EQ(text(&edit), multi);
+  EXPECT_EQ(text(&label), multi);
+  EXPECT_EQ(text(&button), "加载中..."_gbk);
+  EXPECT_EQ(edit.toPlainText(), QString::fromUtf8("第一行\n第二行\n"));
+  appendText(&edit, "x\r\n");
+  EXPECT_EQ(text(&edit), multi + "x\r\n");
+  // A user edit of a multi-line box reads back with CR LF line breaks.
+  edit.setPlainText(QString::fromUtf8("a\nb"));
+  EXPECT_EQ(text(&edit), "a\r\nb");
+}
+
+TEST(Toolkit, ListViewRowsColumnsAndCaseInsensitiveFind) {
+  ListView lv;
+  listview::appendColumn(&lv, "标题"_gbk, 400);
+  listview::appendColumn(&lv, "推荐"_gbk, 50);
+  listview::appendColumn(&lv, "大小"_gbk, 90);
+  EXPECT_EQ(listview::columnCount(&lv), 3);
+  EXPECT_EQ(listview::columnTitle(&lv, 1), "推荐"_gbk);
+  EXPECT_EQ(listview::columnWidth(&lv, 2), 90);
+
+  const std::string titles[] = {"PHP入门"_gbk, "Java", "php入门"_gbk, "\xC4\x5A"};
+  for (const std::string& t : titles) {
+    const int row = listview::appendRow(&lv);
+    listview::setCell(&lv, row, 0, t);
+    listview::setCell(&lv, row, 2, std::to_string(row));
+  }
+  EXPECT_EQ(listview::rowCount(&lv), 4);
+  EXPECT_EQ(listview::findRow(&lv, 0, "php入门"_gbk), 0);
+  EXPECT_EQ(listview::findRow(&lv, 1, "PHP入门"_gbk), 2);
+  EXPECT_EQ(listview::findRow(&lv, 3, "java"), -1);  // no wrap to the start
+  EXPECT_EQ(listview::findRow(&lv, 0, "\xC4\x7A"), -1);  // trail bytes are not letters
+
+  // Deleting a middle column shifts the later ones with their cells.
+  listview::deleteColumn(&lv, 1);
+  EXPECT_EQ(listview::columnCount(&lv), 2);
+  EXPECT_EQ(listview::columnTitle(&lv, 1), "大小"_gbk);
+  EXPECT_EQ(listview::cell(&lv, 3, 1), "3");
+  EXPECT_EQ(listview::columnWidth(&lv, 1), 90);
+
+  listview::deleteRow(&lv, 0);
+  EXPECT_EQ(listview::cell(&lv, 0, 0), "Java");
+  EXPECT_EQ(listview::currentRow(&lv), -1);
+  EXPECT_EQ(listview::cell(&lv, 9, 0), "");
+  listview::deleteAllRows(&lv);
+  EXPECT_EQ(listview::rowCount(&lv), 0);
+  EXPECT_EQ(listview::columnCount(&lv), 2);
+}
+
+TEST(Toolkit, CheckListAndDropDown) {
+  CheckList cl;
+  checklist::addItem(&cl, "下载列表"_gbk);
+  checklist::addItem(&cl, "b");
+  checklist::setTicked(&cl, 1, true);
+  EXPECT_FALSE(checklist::isTicked(&cl, 0));
+  EXPECT_TRUE(checklist::isTicked(&cl, 1));
+  EXPECT_FALSE(checklist::isTicked(&cl, 7));
+  EXPECT_EQ(checklist::itemText(&cl, 0), "下载列表"_gbk);
+  checklist::removeAll(&cl);
+  EXPECT_EQ(checklist::itemCount(&cl), 0);
+
+  ComboBox cb;
+  EXPECT_EQ(text(&cb), "");
+  combo::addItem(&cb, "线路一"_gbk);
+  combo::addItem(&cb, "智  能"_gbk);
+  combo::setCurrentIndex(&cb, 1);
+  EXPECT_EQ(text(&cb), "智  能"_gbk);
+  combo::deleteItem(&cb, 1);
+  EXPECT_EQ(combo::itemCount(&cb), 1);
+  EXPECT_EQ(text(&cb), "线路一"_gbk);
+}
+
+TEST(Toolkit, MessageBoxHookRecordsAndAnswers) {
+  std::vector<MessageBoxRequest> seen;
+  setMessageBoxHook([&](const MessageBoxRequest& r) {
+    seen.push_back(r);
+    return r.buttons == kYesNo ? kIdNo : kIdOk;
+  });
+  EXPECT_EQ(messageBox("问"_gbk, kYesNo, kNoIcon, "清除记录"_gbk), kIdNo);
+  EXPECT_EQ(messageBox("好"_gbk, kOk, kInformation, ""), kIdOk);
+  setMessageBoxHook(nullptr);
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0].title, "清除记录"_gbk);
+  EXPECT_EQ(seen[1].icon, kInformation);
+}
+
+TEST(Toolkit, BackgroundTasksReachControlsThroughTheWindowThread) {
+  ListView lv;
+  listview::appendColumn(&lv, "c", 10);
+  Label label;
+  std::vector<MessageBoxRequest> seen;
+  setMessageBoxHook([&](const MessageBoxRequest& r) {
+    EXPECT_TRUE(isUiThread());
+    seen.push_back(r);
+    return kIdYes;
+  });
+  std::atomic<int> answer{0};
+  std::atomic<bool> offThread{false};
+  // Several tasks write the same controls at once while the window thread
+  // keeps handling events; every write must land and nothing may race.
+  for (int t = 0; t < 4; ++t) {
+    startTask([&, t] {
+      offThread = offThread || !isUiThread();
+      for (int i = 0; i < 50; ++i) {
+        const int row = listview::appendRow(&lv);
+        listview::setCell(&lv, row, 0, std::to_string(t));
+        setText(&label, "任务"_gbk + std::to_string(t));
+        setTextColour(&label, 0x0000FF);
+      }
+      if (t == 0) answer = messageBox("从任务"_gbk, kYesNo, kNoIcon, "提示"_gbk);
+    });
+  }
+  waitForTasks();
+  setMessageBoxHook(nullptr);
+  EXPECT_TRUE(offThread);
+  EXPECT_EQ(listview::rowCount(&lv), 200);
+  EXPECT_EQ(answer, kIdYes);
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].text, "从任务"_gbk);
+  EXPECT_EQ(textColour(&label), 0x0000FFu);
+  EXPECT_EQ(label.palette().color(QPalette::WindowText), QColor(255, 0, 0));
+}
+
+TEST(Toolkit, WaitKeepsHandlingEvents) {
+  bool fired = false;
+  QTimer::singleShot(10, [&] { fired = true; });
+  waitWhileHandlingEvents(60);
+  EXPECT_TRUE(fired);
+}
+
+TEST(Toolkit, PictureFromBytesAndClipboard) {
+  PictureBox box;
+  EXPECT_FALSE(setPicture(&box, "not a picture"));
+  EXPECT_FALSE(box.hasPicture());
+  QImage img(4, 4, QImage::Format_RGB32);
+  img.fill(Qt::red);
+  QByteArray png;
+  QBuffer buf(&png);
+  buf.open(QIODevice::WriteOnly);
+  img.save(&buf, "PNG");
+  EXPECT_TRUE(setPicture(&box, std::string(png.constData(), static_cast<size_t>(png.size()))));
+  EXPECT_TRUE(box.hasPicture());
+
+  EXPECT_TRUE(setClipboardText("ed2k://|file|教程.avi|1|\r\n"_gbk));
+  EXPECT_EQ(clipboardText(), "ed2k://|file|教程.avi|1|\r\n"_gbk);
+}
+
+TEST(Toolkit, BrowserOpenerCanBeReplaced) {
+  QString opened;
+  setBrowserOpener([&](const QString& a) {
+    opened = a;
+    return true;
+  });
+  EXPECT_TRUE(openInBrowser("http://127.0.0.1/下载"_gbk));
+  setBrowserOpener(nullptr);
+  EXPECT_EQ(opened, QString::fromUtf8("http://127.0.0.1/下载"));
+}

@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QTimer>
 #include <QUrl>
 
@@ -48,8 +49,16 @@ QString shownText(QWidget* w) {
   return w->windowTitle();
 }
 
+// A caption too wide for its small push button is shown on two lines.
+QString fitCaption(QAbstractButton* b, const QString& q) {
+  if (!qobject_cast<QPushButton*>(b) || q.contains(QLatin1Char('\n')) || q.size() < 4) return q;
+  if (b->fontMetrics().horizontalAdvance(q) <= b->width() - 8) return q;
+  const int half = static_cast<int>((q.size() + 1) / 2);
+  return q.left(half) + QLatin1Char('\n') + q.mid(half);
+}
+
 void show(QWidget* w, const QString& q) {
-  if (auto* b = qobject_cast<QAbstractButton*>(w)) b->setText(q);
+  if (auto* b = qobject_cast<QAbstractButton*>(w)) b->setText(fitCaption(b, q));
   else if (auto* l = qobject_cast<QLabel*>(w)) l->setText(q);
   else if (auto* e = qobject_cast<QLineEdit*>(w)) e->setText(q);
   else if (auto* e = qobject_cast<QPlainTextEdit*>(w)) e->setPlainText(q);

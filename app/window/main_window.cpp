@@ -2,6 +2,8 @@
 
 #include <QContextMenuEvent>
 #include <QHeaderView>
+#include <QSignalBlocker>
+#include <QTabBar>
 
 #include "config/settings.h"
 #include "core/categories.h"
@@ -54,6 +56,12 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
   pageUpgrade = makePage(高级选择夹, "page_软件升级", "软件升级"_gbk);
   pageSignIn = makePage(高级选择夹, "page_软件登录", "软件登录"_gbk);
 
+  // Pages are switched from the navigation host above the tab control, so
+  // the tab row itself is not shown and every page has the control's full
+  // 705x305.
+  高级选择夹->setTabRowVisible(false);
+  buildNavigationFallback();
+
   buildHomePage();
   buildLoadPages();
   buildSuggestionPage();
@@ -91,6 +99,24 @@ void MainWindow::buildMemberCard() {
   ui::setLinkAddress(超级链接框_会员中心, settings().MemberSiteBase + "/home/index.php?r=member/index/regist");
   ui::setText(超级链接框_登录注销, "登录"_gbk);
   图片框_头像->setCursor(Qt::PointingHandCursor);
+}
+
+void MainWindow::buildNavigationFallback() {
+  // Plain tabs in the navigation host; the skin's navigation bar takes
+  // their place when the window is dressed.
+  navigationFallback = new QTabBar(图片框_导航);
+  navigationFallback->setObjectName(QStringLiteral("navigationFallback"));
+  navigationFallback->setDrawBase(false);
+  navigationFallback->setExpanding(false);
+  for (const char* item : {"首页", "载入", "建议提交", "软件升级"}) navigationFallback->addTab(QString::fromUtf8(item));
+  navigationFallback->setGeometry(0, 80 - navigationFallback->sizeHint().height(), 360, navigationFallback->sizeHint().height());
+  connect(navigationFallback, &QTabBar::currentChanged, this, [this](int index) {
+    if (index >= 0) ui::setCurrentPage(高级选择夹, index);
+  });
+  connect(高级选择夹, &QTabWidget::currentChanged, this, [this](int index) {
+    const QSignalBlocker block(navigationFallback);
+    navigationFallback->setCurrentIndex(index < navigationFallback->count() ? index : -1);
+  });
 }
 
 void MainWindow::buildHomePage() {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QMenu>
+#include <QTabBar>
 #include <QWidget>
 
 #include "toolkit/controls.h"
@@ -38,6 +39,9 @@ class MainWindow : public QWidget {
   QWidget* pageSignIn = nullptr;    // 4 "软件登录"
   QWidget* pageList = nullptr;      // inner 0 "载入1"
   QWidget* pageDetail = nullptr;    // inner 1 "载入2"
+
+  // Page switching before the skin's navigation bar is in place.
+  QTabBar* navigationFallback = nullptr;
 
   // Member card and top level.
   ui::Frame* 外形框_个人信息总;
@@ -139,6 +143,7 @@ class MainWindow : public QWidget {
 
  private:
   void buildMemberCard();
+  void buildNavigationFallback();
   void buildHomePage();
   void buildLoadPages();
   void buildSuggestionPage();
