@@ -1,6 +1,10 @@
 // Program entry: start-up in its fixed order, the message loop, then the
 // shutdown routine.
 #include <QApplication>
+#include <QSocketNotifier>
+
+#include <csignal>
+#include <unistd.h>
 
 #include "config/settings.h"
 #include "core/program_state.h"
@@ -22,6 +26,31 @@ class ShutdownRoutine {
     vidorra::skin::releaseSkin();
   }
 };
+
+// SIGINT and SIGTERM close the main window like the user would, so the
+// shutdown routine runs and the program ends normally.
+int signalPipe[2] = {-1, -1};
+
+void onTerminationSignal(int) {
+  const char byte = 1;
+  [[maybe_unused]] const ssize_t n = ::write(signalPipe[1], &byte, 1);
+}
+
+void closeOnTerminationSignals(QWidget* window) {
+  if (::pipe(signalPipe) != 0) return;
+  auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, window);
+  QObject::connect(notifier, &QSocketNotifier::activated, window, [window] {
+    char byte;
+    [[maybe_unused]] const ssize_t n = ::read(signalPipe[0], &byte, 1);
+    window->close();
+  });
+  struct sigaction sa {};
+  sa.sa_handler = onTerminationSignal;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESTART;
+  sigaction(SIGINT, &sa, nullptr);
+  sigaction(SIGTERM, &sa, nullptr);
+}
 
 }  // namespace
 
@@ -46,6 +75,7 @@ int main(int argc, char** argv) {
   int rc = 0;
   {
     vidorra::MainWindow window;
+    closeOnTerminationSignals(&window);
     window.created();
 
     // 6. The message loop, until the main window is closed.
