@@ -13,6 +13,7 @@
 #include "text/gbk.h"
 #include "toolkit/ui.h"
 #include "window/creation.h"
+#include "window/handlers.h"
 
 namespace vidorra {
 namespace {
@@ -76,6 +77,9 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
   菜单_关于 = 菜单->addAction(ui::toQ("关于(&A)"_gbk));
 
   connectShellHandlers();
+  installCatalogueHandlers(*this);
+  installServiceHandlers(*this);
+  installMemberHandlers(*this);
   高级选择夹->setCurrentIndex(0);
 }
 

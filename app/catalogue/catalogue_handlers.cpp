@@ -1,0 +1,7 @@
+#include "window/handlers.h"
+
+namespace vidorra {
+
+void installCatalogueHandlers(MainWindow&) {}
+
+}  // namespace vidorra
