@@ -82,14 +82,6 @@ QImage background(int k) {
     p.fillPath(path, g);
   }
 
-  // Fine horizon line of light under the caption zone.
-  QLinearGradient line(0, 0, W, 0);
-  line.setColorAt(0, QColor(255, 255, 255, 0));
-  line.setColorAt(0.25, QColor(200, 255, 220, 70));
-  line.setColorAt(0.7, QColor(200, 255, 230, 30));
-  line.setColorAt(1, QColor(255, 255, 255, 0));
-  p.fillRect(QRectF(0, 112, W, 1), line);
-
   // Bokeh: soft discs of light, denser near the top.
   Lcg rng{20261213u};
   for (int i = 0; i < 46; ++i) {
