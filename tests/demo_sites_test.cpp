@@ -336,7 +336,8 @@ TEST_F(DemoSites, DetailPagesCarryTheSectionsAndDownloadTable) {
   for (auto& m : matchAll(kRowB, list.body)) rows.push_back(std::move(m));
   ASSERT_GE(rows.size(), 20u);
   bool shortName = false, longName = false, chineseName = false, httpLink = false;
-  int complete = 0, checkedGaps = 0;
+  int complete = 0;
+  std::set<std::string> checkedGaps;
   for (const auto& row : rows) {
     SCOPED_TRACE(row[2]);
     const Reply d = fetch(s().catalogue + row[2]);
@@ -346,7 +347,7 @@ TEST_F(DemoSites, DetailPagesCarryTheSectionsAndDownloadTable) {
     const std::string desc = between(d.body, descStart, descEnd);
     const auto links = matchAll(kLinkRow, d.body);
     const std::string which = row[2].substr(row[2].size() - 8, 3);  // entry number within the category
-    checkedGaps += which == "101" || which == "102" || which == "103";
+    if (which == "101" || which == "102" || which == "103") checkedGaps.insert(which);
     if (which == "101") {
       EXPECT_TRUE(info.empty());
     } else if (which == "102") {
@@ -376,7 +377,7 @@ TEST_F(DemoSites, DetailPagesCarryTheSectionsAndDownloadTable) {
     }
   }
   EXPECT_GT(complete, 0);
-  EXPECT_EQ(checkedGaps, 3) << "entries without information block, description and links";
+  EXPECT_EQ(checkedGaps.size(), 3u) << "entries without information block, description and links";
   EXPECT_TRUE(shortName && longName && chineseName && httpLink);
   EXPECT_EQ(fetch(s().catalogue + "/Soft/73/9999999.html").status, 404);
 }
