@@ -2,11 +2,16 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QSocketNotifier>
 #include <QThread>
 #include <QTimer>
 
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cmath>
 #include <condition_variable>
 #include <mutex>
@@ -27,12 +32,21 @@ using Clock = std::chrono::steady_clock;
 // What the caller and its worker share. The worker owns it too, so it
 // stays alive after the caller has stopped waiting.
 struct Exchange {
+  Exchange() : wakeFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+  ~Exchange() {
+    if (wakeFd >= 0) ::close(wakeFd);
+  }
+  Exchange(const Exchange&) = delete;
+  Exchange& operator=(const Exchange&) = delete;
+
   ExchangeRecord record;
   ExchangeCancel cancel;
   std::mutex mutex;
   std::condition_variable ended;
-  bool done = false;         // guarded by mutex
-  QEventLoop* loop = nullptr;  // the caller's waiting loop, guarded by mutex
+  bool done = false;  // guarded by mutex
+  // Becomes readable when the worker has ended: an event loop watches it,
+  // so the worker never has to reach into the caller's Qt objects.
+  const int wakeFd;
 };
 
 // Workers whose callers stopped waiting. They are aborted, and joined as
@@ -95,10 +109,12 @@ bool waitWithEvents(Exchange& exchange, Clock::time_point start, double limitMs)
   deadline.setSingleShot(true);
   deadline.setTimerType(Qt::PreciseTimer);
   QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
-  {
-    std::lock_guard lock(exchange.mutex);
-    exchange.loop = &loop;
-  }
+  QSocketNotifier workerEnded(static_cast<qintptr>(exchange.wakeFd), QSocketNotifier::Read);
+  QObject::connect(&workerEnded, &QSocketNotifier::activated, &loop, [&] {
+    // Once is enough: the worker's end is kept in `done`.
+    workerEnded.setEnabled(false);
+    loop.quit();
+  });
   bool timedOut = false;
   for (;;) {
     const double elapsed = elapsedMs(start);
@@ -112,10 +128,8 @@ bool waitWithEvents(Exchange& exchange, Clock::time_point start, double limitMs)
     }
     const double remaining = std::min(limitMs - elapsed, 24.0 * 24 * 3600 * 1000);
     deadline.start(std::chrono::milliseconds(static_cast<long long>(std::ceil(remaining))));
-    loop.exec();  // ends when the worker posts its end or the deadline fires
+    loop.exec();  // ends when the worker signals its end or the deadline fires
   }
-  std::lock_guard lock(exchange.mutex);
-  exchange.loop = nullptr;
   return timedOut;
 }
 
@@ -131,11 +145,15 @@ bool waitPlain(Exchange& exchange, Clock::time_point start, double limitMs) {
 
 void runWorker(const std::shared_ptr<Exchange>& exchange) {
   httpExchange(exchange->record, &exchange->cancel);
-  std::lock_guard lock(exchange->mutex);
-  exchange->done = true;
-  exchange->ended.notify_all();
-  if (QEventLoop* loop = exchange->loop)
-    QMetaObject::invokeMethod(loop, [loop] { loop->quit(); }, Qt::QueuedConnection);
+  {
+    std::lock_guard lock(exchange->mutex);
+    exchange->done = true;
+    exchange->ended.notify_all();
+  }
+  if (exchange->wakeFd >= 0) {
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const auto written = ::write(exchange->wakeFd, &one, sizeof one);
+  }
 }
 
 }  // namespace
@@ -174,7 +192,7 @@ std::string visitPage(std::string& url, const VisitOptions& options) {
   }
 
   const bool timedOut =
-      onEventLoopThread() ? waitWithEvents(*exchange, start, limitMs) : waitPlain(*exchange, start, limitMs);
+      exchange->wakeFd >= 0 && onEventLoopThread() ? waitWithEvents(*exchange, start, limitMs) : waitPlain(*exchange, start, limitMs);
 
   if (timedOut) {
     if (worker.joinable()) {
