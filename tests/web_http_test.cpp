@@ -416,7 +416,7 @@ TEST_F(Loopback, FacilityDownloadAndAbort) {
   net::Request r;
   r.url = server.url("/stall");
   auto transfer = net::start(r);
-  ASSERT_TRUE(server.waitForRequests(1, std::chrono::seconds(10)));
+  ASSERT_TRUE(server.waitForRequests(2, std::chrono::seconds(10)));
   std::thread aborter([&] { transfer->abort(); });
   const net::Response got = transfer->wait();
   aborter.join();
