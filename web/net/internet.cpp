@@ -151,7 +151,10 @@ class Engine {
       if (multi_) curl_multi_wakeup(multi_);
       thread = std::move(thread_);
     }
-    if (thread.joinable()) thread.join();
+    if (thread.joinable()) {
+      thread.join();
+      curl_global_cleanup();
+    }
   }
 
  private:
