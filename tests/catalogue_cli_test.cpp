@@ -1,0 +1,221 @@
+// vidorra-cli against the demo catalogue site: every command in text and
+// JSON, site-relative and full addresses, and its exit statuses for pages
+// that cannot be fetched and for bad arguments.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <sstream>
+
+#include "catalogue.h"  // the demo site's content generator
+#include "config/settings.h"
+#include "demo_process.h"
+#include "text/gbk.h"
+
+using namespace vidorra;
+using json = nlohmann::json;
+
+namespace {
+
+constexpr std::uint64_t kDemoSeed = 20101201;
+constexpr int kCatalogue = 67;  // category 1, many pages
+const std::string kOnlineTag = "<img src=\"/images/sword03.gif\" alt=\"在线视频\"/>";
+
+class CliTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    sites = new e2e::DemoSites(VIDORRA_DEMO_SITES);
+    if (!sites->running()) return;
+    const Settings s = loadSettingsFile(sites->settingsPath, nullptr);
+    site = new demo::CatalogueSite(kDemoSeed, sites->catalogueBase, utf8FromGbk(s.detailAdScriptAddress),
+                                   utf8FromGbk(s.detailSelectScriptAddress));
+  }
+  static void TearDownTestSuite() {
+    delete site;
+    delete sites;
+  }
+  void SetUp() override { ASSERT_TRUE(sites->running()) << sites->error; }
+
+  static e2e::RunResult cli(const std::vector<std::string>& args) {
+    return e2e::runProgram(VIDORRA_CLI, args, {{"VIDORRA_SETTINGS", sites->settingsPath}});
+  }
+  static std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string l; std::getline(in, l);) out.push_back(l);
+    return out;
+  }
+  static std::string listPath(int page) {
+    return "/List000/Catalog_" + std::to_string(kCatalogue) + "_T" + std::to_string(page) + ".html";
+  }
+  std::string counter(int page) const { return std::to_string(page) + "/" + std::to_string(site->pageCount(kCatalogue)); }
+
+  static e2e::DemoSites* sites;
+  static demo::CatalogueSite* site;
+};
+
+e2e::DemoSites* CliTest::sites = nullptr;
+demo::CatalogueSite* CliTest::site = nullptr;
+
+}  // namespace
+
+TEST_F(CliTest, Categories) {
+  const auto r = cli({"categories"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const auto l = lines(r.out);
+  ASSERT_EQ(l.size(), 49u);
+  EXPECT_EQ(l[0], "1\t[电脑]\t67");
+  EXPECT_EQ(l[33], "34\t├─网页编程\t88");
+  EXPECT_EQ(l[48], "49\t└综合资料\t192");
+
+  const auto j = cli({"categories", "--json"});
+  ASSERT_EQ(j.status, 0);
+  const json doc = json::parse(j.out);
+  ASSERT_EQ(doc.size(), 49u);
+  EXPECT_EQ(doc[28], (json{{"index", 29}, {"label", "├─Java语言"}, {"catalogue", 89}}));
+}
+
+TEST_F(CliTest, ListPageAsJsonWithEachRoute) {
+  std::vector<demo::ListRow> a, b;
+  for (const auto& row : site->rows(kCatalogue, 1)) (row.layoutB ? b : a).push_back(row);
+
+  const auto r = cli({"list", "--category", "1", "--json"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const json doc = json::parse(r.out);
+  ASSERT_EQ(doc["rows"].size(), a.size());
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const json& row = doc["rows"][i];
+    EXPECT_EQ(row["title"], a[i].title);
+    EXPECT_EQ(row["recommended"], a[i].afterLink);
+    EXPECT_EQ(row["size"], a[i].size == kOnlineTag ? "[在线]" : a[i].size);
+    EXPECT_EQ(row["date"], a[i].date);
+    EXPECT_EQ(row["address"], "/Soft/67/" + std::to_string(a[i].id) + ".html");
+  }
+  EXPECT_EQ(doc["prev"], "");
+  EXPECT_EQ(doc["next"], listPath(2));
+  EXPECT_EQ(doc["counter"], counter(1));
+
+  const json two = json::parse(cli({"list", "--category", "1", "--route", "2", "--json"}).out);
+  ASSERT_EQ(two["rows"].size(), b.size());
+  for (const json& row : two["rows"]) EXPECT_EQ(row["recommended"], "荐");
+
+  // Smart: A rows then B rows, titles repeated in the other layout gone.
+  const json smart = json::parse(cli({"list", "--category", "1", "--route", "3", "--json"}).out);
+  ASSERT_GT(smart["rows"].size(), a.size());
+  EXPECT_LT(smart["rows"].size(), a.size() + b.size());
+  for (std::size_t i = 0; i < a.size(); ++i) EXPECT_EQ(smart["rows"][i]["title"], doc["rows"][i]["title"]);
+}
+
+TEST_F(CliTest, ListPageAsTextBySiteRelativeAndFullAddress) {
+  const auto relative = cli({"list", "--url", listPath(2)});
+  ASSERT_EQ(relative.status, 0) << relative.err;
+  const auto l = lines(relative.out);
+  ASSERT_GE(l.size(), 3u);
+  EXPECT_EQ(l[l.size() - 3], "prev: " + listPath(1));
+  EXPECT_EQ(l[l.size() - 2], "next: " + listPath(3));
+  EXPECT_EQ(l[l.size() - 1], "counter: " + counter(2));
+  const auto& first = site->rows(kCatalogue, 2);
+  std::size_t aRows = 0;
+  for (const auto& row : first) aRows += row.layoutB ? 0 : 1;
+  EXPECT_EQ(l.size(), aRows + 3);
+
+  const auto full = cli({"list", "--url", sites->catalogueBase + listPath(2)});
+  EXPECT_EQ(full.status, 0);
+  EXPECT_EQ(full.out, relative.out);
+}
+
+TEST_F(CliTest, DetailAndLinks) {
+  // An entry of its own (not a copy of an earlier one) past the first four,
+  // which lack parts of their pages.
+  demo::ListRow entry;
+  const auto rows = site->rows(kCatalogue, 1);
+  for (std::size_t i = 4; i < rows.size() && entry.id == 0; ++i)
+    if (rows[i].id % 100 == static_cast<int>(i)) entry = rows[i];
+  ASSERT_NE(entry.id, 0);
+  const std::string path = "/Soft/67/" + std::to_string(entry.id) + ".html";
+  const std::string page = *site->detailPage(kCatalogue, entry.id);
+  std::vector<std::string> addresses;
+  const std::string marker = "name=\"down_url\" value=\"";
+  for (auto at = page.find(marker); at != std::string::npos; at = page.find(marker, at + 1)) {
+    const auto from = at + marker.size();
+    addresses.push_back(page.substr(from, page.find('"', from) - from));
+  }
+  ASSERT_FALSE(addresses.empty());
+
+  const auto links = cli({"links", "--url", path});
+  ASSERT_EQ(links.status, 0) << links.err;
+  EXPECT_EQ(lines(links.out), addresses);
+  EXPECT_EQ(json::parse(cli({"links", "--url", path, "--json"}).out), json(addresses));
+
+  const auto detail = cli({"detail", "--url", path, "--json"});
+  ASSERT_EQ(detail.status, 0) << detail.err;
+  const json doc = json::parse(detail.out);
+  std::string title = entry.title;
+  std::erase(title, ' ');
+  const std::string content = doc["content"];
+  EXPECT_EQ(content.rfind(title + "\r\n", 0), 0u) << content;
+  EXPECT_NE(content.find("【图片:"), std::string::npos);
+  ASSERT_EQ(doc["links"].size(), addresses.size());
+  for (std::size_t i = 0; i < addresses.size(); ++i) {
+    EXPECT_EQ(doc["links"][i]["address"], addresses[i]);
+    const std::string item = doc["links"][i]["item"];
+    EXPECT_NE(item.find(" | "), std::string::npos) << item;
+  }
+
+  const auto text = cli({"detail", "--url", sites->catalogueBase + path});
+  ASSERT_EQ(text.status, 0);
+  EXPECT_EQ(text.out.rfind(title + "\n", 0), 0u);  // line breaks printed as line feeds
+  EXPECT_EQ(text.out.find('\r'), std::string::npos);
+  EXPECT_NE(text.out.find("links: " + std::to_string(addresses.size()) + "\n"), std::string::npos);
+  EXPECT_NE(text.out.find("\t" + addresses.back() + "\n"), std::string::npos);
+}
+
+TEST_F(CliTest, PagesThatCannotBeFetchedExitWithOne) {
+  const struct {
+    std::vector<std::string> args;
+  } cases[] = {
+      {{"detail", "--url", "/Soft/1/1.html"}},                 // no such page: empty body
+      {{"links", "--url", "http://127.0.0.1:1/Soft/1.html"}},  // nothing listens
+      {{"list", "--url", "127.0.0.1:1/x", "--json"}},
+  };
+  for (const auto& c : cases) {
+    const auto r = cli(c.args);
+    EXPECT_EQ(r.status, 1) << c.args[2];
+    EXPECT_EQ(r.out, "") << c.args[2];
+    EXPECT_NE(r.err.find("could not fetch"), std::string::npos) << r.err;
+  }
+}
+
+TEST_F(CliTest, BadArgumentsExitWithTwoAndUsage) {
+  const struct {
+    std::vector<std::string> args;
+    const char* why;
+  } cases[] = {
+      {{}, "no command"},
+      {{"fetch"}, "unknown command"},
+      {{"list"}, "needs --category N or --url URL"},
+      {{"list", "--category", "0"}, "unknown category index"},
+      {{"list", "--category", "50"}, "unknown category index"},
+      {{"list", "--category", "-1"}, "unknown category index"},
+      {{"list", "--category", "x1"}, "unknown category index"},
+      {{"list", "--category"}, "needs a category index"},
+      {{"list", "--category", "1", "--route", "4"}, "unknown route"},
+      {{"list", "--category", "1", "--route", "0"}, "unknown route"},
+      {{"list", "--category", "1", "--url", "/x"}, "not both"},
+      {{"detail"}, "needs --url"},
+      {{"links", "--url"}, "needs an address"},
+      {{"links", "--url", "  "}, "needs an address"},
+      {{"detail", "--url", "/x", "--route", "2"}, "takes --url only"},
+      {{"list", "--category", "1", "--verbose"}, "unknown argument"},
+  };
+  for (const auto& c : cases) {
+    const auto r = cli(c.args);
+    EXPECT_EQ(r.status, 2) << c.why;
+    EXPECT_EQ(r.out, "") << c.why;
+    EXPECT_NE(r.err.find(c.why), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("usage: vidorra-cli"), std::string::npos) << c.why;
+  }
+  const auto help = cli({"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.out.rfind("usage: vidorra-cli", 0), 0u);
+}
