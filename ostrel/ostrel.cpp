@@ -19,9 +19,12 @@
 
 #include <cstdint>
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
+#include <utility>
 
 #include "config/settings.h"
 #include "http/visit_page.h"
@@ -95,6 +98,29 @@ std::string libraryDirectory() {
   return path.substr(0, slash);
 }
 
+// Runs f on a short-lived thread of its own and hands back its result.
+//
+// The text conversions and the regular-expression object keep per-thread
+// converters and match buffers (thread_local objects with destructors).
+// Each such object made on the caller's thread would tie this library to
+// that thread until it ends: dlclose could not unload it, and the state
+// below would not be released at unload. So every step that converts or
+// matches text runs here, on a thread that is gone when the step is.
+template <typename F>
+auto offThread(F&& f) -> decltype(f()) {
+  std::optional<decltype(f())> result;
+  std::exception_ptr failure;
+  std::thread([&] {
+    try {
+      result.emplace(f());
+    } catch (...) {
+      failure = std::current_exception();
+    }
+  }).join();
+  if (failure) std::rethrow_exception(failure);
+  return std::move(*result);
+}
+
 // Lets the calling thread's window handle its pending events, when the
 // thread runs them at all.
 void letWindowEventsRun() {
@@ -157,10 +183,20 @@ class State {
 
 const SiteSettings& State::site() {
   if (!site_) {
-    // Problems with the file leave the built-in defaults in place; the
-    // library reports nothing of its own.
-    const vidorra::Settings s = vidorra::loadSettingsFile(vidorra::settingsFilePath(libraryDirectory()), nullptr);
-    site_ = SiteSettings{s.MemberSiteBase, s.LoginCheckCode, s.LoginSuccessMarker};
+    site_ = offThread([] {
+      // Problems with the file leave the built-in defaults in place; the
+      // library reports nothing of its own.
+      const vidorra::Settings s = vidorra::loadSettingsFile(vidorra::settingsFilePath(libraryDirectory()), nullptr);
+      // The fixed GBK texts used later on the caller's thread are made
+      // here, once, so that making them converts nothing there.
+      (void)"真"_gbk;
+      (void)"假"_gbk;
+      (void)vidorra::timeoutText();
+      for (auto answer : {ostrel::Answer::success, ostrel::Answer::checkCodeError, ostrel::Answer::accountError}) {
+        (void)ostrel::answerMessage(answer);
+      }
+      return SiteSettings{s.MemberSiteBase, s.LoginCheckCode, s.LoginSuccessMarker};
+    });
   }
   return *site_;
 }
@@ -211,13 +247,14 @@ void State::readAvatar() {
   const SiteSettings& settings = site();
   std::string url = settings.memberSiteBase + "/home/index.php";
   const std::string home = vidorra::visitPage(url, {});
-  avatarAddress_ = settings.memberSiteBase + ostrel::avatarPathOf(home);
+  avatarAddress_ = settings.memberSiteBase + offThread([&] { return ostrel::avatarPathOf(home); });
 }
 
 bool State::readWelcomePage() {
   std::string url = site().memberSiteBase + "/home/index.php?r=member/index/welcome";
-  const std::string page = vidorra::utf8ToGbk(vidorra::visitPage(url, {}));
-  std::optional<ostrel::MemberData> member = ostrel::readMemberTable(page);
+  const std::string page = vidorra::visitPage(url, {});
+  std::optional<ostrel::MemberData> member =
+      offThread([&] { return ostrel::readMemberTable(vidorra::utf8ToGbk(page)); });
   if (!member) return false;
   userName_ = std::move(member->userName);
   memberNumber_ = std::move(member->memberNumber);
