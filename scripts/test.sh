@@ -18,6 +18,9 @@ export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/tests/lsan.supp:print_supp
 bash scripts/build.sh asan
 bash scripts/build.sh normal
 
+# Fuzz the text helpers and the regular-expression object for a bounded time.
+bash scripts/fuzz.sh
+
 echo "== tests with address and undefined-behaviour sanitizers =="
 ctest --test-dir build-asan --output-on-failure -j 2 --timeout 600
 
