@@ -5,6 +5,7 @@
 //   abort_latency_ms          (abandoned worker -> its connection closed)
 // as "name value unit" lines.
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QTimer>
 
 #include <curl/curl.h>
@@ -73,7 +74,29 @@ double overheadRatio(RawHttpServer& server) {
   return median(ratios);
 }
 
-double uiStallMax(RawHttpServer& server) {
+// Longest gap between 1 ms timer events while the event loop waits for
+// `durationMs` with nothing else to do: how much of a stall the machine
+// itself causes.
+double idleStallMax(int durationMs) {
+  double maxGap = 0;
+  bool measuring = false;
+  Clock::time_point last;
+  QTimer ticker;
+  ticker.setTimerType(Qt::PreciseTimer);
+  QObject::connect(&ticker, &QTimer::timeout, [&] {
+    const auto now = Clock::now();
+    if (measuring) maxGap = std::max(maxGap, ms(now - last));
+    last = now;
+    measuring = true;
+  });
+  QEventLoop loop;
+  QTimer::singleShot(durationMs, &loop, &QEventLoop::quit);
+  ticker.start(1);
+  loop.exec();
+  return maxGap;
+}
+
+double uiStallMax(RawHttpServer& server, double* downloadMs) {
   CannedResponse slow = respond(std::string(5 * 1024 * 1024, 'y'));
   slow.dripBytes = 32 * 1024;
   slow.dripIntervalMs = 3;
@@ -92,7 +115,9 @@ double uiStallMax(RawHttpServer& server) {
     measuring = true;
   });
   ticker.start(1);
+  const auto began = Clock::now();
   const std::string body = visitPage(url);
+  *downloadMs = ms(Clock::now() - began);
   ticker.stop();
   if (body.size() != 5u * 1024 * 1024) std::fprintf(stderr, "ui_stall: short body %zu\n", body.size());
   return maxGap;
@@ -109,9 +134,9 @@ double abortLatency(RawHttpServer& server) {
     std::string url = stallServer.url("/stall");
     VisitOptions o;
     o.timeoutSeconds = 1;
-    const auto start = Clock::now();
+    // visitPage aborts the worker's transfer right before it returns.
     visitPage(url, o);
-    const auto abandonedAt = start + std::chrono::seconds(1);
+    const auto abandonedAt = Clock::now();
     const auto closed = stallServer.waitForClientClose(std::chrono::seconds(10));
     samples.push_back(closed ? std::max(0.0, ms(*closed - abandonedAt)) : 10000.0);
   }
@@ -125,7 +150,10 @@ int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   RawHttpServer server;
   std::printf("visitpage_overhead_ratio %.3f ratio\n", overheadRatio(server));
-  std::printf("ui_stall_max_ms %.2f ms\n", uiStallMax(server));
+  double downloadMs = 0;
+  std::printf("ui_stall_max_ms %.2f ms\n", uiStallMax(server, &downloadMs));
+  // The same measure with no download, over as long a time, for comparison.
+  std::printf("ui_stall_idle_baseline_ms %.2f ms\n", idleStallMax(static_cast<int>(downloadMs)));
   std::printf("abort_latency_ms %.2f ms\n", abortLatency(server));
   return 0;
 }

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cmath>
 #include <condition_variable>
+#include <deque>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -49,40 +50,69 @@ struct Exchange {
   const int wakeFd;
 };
 
-// Workers whose callers stopped waiting. They are aborted, and joined as
-// soon as they end; at unload every one of them is aborted and joined.
-class AbandonedWorkers {
+void runWorker(const std::shared_ptr<Exchange>& exchange);
+
+// The worker threads. Each runs one exchange at a time; a worker whose
+// exchange has ended (also one its caller stopped waiting for) waits for
+// the next, so a call does not pay for starting a thread. At unload every
+// running exchange is aborted and every worker joined.
+class Workers {
  public:
-  void add(std::thread worker, std::shared_ptr<Exchange> exchange) {
+  // False when no worker can run the exchange.
+  bool run(std::shared_ptr<Exchange> exchange) {
     std::lock_guard lock(mutex_);
-    for (auto it = workers_.begin(); it != workers_.end();) {
-      bool done;
-      {
-        std::lock_guard exchangeLock(it->second->mutex);
-        done = it->second->done;
-      }
-      if (done) {
-        it->first.join();
-        it = workers_.erase(it);
-      } else {
-        ++it;
+    if (stopping_) return false;
+    if (idle_ <= queue_.size()) {
+      try {
+        threads_.emplace_back([this] { serve(); });
+      } catch (const std::system_error&) {
+        if (threads_.empty()) return false;
       }
     }
-    workers_.emplace_back(std::move(worker), std::move(exchange));
+    queue_.push_back(std::move(exchange));
+    wake_.notify_one();
+    return true;
   }
 
-  ~AbandonedWorkers() {
-    std::lock_guard lock(mutex_);
-    for (auto& [worker, exchange] : workers_) exchange->cancel.abort();
-    for (auto& [worker, exchange] : workers_) worker.join();
+  ~Workers() {
+    {
+      std::lock_guard lock(mutex_);
+      stopping_ = true;
+      for (auto& exchange : running_) exchange->cancel.abort();
+      for (auto& exchange : queue_) exchange->cancel.abort();
+      wake_.notify_all();
+    }
+    for (auto& thread : threads_) thread.join();
   }
 
  private:
+  void serve() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      ++idle_;
+      wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+      --idle_;
+      if (queue_.empty()) return;  // stopping
+      auto exchange = std::move(queue_.front());
+      queue_.pop_front();
+      running_.push_back(exchange);
+      lock.unlock();
+      runWorker(exchange);
+      lock.lock();
+      running_.erase(std::find(running_.begin(), running_.end(), exchange));
+    }
+  }
+
   std::mutex mutex_;
-  std::vector<std::pair<std::thread, std::shared_ptr<Exchange>>> workers_;
+  std::condition_variable wake_;
+  std::deque<std::shared_ptr<Exchange>> queue_;
+  std::vector<std::shared_ptr<Exchange>> running_;
+  std::vector<std::thread> threads_;
+  std::size_t idle_ = 0;
+  bool stopping_ = false;
 };
 
-AbandonedWorkers abandonedWorkers;
+Workers workers;
 
 bool hasBlankOnly(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
 
@@ -184,24 +214,18 @@ std::string visitPage(std::string& url, const VisitOptions& options) {
   const auto start = Clock::now();
   const double limitMs = static_cast<double>(options.timeoutSeconds) * 1000.0;
 
-  std::thread worker;
-  try {
-    worker = std::thread([exchange] { runWorker(exchange); });
-  } catch (const std::system_error&) {
-    // No worker: the call ends as a time-out when the limit is reached.
-  }
+  // Without a worker the call ends as a time-out when the limit is reached.
+  workers.run(exchange);
 
   const bool timedOut =
       exchange->wakeFd >= 0 && onEventLoopThread() ? waitWithEvents(*exchange, start, limitMs) : waitPlain(*exchange, start, limitMs);
 
   if (timedOut) {
-    if (worker.joinable()) {
-      exchange->cancel.abort();
-      abandonedWorkers.add(std::move(worker), exchange);
-    }
+    // The worker is abandoned: its transfer ends at once, and what it
+    // writes into the record is never read.
+    exchange->cancel.abort();
     return timeoutText();
   }
-  worker.join();
 
   if (options.responseHeadersOut) *options.responseHeadersOut = record.field(6);
   if (options.cookiesOut) *options.cookiesOut = record.field(2);
