@@ -145,6 +145,8 @@ class State {
 
   const char* signIn(const char* account, const char* password, const char* checkCode);
   std::int32_t signOut();
+  // After a sign-in broken off by a failure inside the library.
+  void endFailed() noexcept;
 
   const char* status() { return statusCopy_.replaceWith(status_); }
   const char* message() { return messageCopy_.replaceWith(message_); }
@@ -243,6 +245,14 @@ const char* State::signIn(const char* account, const char* password, const char*
   return result;
 }
 
+void State::endFailed() noexcept {
+  try {
+    status_ = kFailedStatus;
+  } catch (...) {
+    status_.reset();
+  }
+}
+
 void State::readAvatar() {
   const SiteSettings& settings = site();
   std::string url = settings.memberSiteBase + "/home/index.php";
@@ -286,7 +296,12 @@ R guarded(F&& f, R onFailure) noexcept {
 }  // namespace
 
 const char* 登录官方网(const char* account, const char* password, const char* checkCode) noexcept {
-  return guarded([&] { return state.signIn(account, password, checkCode); }, kFailedStatus);
+  try {
+    return state.signIn(account, password, checkCode);
+  } catch (...) {
+    state.endFailed();
+    return kFailedStatus;
+  }
 }
 
 const char* 登录返回信息_C() noexcept {
