@@ -41,8 +41,20 @@ std::size_t findIgnoringCase(std::string_view text, std::string_view needle, std
   return std::string_view::npos;
 }
 
+namespace {
+// The default agent is made on first use and outlives every static object
+// of this module (a worker still ending at unload may read it). It is
+// released by a destructor function that runs after all of them, so a
+// library carrying this code does not lose it each time it is unloaded.
+const std::string* defaultAgentText = nullptr;
+__attribute__((destructor(101))) void releaseDefaultAgent() {
+  delete defaultAgentText;
+  defaultAgentText = nullptr;
+}
+}  // namespace
+
 const std::string& defaultUserAgent() {
-  static const std::string* agent = new std::string(
+  static const std::string* agent = defaultAgentText = new std::string(
       "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.1; SV1; .NET CLR 2.0.50727; .NET CLR 3.0.04506.648; "
       ".NET CLR 3.5.21022)");
   return *agent;
