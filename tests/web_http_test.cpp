@@ -124,6 +124,10 @@ TEST(UrlParts, HostPathPort) {
   EXPECT_EQ(portOfUrl("http://myhost:99999999999/"), 2147483647);
 }
 
+TEST(HeaderComposition, FollowFlagIsTheGbkWordForTrue) {
+  EXPECT_EQ("真"_gbk, "\xD5\xE6");
+}
+
 TEST(UrlParts, SearchesNeverSplitADoubleByteCharacter) {
   // 0xC4 0x41 is one GBK character whose trail byte is "A".
   EXPECT_EQ(findIgnoringCase("\xC4\x41"
@@ -416,7 +420,7 @@ TEST_F(Loopback, FacilityDownloadAndAbort) {
   net::Request r;
   r.url = server.url("/stall");
   auto transfer = net::start(r);
-  ASSERT_TRUE(server.waitForRequests(1, std::chrono::seconds(10)));
+  ASSERT_TRUE(server.waitForRequests(2, std::chrono::seconds(10)));
   std::thread aborter([&] { transfer->abort(); });
   const net::Response got = transfer->wait();
   aborter.join();

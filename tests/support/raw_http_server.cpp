@@ -128,6 +128,7 @@ bool RawHttpServer::pause(int ms) {
 void RawHttpServer::serve(int fd) {
   std::string pending;
   char buffer[65536];
+  bool stalling = false;  // answering with a stall response: note when the client goes
   for (;;) {
     // One request: the header block, then as many body bytes as its
     // Content-Length names.
@@ -165,6 +166,7 @@ void RawHttpServer::serve(int fd) {
       auto it = routes_.find(target);
       response = it != routes_.end() ? it->second : fallback_;
     }
+    stalling = response.stall;
     if (response.delayMs > 0 && !pause(response.delayMs)) goto done;
     if (response.drop) goto done;
     if (response.dripBytes > 0) {
@@ -185,9 +187,6 @@ void RawHttpServer::serve(int fd) {
         if (r < 0 && errno == EINTR) continue;
         const ssize_t n = r > 0 ? ::recv(fd, buffer, sizeof buffer, 0) : -1;
         if (n > 0) continue;
-        std::lock_guard lock(mutex_);
-        if (!stopping_) clientClosed_ = std::chrono::steady_clock::now();
-        changed_.notify_all();
         break;
       }
       goto done;
@@ -195,6 +194,10 @@ void RawHttpServer::serve(int fd) {
   }
 done:
   std::lock_guard lock(mutex_);
+  if (stalling && !stopping_) {
+    clientClosed_ = std::chrono::steady_clock::now();
+    changed_.notify_all();
+  }
   connections_.erase(std::find(connections_.begin(), connections_.end(), fd));
   ::close(fd);
 }

@@ -23,7 +23,9 @@ void eraseAll(std::string& s, std::string_view what) {
   for (auto pos = s.find(what); pos != std::string::npos; pos = s.find(what, pos)) s.erase(pos, what.size());
 }
 
-const std::string kAcceptLine =
+// Texts a worker reads are constants or never destroyed: an abandoned
+// worker may still be ending while the process exits.
+constexpr std::string_view kAcceptLine =
     "Accept: image/gif, image/bmp, image/x-xbitmap, image/jpeg, image/pjpeg, application/x-shockwave-flash, "
     "application/vnd.ms-excel, application/vnd.ms-powerpoint, application/msword, */*\r\n";
 
@@ -40,10 +42,10 @@ std::size_t findIgnoringCase(std::string_view text, std::string_view needle, std
 }
 
 const std::string& defaultUserAgent() {
-  static const std::string agent =
+  static const std::string* agent = new std::string(
       "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.1; SV1; .NET CLR 2.0.50727; .NET CLR 3.0.04506.648; "
-      ".NET CLR 3.5.21022)";
-  return agent;
+      ".NET CLR 3.5.21022)");
+  return *agent;
 }
 
 std::string hostOfUrl(std::string_view url) {
@@ -173,7 +175,7 @@ void httpExchange(ExchangeRecord& record, ExchangeCancel* cancel) {
   const std::string callerHeaders = record.field(4);
   const std::string body = record.field(5);
   const std::string cookies = record.field(6);
-  const bool followRedirects = record.field(7) == "真"_gbk;
+  const bool followRedirects = record.field(7) == "\xD5\xE6";  // "真" in GBK
 
   const bool secure = isSecureAddress(address);
   const std::string host = hostOfUrl(address);

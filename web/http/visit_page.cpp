@@ -2,13 +2,19 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QSocketNotifier>
 #include <QThread>
 #include <QTimer>
 
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cmath>
 #include <condition_variable>
+#include <deque>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -27,48 +33,86 @@ using Clock = std::chrono::steady_clock;
 // What the caller and its worker share. The worker owns it too, so it
 // stays alive after the caller has stopped waiting.
 struct Exchange {
+  Exchange() : wakeFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+  ~Exchange() {
+    if (wakeFd >= 0) ::close(wakeFd);
+  }
+  Exchange(const Exchange&) = delete;
+  Exchange& operator=(const Exchange&) = delete;
+
   ExchangeRecord record;
   ExchangeCancel cancel;
   std::mutex mutex;
   std::condition_variable ended;
-  bool done = false;         // guarded by mutex
-  QEventLoop* loop = nullptr;  // the caller's waiting loop, guarded by mutex
+  bool done = false;  // guarded by mutex
+  // Becomes readable when the worker has ended: an event loop watches it,
+  // so the worker never has to reach into the caller's Qt objects.
+  const int wakeFd;
 };
 
-// Workers whose callers stopped waiting. They are aborted, and joined as
-// soon as they end; at unload every one of them is aborted and joined.
-class AbandonedWorkers {
+void runWorker(const std::shared_ptr<Exchange>& exchange);
+
+// The worker threads. Each runs one exchange at a time; a worker whose
+// exchange has ended (also one its caller stopped waiting for) waits for
+// the next, so a call does not pay for starting a thread. At unload every
+// running exchange is aborted and every worker joined.
+class Workers {
  public:
-  void add(std::thread worker, std::shared_ptr<Exchange> exchange) {
+  // False when no worker can run the exchange.
+  bool run(std::shared_ptr<Exchange> exchange) {
     std::lock_guard lock(mutex_);
-    for (auto it = workers_.begin(); it != workers_.end();) {
-      bool done;
-      {
-        std::lock_guard exchangeLock(it->second->mutex);
-        done = it->second->done;
-      }
-      if (done) {
-        it->first.join();
-        it = workers_.erase(it);
-      } else {
-        ++it;
+    if (stopping_) return false;
+    if (idle_ <= queue_.size()) {
+      try {
+        threads_.emplace_back([this] { serve(); });
+      } catch (const std::system_error&) {
+        if (threads_.empty()) return false;
       }
     }
-    workers_.emplace_back(std::move(worker), std::move(exchange));
+    queue_.push_back(std::move(exchange));
+    wake_.notify_one();
+    return true;
   }
 
-  ~AbandonedWorkers() {
-    std::lock_guard lock(mutex_);
-    for (auto& [worker, exchange] : workers_) exchange->cancel.abort();
-    for (auto& [worker, exchange] : workers_) worker.join();
+  ~Workers() {
+    {
+      std::lock_guard lock(mutex_);
+      stopping_ = true;
+      for (auto& exchange : running_) exchange->cancel.abort();
+      for (auto& exchange : queue_) exchange->cancel.abort();
+      wake_.notify_all();
+    }
+    for (auto& thread : threads_) thread.join();
   }
 
  private:
+  void serve() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      ++idle_;
+      wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+      --idle_;
+      if (queue_.empty()) return;  // stopping
+      auto exchange = std::move(queue_.front());
+      queue_.pop_front();
+      running_.push_back(exchange);
+      lock.unlock();
+      runWorker(exchange);
+      lock.lock();
+      running_.erase(std::find(running_.begin(), running_.end(), exchange));
+    }
+  }
+
   std::mutex mutex_;
-  std::vector<std::pair<std::thread, std::shared_ptr<Exchange>>> workers_;
+  std::condition_variable wake_;
+  std::deque<std::shared_ptr<Exchange>> queue_;
+  std::vector<std::shared_ptr<Exchange>> running_;
+  std::vector<std::thread> threads_;
+  std::size_t idle_ = 0;
+  bool stopping_ = false;
 };
 
-AbandonedWorkers abandonedWorkers;
+Workers workers;
 
 bool hasBlankOnly(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
 
@@ -95,10 +139,12 @@ bool waitWithEvents(Exchange& exchange, Clock::time_point start, double limitMs)
   deadline.setSingleShot(true);
   deadline.setTimerType(Qt::PreciseTimer);
   QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
-  {
-    std::lock_guard lock(exchange.mutex);
-    exchange.loop = &loop;
-  }
+  QSocketNotifier workerEnded(static_cast<qintptr>(exchange.wakeFd), QSocketNotifier::Read);
+  QObject::connect(&workerEnded, &QSocketNotifier::activated, &loop, [&] {
+    // Once is enough: the worker's end is kept in `done`.
+    workerEnded.setEnabled(false);
+    loop.quit();
+  });
   bool timedOut = false;
   for (;;) {
     const double elapsed = elapsedMs(start);
@@ -112,10 +158,8 @@ bool waitWithEvents(Exchange& exchange, Clock::time_point start, double limitMs)
     }
     const double remaining = std::min(limitMs - elapsed, 24.0 * 24 * 3600 * 1000);
     deadline.start(std::chrono::milliseconds(static_cast<long long>(std::ceil(remaining))));
-    loop.exec();  // ends when the worker posts its end or the deadline fires
+    loop.exec();  // ends when the worker signals its end or the deadline fires
   }
-  std::lock_guard lock(exchange.mutex);
-  exchange.loop = nullptr;
   return timedOut;
 }
 
@@ -131,11 +175,15 @@ bool waitPlain(Exchange& exchange, Clock::time_point start, double limitMs) {
 
 void runWorker(const std::shared_ptr<Exchange>& exchange) {
   httpExchange(exchange->record, &exchange->cancel);
-  std::lock_guard lock(exchange->mutex);
-  exchange->done = true;
-  exchange->ended.notify_all();
-  if (QEventLoop* loop = exchange->loop)
-    QMetaObject::invokeMethod(loop, [loop] { loop->quit(); }, Qt::QueuedConnection);
+  {
+    std::lock_guard lock(exchange->mutex);
+    exchange->done = true;
+    exchange->ended.notify_all();
+  }
+  if (exchange->wakeFd >= 0) {
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const auto written = ::write(exchange->wakeFd, &one, sizeof one);
+  }
 }
 
 }  // namespace
@@ -166,24 +214,18 @@ std::string visitPage(std::string& url, const VisitOptions& options) {
   const auto start = Clock::now();
   const double limitMs = static_cast<double>(options.timeoutSeconds) * 1000.0;
 
-  std::thread worker;
-  try {
-    worker = std::thread([exchange] { runWorker(exchange); });
-  } catch (const std::system_error&) {
-    // No worker: the call ends as a time-out when the limit is reached.
-  }
+  // Without a worker the call ends as a time-out when the limit is reached.
+  workers.run(exchange);
 
   const bool timedOut =
-      onEventLoopThread() ? waitWithEvents(*exchange, start, limitMs) : waitPlain(*exchange, start, limitMs);
+      exchange->wakeFd >= 0 && onEventLoopThread() ? waitWithEvents(*exchange, start, limitMs) : waitPlain(*exchange, start, limitMs);
 
   if (timedOut) {
-    if (worker.joinable()) {
-      exchange->cancel.abort();
-      abandonedWorkers.add(std::move(worker), exchange);
-    }
+    // The worker is abandoned: its transfer ends at once, and what it
+    // writes into the record is never read.
+    exchange->cancel.abort();
     return timeoutText();
   }
-  worker.join();
 
   if (options.responseHeadersOut) *options.responseHeadersOut = record.field(6);
   if (options.cookiesOut) *options.cookiesOut = record.field(2);

@@ -233,6 +233,8 @@ class Engine {
     if (it == running_.end()) return;
     auto keep = it->second;
     running_.erase(it);
+    // An aborted transfer's connection holds half a response: never reuse it.
+    if (aborted) curl_easy_setopt(job->easy, CURLOPT_FORBID_REUSE, 1L);
     curl_multi_remove_handle(multi_, job->easy);
     keep->finish(started, aborted);
   }
