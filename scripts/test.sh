@@ -24,6 +24,9 @@ bash scripts/build.sh tsan
 echo "== web tests with thread sanitizer =="
 TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan -L web --output-on-failure -j 2 --timeout 600
 
+# Fuzz the text helpers and the regular-expression object for a bounded time.
+bash scripts/fuzz.sh
+
 echo "== tests with address and undefined-behaviour sanitizers =="
 ctest --test-dir build-asan --output-on-failure -j 2 --timeout 600
 

@@ -143,11 +143,11 @@ bool RegexObject::execute(std::string_view pattern, std::string_view subject, bo
   const std::size_t pairs = static_cast<std::size_t>(engine->groups) + 1;
   const std::size_t size = list->subject.size();
   PCRE2_SIZE start = 0;
-  uint32_t matchOptions = 0;  // the first call checks the UTF-8, later ones need not
+  // The subject is UTF-8 made by our own conversion, valid by construction.
+  const uint32_t matchOptions = PCRE2_NO_UTF_CHECK;
   bool failed = false;
   while (start <= size) {
     const int rc = matchAt(engine->code, list->subject, start, matchOptions, data);
-    matchOptions = PCRE2_NO_UTF_CHECK;
     if (rc == PCRE2_ERROR_NOMATCH) break;
     if (rc < 0) {
       failed = true;
