@@ -10,7 +10,18 @@
 #include <QEventLoop>
 #include <QTimer>
 
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
 #include <memory>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "core/program_state.h"
 #include "demo_sites_process.h"
@@ -20,6 +31,8 @@
 #include "window/browser_page.h"
 #include "window/creation.h"
 #include "window/main_window.h"
+
+extern char** environ;
 
 using namespace vidorra;
 using vidorra::testing::DemoSitesProcess;
@@ -166,6 +179,68 @@ TEST_F(WindowCreationTest, SizeChangePlacesTheAnnouncementBrowser) {
   emit w.sizeChanged();
   EXPECT_EQ(w.超文本浏览框_公告->geometry(), QRect(-12, -17, 747, 329));
   waitForAnnouncement(w);
+}
+
+}  // namespace
+
+namespace {
+
+// True once the process catches SIGTERM, i.e. its handler is installed.
+bool catchesSigterm(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("SigCgt:", 0) == 0) return (std::stoull(line.substr(7), nullptr, 16) >> (SIGTERM - 1)) & 1u;
+  }
+  return false;
+}
+
+// The whole program: asked to end while its window's creation still waits
+// for the configuration page, it ends once that fetch has returned instead
+// of entering a message loop without a window.
+TEST(ProgramDuringConfigurationFetch, EndsWhenTerminatedWhileTheFetchWaits) {
+  RawHttpServer site;
+  auto late = respond("late");
+  late.delayMs = 2000;
+  site.otherwise(late);
+  const std::string settingsPath = "/tmp/vidorra-creation-test-" + std::to_string(::getpid()) + ".ini";
+  {
+    Settings s = servedBy("http://" + site.hostPort());
+    std::ofstream f(settingsPath, std::ios::trunc);
+    f << "[Settings]\n";
+    for (const SettingKey& k : settingKeys())
+      f << k.key << "=" << (k.keepUtf8 ? s.*(k.field) : utf8FromGbk(s.*(k.field))) << "\n";
+  }
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e) {
+    const std::string v = *e;
+    if (v.rfind("VIDORRA_SETTINGS=", 0) != 0 && v.rfind("QT_QPA_PLATFORM=", 0) != 0) env.push_back(v);
+  }
+  env.push_back("QT_QPA_PLATFORM=offscreen");
+  env.push_back("VIDORRA_SETTINGS=" + settingsPath);
+  std::vector<char*> envp;
+  for (auto& v : env) envp.push_back(v.data());
+  envp.push_back(nullptr);
+  std::string program = VIDORRA_PROGRAM;
+  char* argv[] = {program.data(), nullptr};
+  pid_t pid = 0;
+  ASSERT_EQ(posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, envp.data()), 0);
+
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(40);
+  while (!catchesSigterm(pid) && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  // The configuration request has arrived: the creation handler waits.
+  EXPECT_TRUE(site.waitForRequests(1, std::chrono::seconds(30)));
+  ::kill(pid, SIGTERM);
+  int status = 0;
+  pid_t done = 0;
+  while ((done = ::waitpid(pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  if (done == 0) ::kill(pid, SIGKILL), ::waitpid(pid, &status, 0);
+  std::remove(settingsPath.c_str());
+  ASSERT_EQ(done, pid) << "still running after the terminate request";
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 }  // namespace
