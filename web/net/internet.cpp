@@ -28,12 +28,12 @@ class Job final : public Transfer, public std::enable_shared_from_this<Job> {
   Response wait() override {
     std::unique_lock lock(mutex_);
     ended_.wait(lock, [this] { return done_; });
-    return response;
-  }
-  Response take() {
-    std::unique_lock lock(mutex_);
-    ended_.wait(lock, [this] { return done_; });
-    return std::move(response);
+    Response out;
+    out.started = response.started;
+    out.aborted = response.aborted;
+    out.headers.swap(response.headers);
+    out.body.swap(response.body);
+    return out;
   }
   void abort() override;
   bool finished() const override {
@@ -105,6 +105,14 @@ std::string cleanField(std::string_view s) {
 
 size_t onBody(char* data, size_t size, size_t count, void* user) {
   auto* job = static_cast<Job*>(user);
+  if (job->response.body.empty()) {
+    // Room for the announced length at once (within reason), so a large
+    // page is not copied over and over while it grows.
+    curl_off_t length = -1;
+    if (curl_easy_getinfo(job->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length > 0 &&
+        length <= 256 * 1024 * 1024)
+      job->response.body.reserve(static_cast<std::size_t>(length));
+  }
   job->response.body.append(data, size * count);
   return size * count;
 }
@@ -151,7 +159,10 @@ class Engine {
       if (multi_) curl_multi_wakeup(multi_);
       thread = std::move(thread_);
     }
-    if (thread.joinable()) thread.join();
+    if (thread.joinable()) {
+      thread.join();
+      curl_global_cleanup();
+    }
   }
 
  private:
@@ -335,8 +346,8 @@ struct ShutdownAtExit {
 std::shared_ptr<Transfer> start(Request request) { return engine().start(std::move(request)); }
 
 Response perform(Request request) {
-  auto transfer = std::static_pointer_cast<Job>(engine().start(std::move(request)));
-  return transfer->take();
+  auto transfer = engine().start(std::move(request));
+  return transfer->wait();
 }
 
 void setCookie(const std::string& host, const std::string& name, const std::string& data) {

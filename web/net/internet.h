@@ -42,7 +42,9 @@ struct Response {
 class Transfer {
  public:
   virtual ~Transfer() = default;
-  // Blocks until the transfer has ended (done, failed or aborted).
+  // Blocks until the transfer has ended (done, failed or aborted) and
+  // hands over its response: headers and body go to the first caller,
+  // later calls get them empty.
   virtual Response wait() = 0;
   // Ends the transfer at once (from any thread); wait() then returns with
   // `aborted` set. Harmless after the end.
