@@ -185,3 +185,25 @@ TEST(ReplaceMany, LargeTextStaysLinear) {
   std::string l = "<br>", r = "x";
   EXPECT_EQ(textBetween(page, l, r, static_cast<int>(page.size()) - 8), "");
 }
+
+TEST(Conversion, EveryDoubleByteGbkCharacterRoundTrips) {
+  // The table-driven conversion against UTF-16 via iconv, over the whole
+  // double-byte range.
+  int mapped = 0;
+  for (int lead = 0x81; lead <= 0xFE; ++lead) {
+    for (int trail = 0x40; trail <= 0xFE; ++trail) {
+      if (trail == 0x7F) continue;
+      const std::string gbk{static_cast<char>(lead), static_cast<char>(trail)};
+      const std::string utf8 = utf8FromGbk(gbk);
+      const std::string viaUtf16 = fromUtf16(toUtf16(gbk, 936), 65001);
+      if (utf8 == "\xEF\xBF\xBD") {  // no such character: "?" through UTF-16
+        EXPECT_EQ(viaUtf16, "?");
+        continue;
+      }
+      ASSERT_EQ(utf8, viaUtf16) << lead << " " << trail;
+      ++mapped;
+      EXPECT_EQ(gbkFromUtf8(utf8), fromUtf16(toUtf16(utf8), 936)) << lead << " " << trail;
+    }
+  }
+  EXPECT_GT(mapped, 21000);
+}

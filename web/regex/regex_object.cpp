@@ -32,20 +32,9 @@ std::string_view untilZero(std::string_view s) {
   return z ? s.substr(0, static_cast<const char*>(z) - s.data()) : s;
 }
 
-bool isAscii(std::string_view s) {
-  for (const char c : s) {
-    if (static_cast<unsigned char>(c) >= 0x80) return false;
-  }
-  return true;
-}
+std::string toUtf8(std::string_view gbk) { return utf8FromGbk(gbk); }
 
-std::string toUtf8(std::string_view gbk) {
-  return isAscii(gbk) ? std::string(gbk) : utf8FromGbk(gbk);
-}
-
-std::string toGbk(std::string_view utf8) {
-  return isAscii(utf8) ? std::string(utf8) : gbkFromUtf8(utf8);
-}
+std::string toGbk(std::string_view utf8) { return gbkFromUtf8(utf8); }
 
 // Per-thread match resources: the JIT stack (large, so that a capture of
 // a whole page does not run out of it) and the match context that hands

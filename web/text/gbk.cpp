@@ -116,6 +116,9 @@ struct GbkTables {
   static constexpr int kTrails = 0xFF - 0x40;  // trail bytes 0x40..0xFE
   std::uint16_t toUnicode[126 * kTrails] = {};
   std::uint16_t fromUnicode[0x10000] = {};
+  // The UTF-8 bytes of toUnicode's entries, low byte first, and their count
+  // in the top byte.
+  std::uint32_t toUtf8[126 * kTrails] = {};
 
   GbkTables() {
     iconv_t toU = iconv_open("UTF-16LE", "CP936");
@@ -138,7 +141,12 @@ struct GbkTables {
         }
         const std::uint16_t unit = static_cast<std::uint16_t>(out[0] | (out[1] << 8));
         if (unit < 0x80 || (unit >= 0xD800 && unit <= 0xDFFF)) continue;
-        toUnicode[(lead - 0x81) * kTrails + (trail - 0x40)] = unit;
+        const int index = (lead - 0x81) * kTrails + (trail - 0x40);
+        toUnicode[index] = unit;
+        toUtf8[index] = unit < 0x800
+                            ? (0xC0u | (unit >> 6)) | ((0x80u | (unit & 0x3F)) << 8) | (2u << 24)
+                            : (0xE0u | (unit >> 12)) | ((0x80u | ((unit >> 6) & 0x3F)) << 8) |
+                                  ((0x80u | (unit & 0x3F)) << 16) | (3u << 24);
         if (fromUnicode[unit] != 0) continue;
         // The code iconv writes for this character (it may prefer another).
         char uin[2] = {static_cast<char>(unit & 0xFF), static_cast<char>(unit >> 8)};
@@ -176,14 +184,30 @@ std::string gbkFromUtf8(std::string_view utf8) {
   std::size_t used = 0;
   std::size_t i = 0;
   while (i < n) {
-    if (p[i] < 0x80) {
-      out[used++] = static_cast<char>(p[i++]);
-      continue;
+    // Runs of ASCII eight bytes at a time.
+    while (i + 8 <= n) {
+      std::uint64_t w;
+      std::memcpy(&w, p + i, 8);
+      if (w & 0x8080808080808080ull) break;
+      std::memcpy(out.data() + used, p + i, 8);
+      used += 8;
+      i += 8;
     }
-    std::size_t len = utf8SequenceLength(p + i, n - i);
-    if (len >= 2 && len <= 3) {
-      unsigned cp = p[i] & (len == 2 ? 0x1F : 0x0F);
-      for (std::size_t k = 1; k < len; ++k) cp = (cp << 6) | (p[i + k] & 0x3F);
+    while (i < n && p[i] < 0x80) out[used++] = static_cast<char>(p[i++]);
+    if (i >= n) break;
+    // Two- and three-byte sequences, the only ones GBK characters take.
+    const unsigned char c = p[i];
+    unsigned cp = 0;
+    std::size_t len = 0;
+    if (c >= 0xC2 && c <= 0xDF && i + 1 < n && (p[i + 1] & 0xC0) == 0x80) {
+      cp = ((c & 0x1Fu) << 6) | (p[i + 1] & 0x3Fu);
+      len = 2;
+    } else if (c >= 0xE0 && c <= 0xEF && i + 2 < n && (p[i + 1] & 0xC0) == 0x80 &&
+               (p[i + 2] & 0xC0) == 0x80) {
+      cp = ((c & 0x0Fu) << 12) | ((p[i + 1] & 0x3Fu) << 6) | (p[i + 2] & 0x3Fu);
+      if (cp >= 0x800 && (cp < 0xD800 || cp > 0xDFFF)) len = 3;
+    }
+    if (len != 0) {
       if (const std::uint16_t code = t.fromUnicode[cp]) {
         out[used++] = static_cast<char>(code >> 8);
         out[used++] = static_cast<char>(code & 0xFF);
@@ -193,6 +217,7 @@ std::string gbkFromUtf8(std::string_view utf8) {
     }
     // Everything else (not UTF-8, or a character without a table entry)
     // goes through iconv on its own.
+    len = utf8SequenceLength(p + i, n - i);
     if (len == 0) len = 1;
     const std::string part = gbkFromUtf8Slow(utf8.substr(i, len));
     if (out.size() < used + part.size() + 8) out.resize((out.size() + part.size()) * 2);
@@ -212,7 +237,7 @@ std::string utf8FromGbk(std::string_view gbk) {
   std::size_t high = 0;
   for (std::size_t i = 0; i < n; ++i) high += p[i] >> 7;
   std::string out;
-  out.resize(n + 2 * high);
+  out.resize(n + 2 * high + 4);
   char* o = out.data();
   std::size_t i = 0;
   while (i < n) {
@@ -232,15 +257,11 @@ std::string utf8FromGbk(std::string_view gbk) {
     if (c >= 0x81 && c <= 0xFE && i + 1 < n && p[i + 1] >= 0x40 && p[i + 1] <= 0xFE &&
         p[i + 1] != 0x7F) {
       len = 2;
-      if (const std::uint16_t u = t.toUnicode[(c - 0x81) * GbkTables::kTrails + (p[i + 1] - 0x40)]) {
-        if (u < 0x800) {
-          *o++ = static_cast<char>(0xC0 | (u >> 6));
-          *o++ = static_cast<char>(0x80 | (u & 0x3F));
-        } else {
-          *o++ = static_cast<char>(0xE0 | (u >> 12));
-          *o++ = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-          *o++ = static_cast<char>(0x80 | (u & 0x3F));
-        }
+      if (const std::uint32_t u = t.toUtf8[(c - 0x81) * GbkTables::kTrails + (p[i + 1] - 0x40)]) {
+        // Writes four bytes (the buffer has room) and keeps two or three.
+        const std::uint32_t bytes = u & 0xFFFFFF;
+        std::memcpy(o, &bytes, 4);
+        o += u >> 24;
         i += 2;
         continue;
       }
