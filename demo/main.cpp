@@ -9,6 +9,7 @@
 #include <httplib.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/socket.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -206,6 +207,12 @@ int main(int argc, char** argv) {
   int ports[3] = {};
   for (int i = 0; i < 3; ++i) {
     servers[i]->set_keep_alive_timeout(1);
+    // Address reuse only: a port another process listens on must fail to
+    // bind instead of being shared with it.
+    servers[i]->set_socket_options([](socket_t sock) {
+      int yes = 1;
+      setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
     ports[i] = bindServer(*servers[i], hosts[i], opt.portBase);
     if (ports[i] < 0) {
       std::fprintf(stderr, "vidorra-demo-sites: cannot listen on %s port %d (in use?); try --port-base 0\n",
