@@ -406,7 +406,7 @@ TEST_F(ServicePagesTest, DecorationDrawsOnlyWhileItsPageIsShown) {
   ui::setCurrentPage(w->高级选择夹, 2);
   EXPECT_TRUE(animation->running());
   const long long before = animation->framesDrawn();
-  runEventsFor(600);
+  runEventsFor(1000);
   EXPECT_GT(animation->framesDrawn(), before + 2);
 
   ui::setCurrentPage(w->高级选择夹, 0);

@@ -84,6 +84,8 @@ void startAnimationSetupTask(MainWindow& w) {
 SuggestionAnimation::SuggestionAnimation(QWidget* target)
     : QObject(target), target_(target), window_(target->window()) {
   setObjectName(QStringLiteral("suggestionAnimation"));
+  // Every frame covers the whole widget, so nothing behind it is drawn.
+  target_->setAttribute(Qt::WA_OpaquePaintEvent);
   timer_.setInterval(kFrameIntervalMs);
   timer_.setTimerType(Qt::CoarseTimer);
   connect(&timer_, &QTimer::timeout, this, [this] { target_->update(); });

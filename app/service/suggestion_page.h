@@ -27,7 +27,7 @@ void startAnimationSetupTask(MainWindow& w);
 class SuggestionAnimation : public QObject {
   Q_OBJECT
  public:
-  static constexpr int kFrameIntervalMs = 66;  // about 15 frames a second
+  static constexpr int kFrameIntervalMs = 100;  // ten frames a second
 
   // Draws into `target` from now on; owned by it.
   explicit SuggestionAnimation(QWidget* target);
