@@ -78,8 +78,10 @@ int main(int argc, char** argv) {
     closeOnTerminationSignals(&window);
     window.created();
 
-    // 6. The message loop, until the main window is closed.
-    rc = QApplication::exec();
+    // 6. The message loop, until the main window is closed. A window
+    // closed while its creation handler still waited for a page (a close
+    // request during the configuration fetch) ends the program at once.
+    if (window.isVisible()) rc = QApplication::exec();
 
     // Background tasks may still write controls: let them end first.
     vidorra::ui::waitForTasks();

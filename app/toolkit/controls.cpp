@@ -93,6 +93,8 @@ Browser::Browser(QWidget* parent) : QTextBrowser(parent) {
   setOpenExternalLinks(false);
 }
 
+QVariant Browser::loadResource(int, const QUrl&) { return {}; }
+
 BalloonTip::BalloonTip(QWidget* parent) : QWidget(parent) { hide(); }
 
 void BalloonTip::popUp(const QPoint& screenPos, const QString& text) {

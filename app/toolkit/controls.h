@@ -134,11 +134,14 @@ class TabControl : public QTabWidget {
   void setTabRowVisible(bool visible);
 };
 
-// Hypertext browser box (超文本浏览框).
+// Hypertext browser box (超文本浏览框). Its page is put in by the
+// program; the box itself opens no links and loads no resources (no
+// pictures, style sheets or local files named by a page).
 class Browser : public QTextBrowser {
   Q_OBJECT
  public:
   explicit Browser(QWidget* parent = nullptr);
+  QVariant loadResource(int type, const QUrl& name) override;
 };
 
 // Balloon tip (气球提示框): an invisible component that pops up a tip at
