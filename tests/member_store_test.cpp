@@ -16,6 +16,7 @@
 #include "member/remembered.h"
 #include "member/sign_in.h"
 #include "text/gbk.h"
+#include "support/message_boxes.h"
 #include "toolkit/ui.h"
 #include "window/main_window.h"
 
@@ -58,14 +59,7 @@ class ProgramDir {
 
 class RememberedTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ui::setMessageBoxHook([this](const ui::MessageBoxRequest& r) {
-      boxes.push_back(r);
-      return ui::kIdOk;
-    });
-  }
-  void TearDown() override { ui::setMessageBoxHook(nullptr); }
-  std::vector<ui::MessageBoxRequest> boxes;
+  test::MessageBoxRecorder recorder;
 };
 
 }  // namespace
@@ -121,7 +115,7 @@ TEST_F(RememberedTest, CheckBoxesKeepAutomaticImplyingRemember) {
   w.选择框_记住密码->click();  // remember alone
   EXPECT_FALSE(w.选择框_自动登录->isChecked());
   EXPECT_EQ(ini::readKey(d.path("configure.ini"), "Data", "RememberPassword"), "1");
-  EXPECT_TRUE(boxes.empty());
+  EXPECT_TRUE(recorder.boxes().empty());
 }
 
 TEST_F(RememberedTest, StartupRestoreFillsBoxesFromStoreAndFile) {
@@ -146,7 +140,7 @@ TEST_F(RememberedTest, StartupRestoreFillsBoxesFromStoreAndFile) {
     EXPECT_EQ(ui::text(w.编辑框_帐号), "会员"_gbk);
     EXPECT_EQ(ui::text(w.编辑框_密码), "secret");
   }
-  EXPECT_TRUE(boxes.empty());
+  EXPECT_TRUE(recorder.boxes().empty());
 }
 
 TEST_F(RememberedTest, DamagedStoreLeavesBoxesEmptyWithoutMessage) {
@@ -155,7 +149,7 @@ TEST_F(RememberedTest, DamagedStoreLeavesBoxesEmptyWithoutMessage) {
   MainWindow w;
   startupRestore(w);
   EXPECT_EQ(ui::text(w.编辑框_帐号), "");
-  EXPECT_TRUE(boxes.empty());
+  EXPECT_TRUE(recorder.boxes().empty());
   // A later write, with the store still not openable, changes nothing.
   writeStoredCredentials("x", "y");
   CredentialStore s;
@@ -173,6 +167,7 @@ TEST_F(RememberedTest, MissingStoreWithAutomaticSignInWarnsTwiceThenSignsIn) {
   ui::waitForTasks();
   // Two load attempts, then the automatic sign-in: without Ostrel.so its
   // file check stops it with the missing-library message.
+  const auto boxes = recorder.boxes();
   ASSERT_EQ(boxes.size(), 3u);
   EXPECT_EQ(boxes[0].text, "权限文件丢失<Data.dll>"_gbk);
   EXPECT_EQ(boxes[0].title, "错误"_gbk);
@@ -190,6 +185,7 @@ TEST_F(RememberedTest, MissingLibrariesAreReportedBeforeAnything) {
   std::ofstream(d.path("Ostrel.so")) << "";  // present, so the purview check comes next
   fs::remove(d.path("purview.so"));
   signInToggle(w);
+  const auto boxes = recorder.boxes();
   ASSERT_EQ(boxes.size(), 2u);
   EXPECT_EQ(boxes[0].text, "登录文件丢失<Ostrel>"_gbk);
   EXPECT_EQ(boxes[1].text, "权限文件丢失<purview>"_gbk);
