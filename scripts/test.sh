@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what the project needs, builds it normally and with the
-# address and undefined-behaviour sanitizers, and runs every test in both.
+# address and undefined-behaviour sanitizers, and runs every test in both
+# (plus the web tests under ThreadSanitizer).
 # Ends with ctest's summary of the normal build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -17,6 +18,14 @@ export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/tests/lsan.supp:print_supp
 
 bash scripts/build.sh asan
 bash scripts/build.sh normal
+
+# Fuzz the text helpers and the regular-expression object for a bounded time.
+bash scripts/fuzz.sh
+
+# The web layer's threads under ThreadSanitizer (non-widget build).
+bash scripts/build.sh tsan
+echo "== web tests with thread sanitizer =="
+TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan -L web --output-on-failure -j 2 --timeout 600
 
 echo "== tests with address and undefined-behaviour sanitizers =="
 ctest --test-dir build-asan --output-on-failure -j 2 --timeout 600

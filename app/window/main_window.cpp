@@ -288,10 +288,6 @@ void MainWindow::connectShellHandlers() {
   ui::onLeftRelease(图片框_头像, [this] { ui::setCurrentPage(高级选择夹, 4); });
   connect(菜单_查看帮助, &QAction::triggered, this, &MainWindow::showHelp);
   connect(菜单_关于, &QAction::triggered, this, &MainWindow::showAbout);
-  // Until the skin's menu button exists, the menu also opens on the
-  // window's context-menu gesture.
-  setContextMenuPolicy(Qt::CustomContextMenu);
-  connect(this, &QWidget::customContextMenuRequested, this, [this] { popUpMenu(); });
 }
 
 void MainWindow::created() {

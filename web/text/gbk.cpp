@@ -3,6 +3,8 @@
 #include <iconv.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <stdexcept>
 
 namespace vidorra {
@@ -90,9 +92,7 @@ class Converter {
   iconv_t cd_;
 };
 
-}  // namespace
-
-std::string gbkFromUtf8(std::string_view utf8) {
+std::string gbkFromUtf8Slow(std::string_view utf8) {
   thread_local Converter conv("CP936", "UTF-8");
   return conv.run(utf8, "?", [](const unsigned char* p, std::size_t avail) {
     const std::size_t n = utf8SequenceLength(p, avail);
@@ -100,12 +100,182 @@ std::string gbkFromUtf8(std::string_view utf8) {
   });
 }
 
-std::string utf8FromGbk(std::string_view gbk) {
+std::string utf8FromGbkSlow(std::string_view gbk) {
   thread_local Converter conv("UTF-8", "CP936");
   return conv.run(gbk, "\xEF\xBF\xBD", [](const unsigned char* p, std::size_t avail) {
     const std::size_t n = gbkSequenceLength(p, avail);
     return n == 0 ? std::size_t{1} : n;
   });
+}
+
+// Tables for the double-byte GBK characters, filled once from iconv so
+// that the fast paths below give exactly iconv's answers: GBK code to
+// UTF-16 unit, and UTF-16 unit to the GBK code iconv chooses for it. A
+// zero entry means "ask iconv", which then handles the character alone.
+struct GbkTables {
+  static constexpr int kTrails = 0xFF - 0x40;  // trail bytes 0x40..0xFE
+  std::uint16_t toUnicode[126 * kTrails] = {};
+  std::uint16_t fromUnicode[0x10000] = {};
+  // The UTF-8 bytes of toUnicode's entries, low byte first, and their count
+  // in the top byte.
+  std::uint32_t toUtf8[126 * kTrails] = {};
+
+  GbkTables() {
+    iconv_t toU = iconv_open("UTF-16LE", "CP936");
+    iconv_t fromU = iconv_open("CP936", "UTF-16LE");
+    if (toU == reinterpret_cast<iconv_t>(-1) || fromU == reinterpret_cast<iconv_t>(-1)) {
+      throw std::runtime_error("iconv cannot convert between CP936 and UTF-16LE");
+    }
+    for (int lead = 0x81; lead <= 0xFE; ++lead) {
+      for (int trail = 0x40; trail <= 0xFE; ++trail) {
+        if (trail == 0x7F) continue;
+        char in[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+        unsigned char out[4];
+        char* src = in;
+        char* dst = reinterpret_cast<char*>(out);
+        std::size_t srcLeft = 2, dstLeft = 4;
+        iconv(toU, nullptr, nullptr, nullptr, nullptr);
+        if (iconv(toU, &src, &srcLeft, &dst, &dstLeft) == static_cast<std::size_t>(-1) ||
+            dstLeft != 2) {
+          continue;
+        }
+        const std::uint16_t unit = static_cast<std::uint16_t>(out[0] | (out[1] << 8));
+        if (unit < 0x80 || (unit >= 0xD800 && unit <= 0xDFFF)) continue;
+        const int index = (lead - 0x81) * kTrails + (trail - 0x40);
+        toUnicode[index] = unit;
+        toUtf8[index] = unit < 0x800
+                            ? (0xC0u | (unit >> 6)) | ((0x80u | (unit & 0x3F)) << 8) | (2u << 24)
+                            : (0xE0u | (unit >> 12)) | ((0x80u | ((unit >> 6) & 0x3F)) << 8) |
+                                  ((0x80u | (unit & 0x3F)) << 16) | (3u << 24);
+        if (fromUnicode[unit] != 0) continue;
+        // The code iconv writes for this character (it may prefer another).
+        char uin[2] = {static_cast<char>(unit & 0xFF), static_cast<char>(unit >> 8)};
+        char gout[4];
+        src = uin;
+        dst = gout;
+        srcLeft = 2;
+        dstLeft = 4;
+        iconv(fromU, nullptr, nullptr, nullptr, nullptr);
+        if (iconv(fromU, &src, &srcLeft, &dst, &dstLeft) != static_cast<std::size_t>(-1) &&
+            dstLeft == 2) {
+          fromUnicode[unit] = static_cast<std::uint16_t>((static_cast<unsigned char>(gout[0]) << 8) |
+                                                         static_cast<unsigned char>(gout[1]));
+        }
+      }
+    }
+    iconv_close(toU);
+    iconv_close(fromU);
+  }
+};
+
+const GbkTables& gbkTables() {
+  static const GbkTables tables;  // read-only after this
+  return tables;
+}
+
+}  // namespace
+
+std::string gbkFromUtf8(std::string_view utf8) {
+  const GbkTables& t = gbkTables();
+  const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
+  const std::size_t n = utf8.size();
+  std::string out;
+  out.resize(n + 8);
+  std::size_t used = 0;
+  std::size_t i = 0;
+  while (i < n) {
+    // Runs of ASCII eight bytes at a time.
+    while (i + 8 <= n) {
+      std::uint64_t w;
+      std::memcpy(&w, p + i, 8);
+      if (w & 0x8080808080808080ull) break;
+      std::memcpy(out.data() + used, p + i, 8);
+      used += 8;
+      i += 8;
+    }
+    while (i < n && p[i] < 0x80) out[used++] = static_cast<char>(p[i++]);
+    if (i >= n) break;
+    // Two- and three-byte sequences, the only ones GBK characters take.
+    const unsigned char c = p[i];
+    unsigned cp = 0;
+    std::size_t len = 0;
+    if (c >= 0xC2 && c <= 0xDF && i + 1 < n && (p[i + 1] & 0xC0) == 0x80) {
+      cp = ((c & 0x1Fu) << 6) | (p[i + 1] & 0x3Fu);
+      len = 2;
+    } else if (c >= 0xE0 && c <= 0xEF && i + 2 < n && (p[i + 1] & 0xC0) == 0x80 &&
+               (p[i + 2] & 0xC0) == 0x80) {
+      cp = ((c & 0x0Fu) << 12) | ((p[i + 1] & 0x3Fu) << 6) | (p[i + 2] & 0x3Fu);
+      if (cp >= 0x800 && (cp < 0xD800 || cp > 0xDFFF)) len = 3;
+    }
+    if (len != 0) {
+      if (const std::uint16_t code = t.fromUnicode[cp]) {
+        out[used++] = static_cast<char>(code >> 8);
+        out[used++] = static_cast<char>(code & 0xFF);
+        i += len;
+        continue;
+      }
+    }
+    // Everything else (not UTF-8, or a character without a table entry)
+    // goes through iconv on its own.
+    len = utf8SequenceLength(p + i, n - i);
+    if (len == 0) len = 1;
+    const std::string part = gbkFromUtf8Slow(utf8.substr(i, len));
+    if (out.size() < used + part.size() + 8) out.resize((out.size() + part.size()) * 2);
+    out.replace(used, part.size(), part);
+    used += part.size();
+    i += len;
+  }
+  out.resize(used);
+  return out;
+}
+
+std::string utf8FromGbk(std::string_view gbk) {
+  const GbkTables& t = gbkTables();
+  const auto* p = reinterpret_cast<const unsigned char*>(gbk.data());
+  const std::size_t n = gbk.size();
+  // Every byte at or above 0x80 grows into at most three output bytes.
+  std::size_t high = 0;
+  for (std::size_t i = 0; i < n; ++i) high += p[i] >> 7;
+  std::string out;
+  out.resize(n + 2 * high + 4);
+  char* o = out.data();
+  std::size_t i = 0;
+  while (i < n) {
+    // Runs of ASCII eight bytes at a time.
+    while (i + 8 <= n) {
+      std::uint64_t w;
+      std::memcpy(&w, p + i, 8);
+      if (w & 0x8080808080808080ull) break;
+      std::memcpy(o, p + i, 8);
+      o += 8;
+      i += 8;
+    }
+    while (i < n && p[i] < 0x80) *o++ = static_cast<char>(p[i++]);
+    if (i >= n) break;
+    const unsigned char c = p[i];
+    std::size_t len = 1;
+    if (c >= 0x81 && c <= 0xFE && i + 1 < n && p[i + 1] >= 0x40 && p[i + 1] <= 0xFE &&
+        p[i + 1] != 0x7F) {
+      len = 2;
+      if (const std::uint32_t u = t.toUtf8[(c - 0x81) * GbkTables::kTrails + (p[i + 1] - 0x40)]) {
+        // Writes four bytes (the buffer has room) and keeps two or three.
+        const std::uint32_t bytes = u & 0xFFFFFF;
+        std::memcpy(o, &bytes, 4);
+        o += u >> 24;
+        i += 2;
+        continue;
+      }
+    }
+    // Not in the table: iconv alone on this character (at most three bytes out).
+    const std::string part = utf8FromGbkSlow(gbk.substr(i, len));
+    const std::size_t room = out.size() - static_cast<std::size_t>(o - out.data());
+    const std::size_t take = part.size() <= room ? part.size() : room;
+    std::memcpy(o, part.data(), take);
+    o += take;
+    i += len;
+  }
+  out.resize(static_cast<std::size_t>(o - out.data()));
+  return out;
 }
 
 }  // namespace vidorra

@@ -1,0 +1,239 @@
+// Generates the skin's artwork: the window background (JPEG), the six
+// caption-button pictures and the program icon (PNG), each at natural size
+// and at twice the size ("@2x"). Everything is drawn from code with fixed
+// seeds, so running it again gives the same pictures.
+//
+//   vidorra_artwork <output folder>
+#include <QDir>
+#include <QGuiApplication>
+#include <QImage>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <QRadialGradient>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdint>
+
+namespace {
+
+// Small fixed-seed generator: the same numbers on every machine.
+struct Lcg {
+  std::uint32_t s;
+  double next() {
+    s = s * 1664525u + 1013904223u;
+    return (s >> 8) / double(1u << 24);
+  }
+};
+
+QImage background(int k) {
+  const int W = 737, H = 444;
+  QImage img(W * k, H * k, QImage::Format_RGB32);
+  QPainter p(&img);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.scale(k, k);
+
+  // Deep night-teal base, lighter towards the top-left.
+  QLinearGradient base(0, 0, W, H);
+  base.setColorAt(0.0, QColor(22, 58, 82));
+  base.setColorAt(0.45, QColor(17, 44, 66));
+  base.setColorAt(1.0, QColor(12, 30, 46));
+  p.fillRect(QRectF(0, 0, W, H), base);
+
+  QRadialGradient sky(QPointF(150, -40), 420);
+  sky.setColorAt(0, QColor(60, 140, 150, 150));
+  sky.setColorAt(1, QColor(60, 140, 150, 0));
+  p.fillRect(QRectF(0, 0, W, H), sky);
+
+  // Aurora ribbons: soft bands of green and cyan sweeping across the top.
+  struct Band {
+    QColor colour;
+    double y, amp, width, phase;
+  };
+  const Band bands[] = {
+      {QColor(81, 174, 81, 70), 70, 26, 46, 0.0},
+      {QColor(60, 200, 170, 55), 95, 32, 34, 1.3},
+      {QColor(120, 220, 140, 40), 52, 18, 22, 2.1},
+      {QColor(40, 160, 200, 45), 128, 22, 40, 0.6},
+  };
+  for (const Band& b : bands) {
+    QPainterPath path;
+    const int steps = 64;
+    for (int i = 0; i <= steps; ++i) {
+      const double x = -20 + (W + 40) * i / double(steps);
+      const double y = b.y + b.amp * std::sin(x / 140.0 + b.phase) + 0.5 * b.amp * std::sin(x / 61.0 + 2 * b.phase);
+      i == 0 ? path.moveTo(x, y) : path.lineTo(x, y);
+    }
+    for (int i = steps; i >= 0; --i) {
+      const double x = -20 + (W + 40) * i / double(steps);
+      const double y = b.y + b.width + b.amp * std::sin(x / 150.0 + b.phase + 0.4) +
+                       0.4 * b.amp * std::sin(x / 67.0 + 2 * b.phase);
+      path.lineTo(x, y);
+    }
+    path.closeSubpath();
+    QLinearGradient g(0, b.y - b.amp, 0, b.y + b.width + b.amp);
+    QColor top = b.colour, bottom = b.colour;
+    top.setAlpha(0);
+    bottom.setAlpha(0);
+    g.setColorAt(0, top);
+    g.setColorAt(0.45, b.colour);
+    g.setColorAt(1, bottom);
+    p.fillPath(path, g);
+  }
+
+  // Bokeh: soft discs of light, denser near the top.
+  Lcg rng{20261213u};
+  for (int i = 0; i < 46; ++i) {
+    const double x = rng.next() * W, y = std::pow(rng.next(), 1.6) * H * 0.8, r = 2 + rng.next() * 14;
+    const int a = 18 + int(rng.next() * 40);
+    QRadialGradient d(QPointF(x, y), r);
+    const QColor c = rng.next() < 0.5 ? QColor(150, 235, 190) : QColor(140, 210, 240);
+    d.setColorAt(0, QColor(c.red(), c.green(), c.blue(), a));
+    d.setColorAt(0.7, QColor(c.red(), c.green(), c.blue(), a / 2));
+    d.setColorAt(1, QColor(c.red(), c.green(), c.blue(), 0));
+    p.setPen(Qt::NoPen);
+    p.setBrush(d);
+    p.drawEllipse(QPointF(x, y), r, r);
+  }
+
+  // Tiny stars.
+  for (int i = 0; i < 120; ++i) {
+    const double x = rng.next() * W, y = rng.next() * H * 0.5;
+    p.setBrush(QColor(255, 255, 255, 40 + int(rng.next() * 90)));
+    const double r = 0.35 + rng.next() * 0.6;
+    p.drawEllipse(QPointF(x, y), r, r);
+  }
+
+  // A gentle darkening towards the content area keeps controls readable.
+  QLinearGradient shade(0, 110, 0, H);
+  shade.setColorAt(0, QColor(0, 0, 0, 0));
+  shade.setColorAt(1, QColor(0, 10, 20, 70));
+  p.fillRect(QRectF(0, 110, W, H - 110), shade);
+  return img;
+}
+
+// A caption-button glyph: white strokes with a soft shadow below.
+enum Glyph { Help, Menu, Minimize, Maximize, Restore, Close };
+
+QPainterPath glyphPath(Glyph g, double w, double h) {
+  QPainterPath p;
+  const double cx = w / 2, cy = h / 2;
+  switch (g) {
+    case Help:
+      p.moveTo(cx - 3, cy - 2.5);
+      p.cubicTo(cx - 3, cy - 6.2, cx + 3.2, cy - 6.2, cx + 3.2, cy - 2.6);
+      p.cubicTo(cx + 3.2, cy - 0.4, cx, cy - 0.2, cx, cy + 2);
+      p.moveTo(cx, cy + 4.3);
+      p.lineTo(cx, cy + 4.6);
+      break;
+    case Menu:
+      for (double y : {cy - 3.5, cy, cy + 3.5}) {
+        p.moveTo(cx - 5, y);
+        p.lineTo(cx + 5, y);
+      }
+      break;
+    case Minimize:
+      p.moveTo(cx - 5, cy + 3.5);
+      p.lineTo(cx + 5, cy + 3.5);
+      break;
+    case Maximize: p.addRoundedRect(QRectF(cx - 5, cy - 4.5, 10, 9), 1.2, 1.2); break;
+    case Restore:
+      p.addRoundedRect(QRectF(cx - 5, cy - 2, 8, 7), 1, 1);
+      p.moveTo(cx - 2.5, cy - 2);
+      p.lineTo(cx - 2.5, cy - 4.5);
+      p.lineTo(cx + 5.5, cy - 4.5);
+      p.lineTo(cx + 5.5, cy + 2.5);
+      p.lineTo(cx + 3, cy + 2.5);
+      break;
+    case Close:
+      p.moveTo(cx - 4, cy - 4);
+      p.lineTo(cx + 4, cy + 4);
+      p.moveTo(cx + 4, cy - 4);
+      p.lineTo(cx - 4, cy + 4);
+      break;
+  }
+  return p;
+}
+
+QImage captionButton(Glyph g, int k) {
+  const int w = g == Close ? 38 : 26, h = 18;
+  QImage img(w * k, h * k, QImage::Format_ARGB32_Premultiplied);
+  img.fill(Qt::transparent);
+  QPainter p(&img);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.scale(k, k);
+  const QPainterPath path = glyphPath(g, w, h);
+  QPen shadow(QColor(0, 20, 30, 110), 2.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+  p.setPen(shadow);
+  p.drawPath(path.translated(0, 0.8));
+  QPen pen(QColor(255, 255, 255, 240), g == Close ? 1.7 : 1.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+  p.setPen(pen);
+  p.drawPath(path);
+  return img;
+}
+
+QImage icon(int size) {
+  QImage img(size, size, QImage::Format_ARGB32_Premultiplied);
+  img.fill(Qt::transparent);
+  QPainter p(&img);
+  p.setRenderHint(QPainter::Antialiasing);
+  const double s = size / 32.0;
+  p.scale(s, s);
+  const QRectF box(1.5, 1.5, 29, 29);
+  QLinearGradient body(0, 0, 32, 32);
+  body.setColorAt(0, QColor(104, 200, 104));
+  body.setColorAt(1, QColor(30, 130, 150));
+  p.setPen(QPen(QColor(10, 50, 60, 200), 1));
+  p.setBrush(body);
+  p.drawRoundedRect(box, 7, 7);
+  // Gloss on the upper half.
+  QPainterPath gloss;
+  gloss.addRoundedRect(QRectF(3, 3, 26, 13), 5.5, 5.5);
+  QLinearGradient gg(0, 3, 0, 16);
+  gg.setColorAt(0, QColor(255, 255, 255, 110));
+  gg.setColorAt(1, QColor(255, 255, 255, 10));
+  p.fillPath(gloss, gg);
+  // Play triangle with a link tail: "find a video, collect its link".
+  QPainterPath play;
+  play.moveTo(12, 9);
+  play.lineTo(23, 16);
+  play.lineTo(12, 23);
+  play.closeSubpath();
+  p.setPen(QPen(QColor(0, 40, 40, 90), 1.2));
+  p.setBrush(QColor(255, 255, 255, 245));
+  p.drawPath(play);
+  return img;
+}
+
+bool save(const QImage& img, const QString& path, const char* format, int quality = -1) {
+  if (!img.save(path, format, quality)) {
+    std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QGuiApplication app(argc, argv);
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: vidorra_artwork <output folder>\n");
+    return 2;
+  }
+  const QDir out(QString::fromLocal8Bit(argv[1]));
+  QDir().mkpath(out.path());
+  bool ok = true;
+  for (int k : {1, 2}) {
+    const QString sfx = k == 1 ? QString() : QStringLiteral("@2x");
+    ok &= save(background(k), out.filePath("background" + sfx + ".jpg"), "JPEG", 92);
+    const std::pair<Glyph, const char*> buttons[] = {{Help, "help"},         {Menu, "menu"},
+                                                     {Minimize, "minimize"}, {Maximize, "maximize"},
+                                                     {Restore, "restore"},   {Close, "close"}};
+    for (const auto& [g, name] : buttons)
+      ok &= save(captionButton(g, k), out.filePath(QStringLiteral("caption_%1%2.png").arg(name, sfx)), "PNG");
+    ok &= save(icon(32 * k), out.filePath("icon" + sfx + ".png"), "PNG");
+  }
+  return ok ? 0 : 1;
+}

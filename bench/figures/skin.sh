@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Skin frame figures: full frame render at scale factors 1 and 2 (ms) and
+# one caption-button fade step (us). CPU time: the machines are shared, so
+# wall time mostly measures the neighbours.
+#   bench/figures/skin.sh <benchmark build dir>
+set -euo pipefail
+build=${1:-build-bench}
+export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
+"$build/bench/skin_bench" --benchmark_format=csv --benchmark_repetitions=5 \
+    --benchmark_report_aggregates_only=true 2>/dev/null |
+  awk -F, '
+    $1 == "\"frameRender/1_median\""     { printf "frame_render_ms_scale1 %.3f ms\n", $4 }
+    $1 == "\"frameRender/2_median\""     { printf "frame_render_ms_scale2 %.3f ms\n", $4 }
+    $1 == "\"captionGlowStep_median\""   { printf "caption_glow_step_us %.1f us\n", $4 }'

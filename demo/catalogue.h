@@ -1,0 +1,58 @@
+// The demo catalogue site: category list pages with paging, entry detail
+// pages with their download tables, and the small files those pages point
+// to. All pages are UTF-8, generated on request from the seed.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace demo {
+
+struct ListRow {
+  int id = 0;              // entry number; the detail page is /Soft/<N>/<id>.html
+  bool layoutB = false;    // the row closes its link cell on a line of its own
+  std::string date;
+  std::string title;
+  std::string afterLink;   // what follows the link in the second cell
+  std::string size;        // header cell: size text or the online-video image tag
+};
+
+class CatalogueSite {
+ public:
+  // selfBase: "http://host:port" of this site; the two script addresses
+  // are written into every detail page.
+  CatalogueSite(std::uint64_t seed, std::string selfBase, std::string adScriptAddress,
+                std::string selectScriptAddress);
+
+  // Catalogue numbers of the 49 categories, in the category box's order.
+  static const std::vector<int>& catalogueNumbers();
+  // The category whose list pages answer slowly.
+  static constexpr int kSlowCatalogue = 189;
+
+  int pageCount(int catalogue) const;  // 0 for an unknown catalogue number
+  std::vector<ListRow> rows(int catalogue, int page) const;
+
+  // Pages by site-relative path; nullopt when the path names no page.
+  std::optional<std::string> listPage(int catalogue, int page) const;
+  std::optional<std::string> detailPage(int catalogue, int id) const;
+  std::string indexPage() const;
+  std::string downloadFile(int id, int number) const;
+
+ private:
+  struct Link {
+    std::string address;
+    std::string name;
+    std::string size;
+  };
+  std::optional<ListRow> entry(int catalogue, int id) const;
+  std::vector<Link> links(int catalogue, int id, const ListRow& row) const;
+
+  std::uint64_t seed_;
+  std::string selfBase_;
+  std::string adScript_;
+  std::string selectScript_;
+};
+
+}  // namespace demo

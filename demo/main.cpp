@@ -1,0 +1,263 @@
+// vidorra-demo-sites: local stand-ins for the catalogue, member and service
+// sites. Each site listens on its own loopback address only:
+//   catalogue 127.0.0.1, member 127.0.0.2, service 127.0.0.3
+// on port 18561 by default (--port-base N: port N; 0: free ports chosen by
+// the system). --settings-out FILE writes a settings file pointing the
+// program at the running sites; --seed N chooses the generated content.
+// Prints the three base addresses, one a line, then serves until SIGINT or
+// SIGTERM and exits 0.
+#include <httplib.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/socket.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "catalogue.h"
+#include "config/settings.h"
+#include "member.h"
+#include "pictures.h"
+#include "service.h"
+#include "text/gbk.h"
+
+namespace {
+
+constexpr const char* kCatalogueHost = "127.0.0.1";
+constexpr const char* kMemberHost = "127.0.0.2";
+constexpr const char* kServiceHost = "127.0.0.3";
+constexpr int kDefaultPort = 18561;
+constexpr auto kSlowDelay = std::chrono::seconds(3);
+
+struct Options {
+  int portBase = kDefaultPort;
+  std::string settingsOut;
+  std::uint64_t seed = 20101201;
+};
+
+void usage(FILE* out) {
+  std::fprintf(out,
+               "usage: vidorra-demo-sites [--port-base N] [--settings-out FILE] [--seed N]\n"
+               "  --port-base N      port of each site on its own loopback address (default %d;\n"
+               "                     0 picks free ports)\n"
+               "  --settings-out F   write a settings file pointing at the running sites\n"
+               "  --seed N           seed of the generated content (default 20101201)\n",
+               kDefaultPort);
+}
+
+bool parseNumber(const char* text, unsigned long long max, unsigned long long* out) {
+  if (!text || !*text) return false;
+  for (const char* p = text; *p; ++p)
+    if (*p < '0' || *p > '9') return false;
+  if (std::strlen(text) > 19) return false;
+  *out = std::strtoull(text, nullptr, 10);
+  return *out <= max;
+}
+
+// Parses the command line; returns false (after a message) on bad input.
+bool parseOptions(int argc, char** argv, Options* o, bool* help) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
+    unsigned long long n = 0;
+    if (a == "--help" || a == "-h") {
+      *help = true;
+      return true;
+    } else if (a == "--port-base") {
+      if (!parseNumber(value, 65535, &n)) {
+        std::fprintf(stderr, "vidorra-demo-sites: --port-base needs a port number from 0 to 65535\n");
+        return false;
+      }
+      o->portBase = static_cast<int>(n);
+      ++i;
+    } else if (a == "--seed") {
+      if (!parseNumber(value, ~0ull, &n)) {
+        std::fprintf(stderr, "vidorra-demo-sites: --seed needs a whole number\n");
+        return false;
+      }
+      o->seed = n;
+      ++i;
+    } else if (a == "--settings-out") {
+      if (!value || !*value) {
+        std::fprintf(stderr, "vidorra-demo-sites: --settings-out needs a file name\n");
+        return false;
+      }
+      o->settingsOut = value;
+      ++i;
+    } else {
+      std::fprintf(stderr, "vidorra-demo-sites: unknown argument %s\n", a.c_str());
+      return false;
+    }
+  }
+  return true;
+}
+
+// Binds a server to host; returns the port or -1.
+int bindServer(httplib::Server& server, const char* host, int port) {
+  if (port == 0) return server.bind_to_any_port(host);
+  return server.bind_to_port(host, port) ? port : -1;
+}
+
+// Waits out the slow category's delay, or less when the sites stop.
+class Stopper {
+ public:
+  void stop() {
+    std::lock_guard lock(m_);
+    stopping_ = true;
+    cv_.notify_all();
+  }
+  void sleep(std::chrono::milliseconds d) {
+    std::unique_lock lock(m_);
+    cv_.wait_for(lock, d, [&] { return stopping_; });
+  }
+
+ private:
+  std::mutex m_;
+  std::condition_variable cv_;
+  bool stopping_ = false;
+};
+
+std::string intGroup(const httplib::Request& req, std::size_t i) { return req.matches[i]; }
+
+void mountCatalogue(httplib::Server& server, const demo::CatalogueSite& site, std::uint64_t seed,
+                    Stopper& stopper) {
+  constexpr const char* html = "text/html; charset=utf-8";
+  server.Get(R"(/List000/Catalog_(\d{1,6})_T(\d{1,6})\.html)",
+             [&site, &stopper, html](const httplib::Request& req, httplib::Response& res) {
+               const int n = std::stoi(intGroup(req, 1)), page = std::stoi(intGroup(req, 2));
+               if (n == demo::CatalogueSite::kSlowCatalogue) stopper.sleep(kSlowDelay);
+               if (auto text = site.listPage(n, page)) res.set_content(*text, html);
+               else res.status = 404;
+             });
+  server.Get(R"(/Soft/(\d{1,6})/(\d{1,9})\.html)", [&site, html](const httplib::Request& req, httplib::Response& res) {
+    if (auto text = site.detailPage(std::stoi(intGroup(req, 1)), std::stoi(intGroup(req, 2))))
+      res.set_content(*text, html);
+    else res.status = 404;
+  });
+  server.Get(R"(/down/(\d{1,9})/(\d{1,2})/.*)", [&site](const httplib::Request& req, httplib::Response& res) {
+    res.set_content(site.downloadFile(std::stoi(intGroup(req, 1)), std::stoi(intGroup(req, 2))),
+                    "application/octet-stream");
+  });
+  server.Get(R"(/uploads/pic/(\d{1,9})\.jpg)", [seed](const httplib::Request& req, httplib::Response& res) {
+    res.set_content(demo::demoJpeg(seed ^ std::stoull(intGroup(req, 1)), 320, 200), "image/jpeg");
+  });
+  server.Get("/pagead/show_ads.js", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content("/* demo advertising slot: nothing is shown */\n", "application/javascript");
+  });
+  server.Get("/js/select.js", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content(
+        "function selectAll(f){for(var i=0;i<f.elements.length;i++){var e=f.elements[i];"
+        "if(e.type=='checkbox')e.checked=true;}}\n",
+        "application/javascript");
+  });
+  server.Get("/", [&site, html](const httplib::Request&, httplib::Response& res) {
+    res.set_content(site.indexPage(), html);
+  });
+}
+
+bool writeSettings(const std::string& path, const vidorra::Settings& s) {
+  std::string text = "; Vidorra settings for the demo sites started by vidorra-demo-sites. UTF-8.\n[Settings]\n";
+  for (const vidorra::SettingKey& k : vidorra::settingKeys()) {
+    const std::string& v = s.*(k.field);
+    text += std::string(k.key) + "=" + (k.keepUtf8 ? v : vidorra::utf8FromGbk(v)) + "\n";
+  }
+  const std::string tmp = path + ".tmp";
+  {
+    std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
+    if (!f) return false;
+    f << text;
+    if (!f.flush()) return false;
+  }
+  return std::rename(tmp.c_str(), path.c_str()) == 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options opt;
+  bool help = false;
+  if (!parseOptions(argc, argv, &opt, &help)) {
+    usage(stderr);
+    return 2;
+  }
+  if (help) {
+    usage(stdout);
+    return 0;
+  }
+
+  // Signals are taken by sigwait on the main thread only; every server
+  // thread inherits the blocked mask.
+  sigset_t stopSignals;
+  sigemptyset(&stopSignals);
+  sigaddset(&stopSignals, SIGINT);
+  sigaddset(&stopSignals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+  signal(SIGPIPE, SIG_IGN);
+
+  httplib::Server catalogue, member, service;
+  const char* hosts[] = {kCatalogueHost, kMemberHost, kServiceHost};
+  httplib::Server* servers[] = {&catalogue, &member, &service};
+  int ports[3] = {};
+  for (int i = 0; i < 3; ++i) {
+    servers[i]->set_keep_alive_timeout(1);
+    // Address reuse only: a port another process listens on must fail to
+    // bind instead of being shared with it.
+    servers[i]->set_socket_options([](socket_t sock) {
+      int yes = 1;
+      setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
+    ports[i] = bindServer(*servers[i], hosts[i], opt.portBase);
+    if (ports[i] < 0) {
+      std::fprintf(stderr, "vidorra-demo-sites: cannot listen on %s port %d (in use?); try --port-base 0\n",
+                   hosts[i], opt.portBase);
+      return 1;
+    }
+  }
+  const auto base = [&](int i) { return "http://" + std::string(hosts[i]) + ":" + std::to_string(ports[i]); };
+
+  vidorra::Settings s = vidorra::defaultSettings();
+  s.catalogueSiteBase = base(0);
+  s.MemberSiteBase = base(1);
+  s.ServiceSiteBase = base(2);
+  s.detailAdScriptAddress = base(0) + "/pagead/show_ads.js";
+  s.detailSelectScriptAddress = base(0) + "/js/select.js";
+  s.LoginCheckCode = kMemberHost;
+
+  Stopper stopper;
+  demo::CatalogueSite catalogueSite(opt.seed, base(0), s.detailAdScriptAddress, s.detailSelectScriptAddress);
+  demo::MemberSite memberSite(opt.seed, kMemberHost);
+  demo::ServiceSite serviceSite(opt.seed, base(2));
+  s.LoginSuccessMarker = memberSite.successMarker();
+  mountCatalogue(catalogue, catalogueSite, opt.seed, stopper);
+  memberSite.mount(member);
+  serviceSite.mount(service);
+
+  if (!opt.settingsOut.empty() && !writeSettings(opt.settingsOut, s)) {
+    std::fprintf(stderr, "vidorra-demo-sites: cannot write the settings file %s\n", opt.settingsOut.c_str());
+    return 1;
+  }
+
+  std::thread threads[3];
+  for (int i = 0; i < 3; ++i) threads[i] = std::thread([srv = servers[i]] { srv->listen_after_bind(); });
+  // stop() only ends a server that is already running; wait for all three
+  // before the addresses go out and a stop signal can be taken.
+  for (httplib::Server* srv : servers)
+    while (!srv->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  for (int i = 0; i < 3; ++i) std::printf("%s\n", base(i).c_str());
+  std::fflush(stdout);
+
+  int received = 0;
+  while (sigwait(&stopSignals, &received) != 0) {
+  }
+  stopper.stop();
+  for (httplib::Server* srv : servers) srv->stop();
+  for (std::thread& t : threads) t.join();
+  return 0;
+}

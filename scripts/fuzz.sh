@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Builds the fuzz harnesses with clang and libFuzzer (address and
+# undefined-behaviour sanitizers) in build-fuzz/ and runs each for a
+# bounded time, starting from its seed corpus.
+#   scripts/fuzz.sh [seconds per harness, default 20]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+seconds=${1:-${VIDORRA_FUZZ_SECONDS:-20}}
+harnesses=(fuzz_text_between fuzz_replace_many fuzz_convert fuzz_regex)
+jobs=${VIDORRA_JOBS:-$(nproc)}
+sanitizers=-fsanitize=address,undefined
+
+cmake -S . -B build-fuzz -G Ninja \
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_C_FLAGS="-fsanitize=fuzzer-no-link $sanitizers -fno-sanitize-recover=all -fno-omit-frame-pointer" \
+  -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link $sanitizers -fno-sanitize-recover=all -fno-omit-frame-pointer" \
+  -DCMAKE_EXE_LINKER_FLAGS="$sanitizers" \
+  -DVIDORRA_FUZZ=ON -DVIDORRA_TSAN_ONLY=ON >/dev/null
+cmake --build build-fuzz -j "$jobs" --target "${harnesses[@]}"
+
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+for name in "${harnesses[@]}"; do
+  work=build-fuzz/corpus/$name
+  mkdir -p "$work"
+  echo "== fuzzing $name for ${seconds}s =="
+  # New inputs go to the work directory; the seed corpus stays as it is.
+  build-fuzz/fuzz/$name -max_total_time="$seconds" -max_len=4096 -timeout=10 \
+    -print_final_stats=1 "$work" "tests/fuzz/corpus/$name" 2>&1 | tail -n 12
+done

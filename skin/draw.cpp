@@ -1,0 +1,157 @@
+#include "skin/draw.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+namespace vidorra::skin {
+
+QColor argb(Colour c, int alpha) {
+  return QColor(static_cast<int>(c & 0xFF), static_cast<int>((c >> 8) & 0xFF), static_cast<int>((c >> 16) & 0xFF),
+                std::clamp(alpha, 0, 255));
+}
+
+Colour colourOf(const QColor& c) { return rgb(c.red(), c.green(), c.blue()); }
+
+QPainterPath roundedRect(qreal x, qreal y, qreal w, qreal h, qreal r) {
+  r = std::clamp<qreal>(r, 1, 100);
+  QPainterPath p;
+  p.arcMoveTo(x, y, r, r, 180);
+  p.arcTo(x, y, r, r, 180, -90);
+  p.arcTo(x + w - r, y, r, r, 90, -90);
+  p.arcTo(x + w - r, y + h - r, r, r, 0, -90);
+  p.arcTo(x, y + h - r, r, r, 270, -90);
+  p.closeSubpath();
+  return p;
+}
+
+QPainterPath roundedRect(const QRectF& rc, qreal r) { return roundedRect(rc.x(), rc.y(), rc.width(), rc.height(), r); }
+
+QPainterPath roundedTop(qreal x, qreal y, qreal w, qreal h, qreal r) {
+  r = std::clamp<qreal>(r, 1, 100);
+  QPainterPath p;
+  p.moveTo(x, y + h);
+  p.lineTo(x, y + r / 2);
+  p.arcTo(x, y, r, r, 180, -90);
+  p.arcTo(x + w - r, y, r, r, 90, -90);
+  p.lineTo(x + w, y + h);
+  return p;
+}
+
+QPainterPath roundedTopRight(qreal x, qreal y, qreal w, qreal h, qreal r) {
+  r = std::clamp<qreal>(r, 1, 100);
+  QPainterPath p;
+  p.moveTo(x, y + h);
+  p.lineTo(x, y);
+  p.lineTo(x + w - r, y);
+  p.arcTo(x + w - r, y, r, r, 90, -90);
+  p.lineTo(x + w, y + h);
+  return p;
+}
+
+QLinearGradient linearGradient(QPointF from, QPointF to, const QColor& a, const QColor& b) {
+  QLinearGradient g(from, to);
+  g.setColorAt(0, a);
+  g.setColorAt(1, b);
+  return g;
+}
+
+QLinearGradient verticalGradient(const QRectF& rc, const QColor& top, const QColor& bottom) {
+  return linearGradient(rc.topLeft(), rc.bottomLeft(), top, bottom);
+}
+
+void setPresetBlend(QLinearGradient& g, std::initializer_list<std::pair<qreal, QColor>> stops) {
+  QGradientStops s;
+  for (const auto& [pos, colour] : stops) s.append({std::clamp<qreal>(pos, 0, 1), colour});
+  g.setStops(s);
+}
+
+QRadialGradient pathGradient(const QPainterPath& path, const QColor& centre, const QColor& surround,
+                             QPointF centrePoint) {
+  const QRectF b = path.boundingRect();
+  const QPointF c = centrePoint.x() < -1e8 ? b.center() : centrePoint;
+  QRadialGradient g(b.center(), std::max(b.width(), b.height()) / 2, c);
+  g.setColorAt(0, centre);
+  g.setColorAt(1, surround);
+  return g;
+}
+
+QPen gradientPen(const QBrush& brush, qreal width) {
+  QPen pen(brush, width);
+  pen.setCapStyle(Qt::FlatCap);
+  return pen;
+}
+
+QFont makeFont(const QString& family, int pixelSize, int style) {
+  QFont f(family);
+  f.setPixelSize(std::max(1, pixelSize));
+  f.setBold(style & 1);
+  f.setItalic(style & 2);
+  f.setUnderline(style & 4);
+  f.setStrikeOut(style & 8);
+  return f;
+}
+
+void drawString(QPainter& p, const QString& text, const QFont& font, const QColor& colour, const QRectF& layout,
+                StringFormat format) {
+  static constexpr Qt::Alignment h[] = {Qt::AlignLeft, Qt::AlignHCenter, Qt::AlignRight};
+  static constexpr Qt::Alignment v[] = {Qt::AlignTop, Qt::AlignVCenter, Qt::AlignBottom};
+  p.save();
+  p.setFont(font);
+  p.setPen(colour);
+  p.drawText(layout, static_cast<int>(h[std::clamp(format.alignment, 0, 2)] | v[std::clamp(format.lineAlignment, 0, 2)]) |
+                         Qt::TextSingleLine,
+             text);
+  p.restore();
+}
+
+Picture::Picture(const QByteArray& bytes) {
+  if (!bytes.isEmpty() && image_.loadFromData(bytes)) image_ = image_.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  else image_ = QImage();
+}
+
+Picture::Picture(QImage image) : image_(std::move(image)) {
+  if (!image_.isNull()) image_ = image_.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+Picture Picture::fromFile(const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return {};
+  return Picture(f.readAll());
+}
+
+std::uint32_t Picture::pixel(int x, int y) const {
+  if (image_.isNull() || x < 0 || y < 0 || x >= image_.width() || y >= image_.height()) return 0;
+  return image_.pixel(x, y);
+}
+
+QByteArray Picture::toPng() const {
+  QByteArray out;
+  if (image_.isNull()) return out;
+  QBuffer buf(&out);
+  buf.open(QIODevice::WriteOnly);
+  image_.save(&buf, "PNG");
+  return out;
+}
+
+void Picture::draw(QPainter& p, QPointF at) const {
+  if (image_.isNull()) return;
+  p.drawImage(QRectF(at, QSizeF(image_.width(), image_.height()) / image_.devicePixelRatio()), image_);
+}
+
+void Picture::draw(QPainter& p, const QRectF& into) const {
+  if (image_.isNull() || into.isEmpty()) return;
+  p.drawImage(into, image_, QRectF(image_.rect()));
+}
+
+QImage emptyBitmap(QSize size, qreal dpr) {
+  QImage img(size.expandedTo({1, 1}), QImage::Format_ARGB32_Premultiplied);
+  img.fill(Qt::transparent);
+  img.setDevicePixelRatio(dpr);
+  return img;
+}
+
+}  // namespace vidorra::skin

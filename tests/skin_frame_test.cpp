@@ -1,0 +1,625 @@
+// The skin's drawing layer and window frame, on real widgets under the
+// offscreen platform: renderers painted into images and checked at chosen
+// pixels, and the frame's numeric rules.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QBuffer>
+#include <QFile>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QWidget>
+
+#include <memory>
+
+#include "skin/draw.h"
+#include "skin/skin_window.h"
+#include "skin/tooltip.h"
+
+using namespace vidorra::skin;
+
+namespace {
+
+QByteArray art(const char* name) {
+  QFile f(QStringLiteral(":/vidorra/skin/") + QString::fromLatin1(name));
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QByteArray solidPicture(QSize size, QColor c, const char* format = "PNG") {
+  QImage img(size, QImage::Format_ARGB32);
+  img.fill(c);
+  QByteArray out;
+  QBuffer buf(&out);
+  buf.open(QIODevice::WriteOnly);
+  img.save(&buf, format);
+  return out;
+}
+
+struct Rgba {
+  int r, g, b, a;
+};
+Rgba at(const QImage& img, int x, int y) {
+  const QRgb p = img.pixel(x, y);  // unpremultiplied
+  return {qRed(p), qGreen(p), qBlue(p), qAlpha(p)};
+}
+
+std::vector<int> kinds(const SkinRecord& r) {
+  std::vector<int> k;
+  for (const auto& b : r.buttons) k.push_back(b.kind);
+  return k;
+}
+
+void sendMouse(QWidget* w, QEvent::Type type, QPoint pos, Qt::MouseButton button = Qt::NoButton,
+               Qt::MouseButtons buttons = Qt::NoButton) {
+  QMouseEvent e(type, QPointF(pos), QPointF(w->mapToGlobal(pos)), button, buttons, Qt::NoModifier);
+  QApplication::sendEvent(w, &e);
+}
+
+class SkinFrame : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    skinRecords().clear();
+    skin = std::make_unique<SkinWindow>();
+    setSkinWindow(skin.get());
+    skin->captionPictures.menu = art("caption_menu.png");
+    skin->captionPictures.minimize = art("caption_minimize.png");
+    skin->captionPictures.maximize = art("caption_maximize.png");
+    skin->captionPictures.restore = art("caption_restore.png");
+    skin->captionPictures.close = art("caption_close.png");
+    skin->captionPictures.help = art("caption_help.png");
+  }
+  void TearDown() override {
+    windows.clear();
+    setSkinWindow(nullptr);
+    skin.reset();
+    skinRecords().clear();
+  }
+  QWidget* makeWindow(QSize size = {737, 444}, Qt::WindowFlags flags = Qt::Window) {
+    windows.push_back(std::make_unique<QWidget>(nullptr, flags));
+    windows.back()->resize(size);
+    return windows.back().get();
+  }
+  // A 737 x 444 window in a known theme colour, with menu button and the
+  // program's status bar.
+  int attachPlain(QWidget* w, Colour colour = rgb(40, 80, 120)) {
+    ThemeOptions t;
+    t.colour = colour;
+    skin->setTheme(t);
+    AttachOptions o;
+    o.captionHeight = 110;
+    o.menuButton = true;
+    o.statusHeight = 25;
+    o.statusParts = std::vector<StatusPart>{{550, {}, {}, 0}, {20, {}, {}, 0}, {-1, {}, {}, 0}};
+    skin->attachWindow(w, o);
+    return skin->recordIndex(w);
+  }
+
+  std::unique_ptr<SkinWindow> skin;
+  std::vector<std::unique_ptr<QWidget>> windows;
+};
+
+// --- drawing layer ----------------------------------------------------------
+
+TEST(SkinDraw, RoundedShapesLeaveTheCornersOpen) {
+  QImage img = emptyBitmap({40, 30});
+  QPainter p(&img);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.fillPath(roundedRect(0, 0, 40, 30, 16), Qt::red);
+  p.end();
+  QImage big = emptyBitmap({300, 300});
+  QPainter b(&big);
+  b.setRenderHint(QPainter::Antialiasing);
+  b.fillPath(roundedTop(0, 0, 300, 300, 500), Qt::blue);  // radius clamped to 100
+  b.end();
+  EXPECT_EQ(qAlpha(big.pixel(10, 10)), 0);
+  EXPECT_EQ(qAlpha(big.pixel(40, 40)), 255);
+  EXPECT_EQ(qAlpha(big.pixel(1, 299)), 255);
+  EXPECT_EQ(qAlpha(img.pixel(0, 0)), 0);
+  EXPECT_EQ(qAlpha(img.pixel(39, 29)), 0);
+  EXPECT_EQ(img.pixel(20, 15), qRgba(255, 0, 0, 255));
+
+  QImage top = emptyBitmap({40, 30});
+  QPainter q(&top);
+  q.setRenderHint(QPainter::Antialiasing);
+  q.fillPath(roundedTopRight(0, 0, 40, 30, 20), Qt::green);
+  q.end();
+  EXPECT_EQ(qAlpha(top.pixel(0, 0)), 255);   // top-left stays square
+  EXPECT_EQ(qAlpha(top.pixel(39, 0)), 0);    // top-right is rounded
+  EXPECT_EQ(qAlpha(top.pixel(39, 29)), 255);  // bottom stays square
+}
+
+TEST(SkinDraw, PicturesFromBytes) {
+  const Picture broken(QByteArray("not a picture at all"));
+  EXPECT_TRUE(broken.isNull());
+  EXPECT_EQ(broken.width(), 0);
+  EXPECT_EQ(broken.height(), 0);
+  EXPECT_TRUE(broken.toPng().isEmpty());
+  QImage img = emptyBitmap({8, 8});
+  {
+    QPainter p(&img);
+    broken.draw(p, QRectF(0, 0, 8, 8));
+    broken.draw(p, QPointF(0, 0));
+  }
+  EXPECT_EQ(img.pixel(4, 4), 0u);
+  EXPECT_TRUE(Picture(QByteArray()).isNull());
+
+  const Picture jpeg(solidPicture({10, 6}, QColor(200, 100, 50), "JPEG"));
+  ASSERT_EQ(jpeg.width(), 10);
+  EXPECT_EQ(jpeg.height(), 6);
+  EXPECT_EQ(jpeg.pixel(10, 0), 0u);
+  EXPECT_EQ(jpeg.pixel(-1, 0), 0u);
+  const Picture again(jpeg.toPng());
+  EXPECT_EQ(again.width(), 10);
+  EXPECT_EQ(again.pixel(3, 3), jpeg.pixel(3, 3));
+}
+
+TEST(SkinDraw, ColoursAndGradients) {
+  EXPECT_EQ(rgb(34, 202, 221), 14535202u);
+  const QColor c = argb(rgb(1, 2, 3), 77);
+  EXPECT_EQ(c.red(), 1);
+  EXPECT_EQ(c.blue(), 3);
+  EXPECT_EQ(c.alpha(), 77);
+  EXPECT_EQ(colourOf(c), rgb(1, 2, 3));
+
+  QImage img = emptyBitmap({10, 100});
+  QLinearGradient g = verticalGradient(QRectF(0, 0, 10, 100), Qt::black, Qt::black);
+  setPresetBlend(g, {{0, QColor(255, 0, 0)}, {0.5, QColor(0, 255, 0)}, {1, QColor(0, 0, 255)}});
+  QPainter p(&img);
+  p.fillRect(img.rect(), g);
+  p.setPen(gradientPen(QBrush(Qt::white), 1));
+  p.end();
+  EXPECT_GT(qRed(img.pixel(5, 1)), 240);
+  EXPECT_GT(qGreen(img.pixel(5, 50)), 240);
+  EXPECT_GT(qBlue(img.pixel(5, 98)), 240);
+}
+
+TEST(SkinDraw, TooltipToolsByIdAndRectangle) {
+  QWidget owner;
+  TooltipObject tips;
+  tips.create(&owner);
+  EXPECT_EQ(tips.window(), &owner);
+  tips.addTool(QRect(0, 0, 10, 10), QStringLiteral("关闭"), 1);
+  tips.addTool(QRect(20, 0, 10, 10), QStringLiteral("最小化"), 2);
+  ASSERT_NE(tips.toolAt({5, 5}), nullptr);
+  EXPECT_EQ(tips.toolAt({5, 5})->id, 1);
+  EXPECT_EQ(tips.toolAt({15, 5}), nullptr);
+  tips.newToolRect(1, QRect(40, 0, 10, 10));
+  tips.updateToolText(2, QStringLiteral("还原"));
+  EXPECT_EQ(tips.toolAt({5, 5}), nullptr);
+  EXPECT_EQ(tips.toolAt({45, 5})->id, 1);
+  EXPECT_EQ(tips.toolAt({25, 5})->text, QStringLiteral("还原"));
+  tips.newToolRect(9, QRect(0, 0, 100, 100));  // unknown id: nothing
+  EXPECT_EQ(tips.tools().size(), 2u);
+}
+
+// --- attaching ----------------------------------------------------------------
+
+TEST_F(SkinFrame, CaptionHeightIsAtLeast25) {
+  const std::pair<std::optional<int>, int> cases[] = {{std::nullopt, 25}, {0, 25}, {-5, 25}, {10, 25},
+                                                      {24, 25},           {25, 25}, {110, 110}};
+  for (const auto& [given, want] : cases) {
+    QWidget* w = makeWindow();
+    AttachOptions o;
+    o.captionHeight = given;
+    skin->attachWindow(w, o);
+    const int idx = skin->recordIndex(w);
+    ASSERT_GT(idx, 0);
+    EXPECT_EQ(skin->record(idx)->captionHeight, want) << given.value_or(-999);
+  }
+}
+
+TEST_F(SkinFrame, AttachingTwiceChangesNothing) {
+  QWidget* w = makeWindow();
+  const int idx = attachPlain(w);
+  ASSERT_EQ(idx, 1);
+  AttachOptions other;
+  other.captionHeight = 40;
+  other.helpButton = true;
+  skin->attachWindow(w, other);
+  EXPECT_EQ(skinRecords().size(), 1u);
+  EXPECT_EQ(skin->record(1)->captionHeight, 110);
+  EXPECT_EQ(skin->record(1)->buttons.size(), 4u);
+  EXPECT_TRUE(w->windowFlags().testFlag(Qt::FramelessWindowHint));
+}
+
+TEST_F(SkinFrame, CaptionButtonsFollowFlagsAndWindowFlags) {
+  struct Case {
+    Qt::WindowFlags flags;
+    bool help, menu;
+    std::vector<int> kinds;
+    int rowWidth;
+  };
+  const Qt::WindowFlags custom = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowCloseButtonHint;
+  const Case cases[] = {
+      {Qt::Window, false, false, {kMinimize, kMaximize, kClose}, 26 + 26 + 38 + 2 + 3},
+      {Qt::Window, true, true, {kHelp, kMainMenu, kMinimize, kMaximize, kClose}, 4 * 26 + 38 + 4 + 3},
+      {custom, false, true, {kMainMenu, kClose}, 26 + 38 + 1 + 3},
+      {custom | Qt::WindowMinimizeButtonHint, false, false, {kMinimize, kClose}, 26 + 38 + 1 + 3},
+      {custom | Qt::WindowMaximizeButtonHint, false, false, {kMaximize, kClose}, 26 + 38 + 1 + 3},
+  };
+  for (const Case& c : cases) {
+    QWidget* w = makeWindow({737, 444}, c.flags);
+    AttachOptions o;
+    o.helpButton = c.help;
+    o.menuButton = c.menu;
+    skin->attachWindow(w, o);
+    const SkinRecord& r = *skin->record(skin->recordIndex(w));
+    EXPECT_EQ(kinds(r), c.kinds);
+    EXPECT_EQ(r.rowWidth, c.rowWidth);
+    EXPECT_EQ(r.rowHeight, 22);
+    EXPECT_EQ(r.buttons.back().width, 38);
+    EXPECT_EQ(r.tooltips.tools().size(), c.kinds.size());
+  }
+}
+
+TEST_F(SkinFrame, DoubleClickOnTheCaptionTogglesMaximizeOnlyWithTheButton) {
+  QWidget* noMax = makeWindow({737, 444}, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowCloseButtonHint);
+  skin->attachWindow(noMax);
+  sendMouse(noMax, QEvent::MouseButtonDblClick, {300, 10}, Qt::LeftButton, Qt::LeftButton);
+  EXPECT_FALSE(skin->record(1)->maximized);
+
+  QWidget* w = makeWindow();
+  const int idx = attachPlain(w);
+  w->show();
+  sendMouse(w, QEvent::MouseButtonDblClick, {300, 100}, Qt::LeftButton, Qt::LeftButton);
+  EXPECT_TRUE(skin->record(idx)->maximized);
+  sendMouse(w, QEvent::MouseButtonDblClick, {300, 100}, Qt::LeftButton, Qt::LeftButton);
+  EXPECT_FALSE(skin->record(idx)->maximized);
+  sendMouse(w, QEvent::MouseButtonDblClick, {300, 200}, Qt::LeftButton, Qt::LeftButton);  // below the caption
+  EXPECT_FALSE(skin->record(idx)->maximized);
+}
+
+TEST_F(SkinFrame, StatusPartsShareTheBar) {
+  QWidget* w = makeWindow();
+  const SkinRecord& r = *skin->record(attachPlain(w));
+  EXPECT_EQ(r.statusRect, QRect(3, 444 - 3 - 25 - 1, 731, 25));
+  ASSERT_EQ(r.statusPartRects.size(), 3u);
+  EXPECT_EQ(r.statusPartRects[0], QRect(3, 415, 550, 25));
+  EXPECT_EQ(r.statusPartRects[1], QRect(553, 415, 20, 25));
+  EXPECT_EQ(r.statusPartRects[2], QRect(573, 415, 161, 25));
+
+  QWidget* one = makeWindow();
+  AttachOptions o;
+  o.statusHeight = 20;
+  skin->attachWindow(one, o);
+  const SkinRecord& r1 = *skin->record(skin->recordIndex(one));
+  ASSERT_EQ(r1.statusPartRects.size(), 1u);
+  EXPECT_EQ(r1.statusPartRects[0], QRect(3, 444 - 3 - 20 - 1, 731, 20));
+
+  // After a size change the last part takes what remains.
+  w->show();
+  w->setMaximumSize(2000, 2000);
+  w->resize(800, 444);
+  EXPECT_EQ(skin->record(1)->statusPartRects[2].width(), 800 - 6 - 570);
+}
+
+TEST_F(SkinFrame, StatusTextAndStyleRefuseWhatIsNotThere) {
+  QWidget* loose = makeWindow();
+  EXPECT_FALSE(skin->setStatusText(loose, 1, "x"));
+  EXPECT_FALSE(skin->setStatusStyle(loose));
+  EXPECT_FALSE(skin->setMenuHandler(loose, [] {}));
+  EXPECT_EQ(setTrackSizes(loose, 1, 1, 1, 1), 0);
+  EXPECT_FALSE(skin->setWindowPicture(loose, art("background.jpg")));
+  QWidget* w = makeWindow();
+  attachPlain(w);
+  EXPECT_FALSE(skin->setStatusText(w, 0, "x"));
+  EXPECT_FALSE(skin->setStatusText(w, 4, "x"));
+  EXPECT_TRUE(skin->setStatusText(w, 3, "x"));
+  EXPECT_FALSE(skin->setWindowPicture(w, QByteArray()));
+  EXPECT_EQ(setTrackSizes(w, 737, 444, 737, 444), 1);
+  EXPECT_EQ(w->minimumSize(), QSize(737, 444));
+  EXPECT_EQ(w->maximumSize(), QSize(737, 444));
+  EXPECT_EQ(setTrackSizes(w), 1);
+  EXPECT_EQ(w->minimumSize(), QSize(200, 150));
+}
+
+TEST_F(SkinFrame, HitTestAndEdgeZones) {
+  QWidget* w = makeWindow();
+  const int idx = attachPlain(w);  // menu, minimize, maximize, close
+  const SkinRecord& r = *skin->record(idx);
+  ASSERT_EQ(r.rowWidth, 122);
+  EXPECT_EQ(r.rowX, 737 - 122 + 1);
+  EXPECT_EQ(r.buttons[0].hit, QRectF(618, 1, 26, 18));
+  EXPECT_EQ(r.buttons[3].hit, QRectF(699, 1, 40, 18));
+  const struct {
+    int x, y, want;
+  } hits[] = {{618, 5, 0}, {619, 5, 1}, {643, 5, 1}, {644, 5, 0}, {646, 5, 2}, {700, 10, 4}, {736, 18, 4},
+              {700, 1, 0}, {700, 2, 4}, {700, 19, 0}, {615, 5, 0}, {700, 30, 0}};
+  for (const auto& h : hits) EXPECT_EQ(skin->hitCaptionButton(idx, h.x, h.y), h.want) << h.x << "," << h.y;
+  EXPECT_EQ(skin->findMaximizeButton(idx), 3);
+  EXPECT_EQ(skin->captionButtonsRect(w), QRect(616, 0, 122, 22));
+
+  const struct {
+    QPoint p;
+    Qt::CursorShape shape;
+  } zones[] = {{{0, 200}, Qt::SizeHorCursor},   {{736, 200}, Qt::SizeHorCursor}, {{300, 0}, Qt::SizeVerCursor},
+               {{300, 443}, Qt::SizeVerCursor}, {{2, 2}, Qt::SizeFDiagCursor},   {{736, 30}, Qt::SizeHorCursor},
+               {{5, 440}, Qt::SizeBDiagCursor}, {{733, 440}, Qt::SizeFDiagCursor}, {{300, 200}, Qt::ArrowCursor},
+               {{0, 10}, Qt::SizeFDiagCursor},  {{0, 11}, Qt::SizeHorCursor}};
+  for (const auto& z : zones) {
+    skin->updateSizeCursor(idx, z.p, w->rect());
+    EXPECT_EQ(w->cursor().shape(), z.shape) << z.p.x() << "," << z.p.y();
+  }
+}
+
+TEST_F(SkinFrame, DraggingMovesTheWindowWhenThePlatformWillNot) {
+  QWidget* w = makeWindow();
+  const int idx = attachPlain(w);
+  w->move(100, 100);
+  w->show();
+  const QPoint start = w->pos();
+  sendMouse(w, QEvent::MouseButtonPress, {300, 60}, Qt::LeftButton, Qt::LeftButton);
+  if (skin->record(idx)->manualEdges < 0) GTEST_SKIP() << "the platform moves the window itself";
+  EXPECT_EQ(skin->record(idx)->manualEdges, 0);
+  QMouseEvent move(QEvent::MouseMove, QPointF(300, 60), QPointF(w->mapToGlobal(QPoint(300, 60)) + QPoint(15, 10)),
+                   Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(w, &move);
+  EXPECT_EQ(w->pos(), start + QPoint(15, 10));
+  sendMouse(w, QEvent::MouseButtonRelease, {315, 70}, Qt::LeftButton, Qt::NoButton);
+  EXPECT_EQ(skin->record(idx)->manualEdges, -1);
+
+  // Pressing inside the caption-button row starts nothing.
+  sendMouse(w, QEvent::MouseButtonPress, {630, 10}, Qt::LeftButton, Qt::LeftButton);
+  EXPECT_EQ(skin->record(idx)->manualEdges, -1);
+  sendMouse(w, QEvent::MouseButtonRelease, {500, 300}, Qt::LeftButton, Qt::NoButton);
+}
+
+TEST_F(SkinFrame, ButtonActions) {
+  QWidget* w = makeWindow();
+  const int idx = attachPlain(w);
+  w->show();
+  skin->pressCaptionButton(idx, 1);  // menu without a handler: nothing
+  int menus = 0;
+  ASSERT_TRUE(skin->setMenuHandler(w, [&] { ++menus; }));
+  skin->pressCaptionButton(idx, 1);
+  EXPECT_EQ(menus, 1);
+  skin->pressCaptionButton(idx, 0);
+  skin->pressCaptionButton(idx, 9);
+  EXPECT_EQ(menus, 1);
+  int custom = 0;
+  ASSERT_TRUE(skin->addCaptionButton(w, art("caption_help.png"), QStringLiteral("自定义"), [&] { ++custom; }));
+  EXPECT_EQ(skin->record(idx)->buttons.front().kind, kCustom);
+  EXPECT_EQ(skin->record(idx)->rowWidth, 122 + 27);
+  skin->pressCaptionButton(idx, 1);
+  EXPECT_EQ(custom, 1);
+  skin->pressCaptionButton(idx, 5);  // close always closes
+  EXPECT_FALSE(w->isVisible());
+}
+
+// --- themes ---------------------------------------------------------------------
+
+TEST_F(SkinFrame, ThemeRules) {
+  const Colour start = skin->theme.colour;
+  skin->theme.highlight = rgb(1, 2, 3);
+  skin->setTheme({});  // nothing supplied: nothing changes
+  EXPECT_EQ(skin->theme.colour, start);
+  EXPECT_EQ(skin->theme.highlight, rgb(1, 2, 3));
+
+  ThemeOptions picture;
+  picture.pictureBytes = solidPicture({60, 40}, QColor(10, 20, 30));
+  skin->setTheme(picture);
+  EXPECT_EQ(skin->themeColour(), rgb(10, 20, 30));  // the picture's average
+  EXPECT_EQ(skin->theme.layout, 4);
+  EXPECT_EQ(skin->theme.picture, *picture.pictureBytes);  // layout 4 keeps the bytes
+  EXPECT_EQ(skin->theme.highlight, rgb(34, 202, 221));
+
+  ThemeOptions colourOnly;
+  colourOnly.colour = rgb(200, 0, 0);
+  skin->setTheme(colourOnly);
+  EXPECT_TRUE(skin->theme.picture.isEmpty());
+  EXPECT_EQ(skin->themeColour(), rgb(200, 0, 0));
+
+  ThemeOptions follow;
+  follow.colour = rgb(0, 90, 0);
+  follow.highlight = -1;
+  skin->setTheme(follow);
+  EXPECT_EQ(skin->theme.highlight, rgb(0, 90, 0));
+
+  ThemeOptions given;
+  given.colour = rgb(5, 5, 5);
+  given.highlight = rgb(81, 174, 81);
+  skin->setTheme(given);
+  EXPECT_EQ(skin->theme.highlight, 5353041u);
+}
+
+TEST_F(SkinFrame, BlendedPicturesFadeIntoTheThemeColour) {
+  const QByteArray red = solidPicture({100, 200}, QColor(255, 0, 0));
+  const Picture right(SkinWindow::blendPicture(red, rgb(0, 0, 255), SkinWindow::FadeSide::Right));
+  ASSERT_EQ(right.width(), 100);
+  EXPECT_EQ(right.pixel(0, 0), qRgba(255, 0, 0, 255));
+  EXPECT_GT(qBlue(right.pixel(99, 0)), 240);
+  EXPECT_LT(qRed(right.pixel(99, 0)), 15);
+  EXPECT_GT(qBlue(right.pixel(0, 199)), 240);  // bottom band: 30 % of the width high
+  EXPECT_EQ(right.pixel(0, 200 - 31), qRgba(255, 0, 0, 255));
+  const Picture left(SkinWindow::blendPicture(red, rgb(0, 0, 255), SkinWindow::FadeSide::Left));
+  EXPECT_GT(qBlue(left.pixel(0, 0)), 240);
+  EXPECT_EQ(left.pixel(99, 0), qRgba(255, 0, 0, 255));
+  EXPECT_TRUE(SkinWindow::blendPicture("junk", 0, SkinWindow::FadeSide::Left).isEmpty());
+  EXPECT_EQ(SkinWindow::averageColour("junk"), 0u);
+}
+
+// --- rendering ------------------------------------------------------------------
+
+TEST_F(SkinFrame, FrameCornersBorderAndFill) {
+  QWidget* w = makeWindow();
+  const int idx = attachPlain(w);
+  for (qreal scale : {1.0, 2.0}) {
+    skin->record(idx)->deviceScale = scale;
+    skin->renderFrame(idx, false);
+    const QImage& f = skin->record(idx)->frame;
+    ASSERT_EQ(f.size(), QSize(737 * scale, 444 * scale));
+    const int s = static_cast<int>(scale);
+    EXPECT_EQ(at(f, 0, 0).a, 0) << scale;              // outside the rounded corner
+    for (QPoint c : {QPoint(f.width() - 1, 0), QPoint(0, f.height() - 1), QPoint(f.width() - 1, f.height() - 1)})
+      EXPECT_LT(at(f, c.x(), c.y()).a, 128) << scale;
+    const Rgba outer = at(f, 300 * s, 0);              // black alpha 180 over the fill
+    EXPECT_EQ(outer.a, 255);
+    EXPECT_NEAR(outer.b, 120 * 75 / 255, 4);
+    const Rgba inner = at(f, 300 * s, 1 * s);         // white alpha 180 over the fill
+    EXPECT_NEAR(inner.b, 120 + (255 - 120) * 180 / 255, 4);
+    EXPECT_NEAR(inner.r, 40 + (255 - 40) * 180 / 255, 4);
+    const Rgba side = at(f, 0, 222 * s);
+    EXPECT_NEAR(side.r, 40 * 75 / 255, 4);
+    const Rgba fill = at(f, 300 * s, 200 * s);
+    EXPECT_EQ(fill.r, 40);
+    EXPECT_EQ(fill.g, 80);
+    EXPECT_EQ(fill.b, 120);
+  }
+}
+
+TEST_F(SkinFrame, GlowAlphaGrowsWithTheFadeSteps) {
+  QWidget* w = makeWindow();
+  const int idx = attachPlain(w);
+  skin->theme.highlight = rgb(81, 174, 81);
+  const SkinRecord& r = *skin->record(idx);
+  auto glowAt = [&](int button, int alpha) {
+    QImage img = emptyBitmap({737, 30});
+    QPainter p(&img);
+    skin->paintButtonGlow(p, idx, button, alpha);
+    p.end();
+    const QRectF d(r.buttons[button - 1].hit.x() - 1, 1, r.buttons[button - 1].width, 18);
+    return at(img, static_cast<int>(d.x() + 5), static_cast<int>(d.y() + 6));
+  };
+  const Rgba s0 = glowAt(2, 0), s4 = glowAt(2, 30 * 4), s8 = glowAt(2, 30 * 8);
+  EXPECT_EQ(s0.a, 0);
+  EXPECT_GT(s4.a, 40);
+  EXPECT_GT(s8.a, s4.a + 30);
+  EXPECT_GT(s8.g, s8.r);  // the highlight colour
+  EXPECT_GT(s8.g, s8.b);
+  const Rgba close = glowAt(4, 240);
+  EXPECT_GT(close.r, close.g + 40);  // the close button glows red
+}
+
+TEST_F(SkinFrame, StatusTextIsDrawnWithASoftGlow) {
+  QWidget* w = makeWindow();
+  const int idx = attachPlain(w, rgb(20, 40, 60));
+  StatusStyle style;
+  style.inverted = false;
+  style.glow = true;
+  ASSERT_TRUE(skin->setStatusStyle(w, style));
+  skin->renderFrame(idx, false);
+  const QImage empty = skin->record(idx)->frame.copy();
+  ASSERT_TRUE(skin->setStatusText(w, 1, "Version 1.2.1 WWWW"));
+  skin->paintStatusPart(idx, nullptr, false, 1);
+  const QImage& f = skin->record(idx)->frame;
+  const QRect part = skin->record(idx)->statusPartRects[0];
+  int glow = 0, dark = 0;
+  for (int y = part.top(); y <= part.bottom(); ++y)
+    for (int x = part.left(); x < part.left() + 140; ++x) {
+      const int before = qGray(empty.pixel(x, y)), now = qGray(f.pixel(x, y));
+      if (now > before + 40) ++glow;   // white glow around the letters
+      if (now < before - 30) ++dark;   // the black letters themselves
+    }
+  EXPECT_GT(glow, 50);
+  EXPECT_GT(dark, 30);
+  // Nothing outside the part changed.
+  const QRect other = skin->record(idx)->statusPartRects[2];
+  for (int x = other.left(); x <= other.right(); x += 7)
+    EXPECT_EQ(f.pixel(x, other.center().y()), empty.pixel(x, other.center().y()));
+}
+
+TEST_F(SkinFrame, ACaptionButtonIsRedrawnAlone) {
+  QWidget* w = makeWindow();
+  const int idx = attachPlain(w);
+  skin->renderFrame(idx, false);
+  const QImage before = skin->record(idx)->frame.copy();
+  skin->paintCaptionButton(idx, 2, nullptr, false, 240);
+  const QImage& after = skin->record(idx)->frame;
+  const QRectF hit = skin->record(idx)->buttons[1].hit;
+  int changedInside = 0;
+  for (int y = 0; y < 30; ++y)
+    for (int x = 590; x < 737; ++x) {
+      const bool inside = x >= hit.x() - 4 && x <= hit.x() + 26 && y <= 20;
+      if (before.pixel(x, y) != after.pixel(x, y)) {
+        EXPECT_TRUE(inside) << x << "," << y;
+        ++changedInside;
+      }
+    }
+  EXPECT_GT(changedInside, 100);
+  // Back to normal restores the very same pixels.
+  skin->paintCaptionButton(idx, 2, nullptr, false, 0);
+  EXPECT_EQ(skin->record(idx)->frame, before);
+}
+
+TEST_F(SkinFrame, FadeSequenceOnAControlledClock) {
+  QWidget* w = makeWindow();
+  const int idx = attachPlain(w);
+  skin->setManualClock(true);
+  w->show();
+  skin->renderFrame(idx, false);
+  SkinRecord& r = *skin->record(idx);
+  auto centre = [&](int b) { return r.buttons[b - 1].hit.center().toPoint(); };
+  auto probe = [&](int b) { return r.frame.pixel(static_cast<int>(r.buttons[b - 1].hit.x() + 3), 6); };
+  const QRgb normal1 = probe(1);
+
+  sendMouse(w, QEvent::MouseMove, centre(1));
+  EXPECT_TRUE(r.timerRunning);
+  EXPECT_EQ(r.hotButton, 1);
+  EXPECT_EQ(r.fadeIn.button, 1);
+  EXPECT_EQ(r.fadeIn.step, 0);
+  std::vector<int> greens;
+  for (int i = 0; i < 8; ++i) {
+    skin->fadeStep(idx);
+    const QRgb now = probe(1);  // distance from the normal look grows
+    greens.push_back(std::abs(qRed(now) - qRed(normal1)) + std::abs(qGreen(now) - qGreen(normal1)) +
+                     std::abs(qBlue(now) - qBlue(normal1)));
+  }
+  EXPECT_EQ(r.fadeIn.step, 8);
+  EXPECT_TRUE(std::is_sorted(greens.begin(), greens.end())) << ::testing::PrintToString(greens);
+  EXPECT_GT(greens.back(), greens.front());
+  skin->fadeStep(idx);  // a finished fade stays where it is
+  EXPECT_EQ(r.fadeIn.step, 8);
+
+  // Quickly across: button 2 fades in, 1 fades out; then 3 arrives before
+  // the fade-out of 1 is done, so 1 snaps back to normal at once.
+  sendMouse(w, QEvent::MouseMove, centre(2));
+  EXPECT_EQ(r.fadeOut.button, 1);
+  EXPECT_EQ(r.fadeIn.button, 2);
+  skin->fadeStep(idx);
+  skin->fadeStep(idx);
+  EXPECT_EQ(r.fadeOut.step, 2);
+  EXPECT_NE(probe(1), normal1);
+  sendMouse(w, QEvent::MouseMove, centre(3));
+  EXPECT_EQ(probe(1), normal1);
+  EXPECT_EQ(r.fadeOut.button, 2);
+  EXPECT_EQ(r.fadeOut.step, 0);
+  EXPECT_EQ(r.fadeIn.button, 3);
+
+  // Off the row but still in the window: the fade-out runs to its end,
+  // then the animation stops and forgets its state.
+  sendMouse(w, QEvent::MouseMove, {300, 200});
+  EXPECT_FALSE(r.timerRunning);
+  EXPECT_EQ(r.fadeOut.button, 3);
+  for (int i = 0; i < 7; ++i) skin->fadeStep(idx);
+  EXPECT_EQ(r.fadeOut.button, 3);
+  skin->fadeStep(idx);
+  EXPECT_EQ(r.fadeOut.button, 0);
+  EXPECT_EQ(r.fadeIn.button, 0);
+  EXPECT_EQ(r.hotButton, 0);
+
+  // Leaving the window from a button starts its fade-out.
+  sendMouse(w, QEvent::MouseMove, centre(4));
+  QEvent leave(QEvent::Leave);
+  QApplication::sendEvent(w, &leave);
+  EXPECT_FALSE(r.mouseInside);
+  EXPECT_EQ(r.hotButton, 0);
+  EXPECT_EQ(r.fadeOut.button, 4);
+  EXPECT_EQ(r.fadeIn.button, 0);
+}
+
+TEST_F(SkinFrame, DestroyingAWindowRenumbersTheOthers) {
+  QWidget* a = makeWindow();
+  QWidget* b = makeWindow();
+  attachPlain(a);
+  attachPlain(b);
+  ASSERT_EQ(b->property("Hw_lbID").toInt(), 2);
+  windows.erase(windows.begin());  // destroys a
+  ASSERT_EQ(skinRecords().size(), 1u);
+  EXPECT_EQ(b->property("Hw_lbID").toInt(), 1);
+  EXPECT_EQ(skin->recordIndex(b), 1);
+  EXPECT_EQ(skin->record(1)->window, b);
+  b->setProperty("Hw_lbID", 7);  // a stale or wrong index finds nothing
+  EXPECT_EQ(skin->recordIndex(b), 0);
+}
+
+}  // namespace

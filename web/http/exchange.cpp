@@ -1,0 +1,227 @@
+#include "http/exchange.h"
+
+#include "net/internet.h"
+#include "text/gbk.h"
+
+namespace vidorra {
+namespace {
+
+char foldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+std::string trimBlanks(std::string_view s) {
+  const auto first = s.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  const auto last = s.find_last_not_of(' ');
+  return std::string(s.substr(first, last - first + 1));
+}
+
+bool contains(std::string_view text, std::string_view needle) {
+  return findIgnoringCase(text, needle) != std::string_view::npos;
+}
+
+void eraseAll(std::string& s, std::string_view what) {
+  for (auto pos = s.find(what); pos != std::string::npos; pos = s.find(what, pos)) s.erase(pos, what.size());
+}
+
+// Texts a worker reads are constants or never destroyed: an abandoned
+// worker may still be ending while the process exits.
+constexpr std::string_view kAcceptLine =
+    "Accept: image/gif, image/bmp, image/x-xbitmap, image/jpeg, image/pjpeg, application/x-shockwave-flash, "
+    "application/vnd.ms-excel, application/vnd.ms-powerpoint, application/msword, */*\r\n";
+
+}  // namespace
+
+std::size_t findIgnoringCase(std::string_view text, std::string_view needle, std::size_t from) {
+  if (needle.empty()) return from <= text.size() ? from : std::string_view::npos;
+  for (std::size_t i = from; i + needle.size() <= text.size(); i += gbkCharLength(text, i)) {
+    std::size_t k = 0;
+    while (k < needle.size() && foldAscii(text[i + k]) == foldAscii(needle[k])) ++k;
+    if (k == needle.size()) return i;
+  }
+  return std::string_view::npos;
+}
+
+const std::string& defaultUserAgent() {
+  static const std::string* agent = new std::string(
+      "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.1; SV1; .NET CLR 2.0.50727; .NET CLR 3.0.04506.648; "
+      ".NET CLR 3.5.21022)");
+  return *agent;
+}
+
+std::string hostOfUrl(std::string_view url) {
+  std::string s(url);
+  eraseAll(s, "https://");
+  eraseAll(s, "http://");
+  if (const auto slash = s.find('/'); slash != std::string::npos) s.resize(slash);
+  if (const auto colon = s.find(':'); colon != std::string::npos) s.resize(colon);
+  for (char& c : s) c = foldAscii(c);
+  return s;
+}
+
+std::string pathOfUrl(std::string_view url) {
+  const std::string host = hostOfUrl(url);
+  auto at = findIgnoringCase(url, host);
+  if (at == std::string_view::npos) at = 0;
+  const auto slash = url.find('/', at);
+  if (slash == std::string_view::npos) return "/";
+  return std::string(url.substr(slash));
+}
+
+int portOfUrl(std::string_view url) {
+  std::string_view authority;
+  if (url.size() >= 7 && findIgnoringCase(url.substr(0, 7), "http://") == 0) {
+    const auto slash = url.find('/', 7);
+    authority = url.substr(7, slash == std::string_view::npos ? std::string_view::npos : slash - 7);
+  } else {
+    authority = url.substr(0, url.find('/'));
+  }
+  const auto colon = authority.find(':');
+  if (colon == std::string_view::npos) return 80;
+  // Numeric value of the text, truncated: leading blanks and a sign are
+  // read, reading stops at the first other character, no digits gives 0.
+  std::string_view text = authority.substr(colon + 1);
+  std::size_t i = 0;
+  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  long long value = 0;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+    value = value * 10 + (text[i] - '0');
+    if (value > 2147483647LL) value = 2147483647LL;
+  }
+  return static_cast<int>(negative ? -value : value);
+}
+
+bool isSecureAddress(std::string_view url) { return contains(url, "https://"); }
+
+std::uint32_t requestFlags(std::string_view url, std::string_view cookies, bool followRedirects) {
+  if (isSecureAddress(url)) return kFlagSecure;
+  std::uint32_t flags = kFlagReload | kFlagNeedFile | kFlagIgnoreRedirectToHttps;
+  if (!trimBlanks(cookies).empty()) flags |= kFlagNoCookies;
+  if (!followRedirects) flags |= kFlagNoAutoRedirect;
+  return flags;
+}
+
+std::string userAgentFor(std::string_view headers) {
+  const auto at = findIgnoringCase(headers, "User-Agent:");
+  if (at == std::string_view::npos) return defaultUserAgent();
+  const auto start = at + 11;
+  const auto end = headers.find("\r\n", start);
+  if (end == std::string_view::npos) return {};
+  return trimBlanks(headers.substr(start, end - start));
+}
+
+std::string composeRequestHeaders(std::string_view callerHeaders, std::string_view address, bool post,
+                                  std::string_view body, std::string_view cookies) {
+  std::string text(callerHeaders);
+  if (!contains(text, "Accept")) text += kAcceptLine;
+  if (contains(text, "RefererNo")) {
+    if (const auto pos = text.find("RefererNo"); pos != std::string::npos) text.erase(pos, 9);
+  } else if (!contains(text, "Referer")) {
+    text += "Referer: ";
+    text += address;
+    text += "\r\n";
+  }
+  if (!contains(text, "Accept-Language")) text += "Accept-Language: zh-cn\r\n";
+  if (post && !body.empty()) {
+    if (!contains(text, "Content-Type")) text += "Content-Type: application/x-www-form-urlencoded\r\n";
+    if (!contains(text, "Content-Length")) text += "Content-Length: " + std::to_string(body.size()) + "\r\n";
+  }
+  if (!cookies.empty()) {
+    text += "Cookie: ";
+    text += cookies;
+    text += "\r\n\r\n";
+  }
+  return text;
+}
+
+ExtractedCookies extractCookies(std::string_view raw) {
+  ExtractedCookies out;
+  if (!contains(raw, "Set-Cookie: ")) return out;
+  while (true) {
+    const auto end = raw.find("\r\n");
+    const std::string_view line = raw.substr(0, end);
+    if (contains(line, "Set-Cookie: ")) {
+      const std::string_view rest = line.size() > 12 ? line.substr(12) : std::string_view{};
+      const auto semicolon = rest.find(';');
+      out.cookieString += semicolon == std::string_view::npos ? std::string_view{} : rest.substr(0, semicolon);
+      out.cookieString += ';';
+      const auto eq = rest.find('=');
+      if (eq == std::string_view::npos)
+        out.cookies.push_back({std::string(), std::string(rest)});
+      else
+        out.cookies.push_back({std::string(rest.substr(0, eq)), std::string(rest.substr(eq + 1))});
+    }
+    if (end == std::string_view::npos) break;
+    raw = raw.substr(end + 2);
+  }
+  return out;
+}
+
+void ExchangeCancel::abort() {
+  std::shared_ptr<net::Transfer> transfer;
+  {
+    std::lock_guard lock(mutex_);
+    aborted_ = true;
+    transfer = transfer_;
+  }
+  if (transfer) transfer->abort();
+}
+
+void httpExchange(ExchangeRecord& record, ExchangeCancel* cancel) {
+  const std::string address = record.field(1);
+  const bool post = record.field(2) == "POST";
+  const std::string proxy = record.field(3);
+  const std::string callerHeaders = record.field(4);
+  const std::string body = record.field(5);
+  const std::string cookies = record.field(6);
+  const bool followRedirects = record.field(7) == "\xD5\xE6";  // "真" in GBK
+
+  const bool secure = isSecureAddress(address);
+  const std::string host = hostOfUrl(address);
+  const std::string path = pathOfUrl(address);
+  const int port = secure ? 443 : portOfUrl(address);
+  const std::uint32_t flags = requestFlags(address, cookies, followRedirects);
+
+  // No host, or no port to connect to: the connection cannot be opened.
+  if (host.empty() || port <= 0 || port > 65535) {
+    record.field(1).clear();
+    return;
+  }
+
+  net::Request request;
+  request.url = (secure ? "https://" : "http://") + host + ":" + std::to_string(port) + path;
+  // The proxy setting applies to plain requests only.
+  if (!secure) request.proxy = proxy;
+  request.post = post;
+  request.userAgent = userAgentFor(callerHeaders);
+  request.headers = composeRequestHeaders(callerHeaders, address, post, body, cookies);
+  if (post) request.body = body;
+  request.followRedirects = !(flags & kFlagNoAutoRedirect);
+  request.useCookieStore = !(flags & kFlagNoCookies);
+
+  auto transfer = net::start(std::move(request));
+  if (cancel) {
+    std::lock_guard lock(cancel->mutex_);
+    if (cancel->aborted_) transfer->abort();
+    else cancel->transfer_ = transfer;
+  }
+  net::Response response = transfer->wait();
+  if (cancel) {
+    std::lock_guard lock(cancel->mutex_);
+    cancel->transfer_.reset();
+  }
+  if (!response.started) {
+    record.field(1).clear();
+    return;
+  }
+
+  ExtractedCookies received = extractCookies(response.headers);
+  for (const auto& cookie : received.cookies) net::setCookie(host, cookie.name, cookie.data);
+
+  record.field(1) = std::move(response.body);
+  record.field(2) = std::move(received.cookieString);
+  record.field(6) = std::move(response.headers);
+}
+
+}  // namespace vidorra

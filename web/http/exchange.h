@@ -1,0 +1,98 @@
+// One complete HTTP request/response exchange over the internet facility,
+// and the pure pieces it is made of.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vidorra {
+
+// Seven byte buffers shared by visitPage and the worker running
+// httpExchange. Request side: 1 address, 2 method ("GET"/"POST"), 3 proxy
+// "host:port", 4 caller's header lines, 5 body, 6 cookie text, 7 follow
+// redirects ("真"/"假"). Response side: 1 body, 2 cookie string
+// ("name=value;" per received cookie), 6 raw response header block; the
+// others stay as they were.
+struct ExchangeRecord {
+  std::array<std::string, 7> fields;
+  // Field n, counted from 1.
+  std::string& field(int n) { return fields.at(static_cast<std::size_t>(n - 1)); }
+  const std::string& field(int n) const { return fields.at(static_cast<std::size_t>(n - 1)); }
+};
+
+namespace net {
+class Transfer;
+}
+
+// Lets another thread end a running exchange at once: its transfer is
+// aborted, or the coming one ends as soon as it starts.
+class ExchangeCancel {
+ public:
+  void abort();
+
+ private:
+  friend void httpExchange(ExchangeRecord&, ExchangeCancel*);
+  std::mutex mutex_;
+  bool aborted_ = false;
+  std::shared_ptr<net::Transfer> transfer_;
+};
+
+// Runs the exchange described by the record and writes the response into
+// it. Blocking; meant for a worker thread. After an abort the record holds
+// whatever arrived before it.
+void httpExchange(ExchangeRecord& record, ExchangeCancel* cancel = nullptr);
+
+// Host of an address, lower case, without scheme, path or port.
+std::string hostOfUrl(std::string_view url);
+// Path with query of an address; "/" when it has none.
+std::string pathOfUrl(std::string_view url);
+// Port of a plain address; 80 when it names none.
+int portOfUrl(std::string_view url);
+
+inline constexpr std::uint32_t kFlagReload = 0x80000000u;
+inline constexpr std::uint32_t kFlagNeedFile = 0x00000010u;
+inline constexpr std::uint32_t kFlagNoCookies = 0x00080000u;
+inline constexpr std::uint32_t kFlagNoAutoRedirect = 0x00200000u;
+inline constexpr std::uint32_t kFlagIgnoreRedirectToHttps = 0x00004000u;
+inline constexpr std::uint32_t kFlagSecure = 0x00800000u;
+
+// An address counts as secure when "https://" occurs anywhere in it,
+// ignoring case.
+bool isSecureAddress(std::string_view url);
+
+// Request flags for an address, the caller's cookie text and the redirect
+// choice. Secure requests carry kFlagSecure alone.
+std::uint32_t requestFlags(std::string_view url, std::string_view cookies, bool followRedirects);
+
+// The user agent: the value of the caller's "User-Agent:" line (trimmed;
+// empty when no CRLF follows it), else the default agent.
+std::string userAgentFor(std::string_view callerHeaders);
+const std::string& defaultUserAgent();
+
+// Header text of a request: the caller's lines followed by whichever
+// defaults they do not already provide (accept, referer, language, form
+// type and length for a POST with a body, then the cookie line).
+std::string composeRequestHeaders(std::string_view callerHeaders, std::string_view address, bool post,
+                                  std::string_view body, std::string_view cookies);
+
+struct ReceivedCookie {
+  std::string name;
+  std::string data;  // value and attributes as received
+};
+struct ExtractedCookies {
+  std::string cookieString;  // "name=value;" per Set-Cookie line, in header order
+  std::vector<ReceivedCookie> cookies;
+};
+// The cookies a raw response header block sets.
+ExtractedCookies extractCookies(std::string_view rawHeaders);
+
+// Case-insensitive (A to Z only) search that never matches inside a GBK
+// double-byte character; npos when absent.
+std::size_t findIgnoringCase(std::string_view text, std::string_view needle, std::size_t from = 0);
+
+}  // namespace vidorra

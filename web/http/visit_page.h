@@ -1,0 +1,34 @@
+// visitPage: fetch a page or post a form with a time limit, on a worker
+// thread, while the calling thread keeps handling its events.
+#pragma once
+
+#include <string>
+
+namespace vidorra {
+
+struct VisitOptions {
+  int method = 0;                // 1 = POST, anything else GET
+  std::string proxy;             // HTTP proxy "host:port"; empty = direct
+  std::string headers;           // extra request header lines, each ended by CRLF
+  std::string body;              // form body sent with POST
+  std::string cookies;           // cookie text; when not blank, the cookie store stays out
+  int timeoutSeconds = 60;       // time limit
+  std::string* responseHeadersOut = nullptr;  // raw response header block
+  int conversionMode = 0;        // 1 UTF-8 -> GBK, 2 Big5 -> simplified GBK, else raw bytes
+  std::string* cookiesOut = nullptr;          // "name=value;" per received cookie
+  bool followRedirects = true;
+};
+
+// Fetches `url` and returns the body (converted as asked), timeoutText()
+// when the limit passes first, or empty bytes for a blank address or a
+// request that could not be opened. An address without "http://" or
+// "https://" gets "http://" in front, also in the caller's variable.
+std::string visitPage(std::string& url, const VisitOptions& options = {});
+
+// The same on a copy of the address, with every option at its default.
+std::string visitPage(const std::string& url);
+
+// The GBK text returned by a call that ran out of time.
+const std::string& timeoutText();
+
+}  // namespace vidorra
