@@ -13,6 +13,7 @@
 #include "core/categories.h"
 #include "member/library_functions.h"
 #include "member/remembered.h"
+#include "net/internet.h"
 #include "text/gbk.h"
 #include "toolkit/ui.h"
 #include "window/main_window.h"
@@ -256,7 +257,7 @@ std::string downloadAvatar(const std::string& url) {
     std::lock_guard lock(downloaderMutex());
     d = downloader();
   }
-  return d ? d(url) : std::string();
+  return d ? d(url) : net::download(url);
 }
 }  // namespace
 
