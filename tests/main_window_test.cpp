@@ -12,6 +12,7 @@
 #include "config/settings.h"
 #include "core/texts.h"
 #include "text/gbk.h"
+#include "support/message_boxes.h"
 #include "toolkit/ui.h"
 #include "window/main_window.h"
 
@@ -121,14 +122,7 @@ QWidget* find(MainWindow& w, const char* name) {
 
 class MainWindowTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ui::setMessageBoxHook([this](const ui::MessageBoxRequest& r) {
-      boxes.push_back(r);
-      return ui::kIdOk;
-    });
-  }
-  void TearDown() override { ui::setMessageBoxHook(nullptr); }
-  std::vector<ui::MessageBoxRequest> boxes;
+  test::MessageBoxRecorder recorder;
 };
 
 }  // namespace
@@ -253,10 +247,11 @@ TEST_F(MainWindowTest, HelpAndAboutBoxes) {
   setSettings(s);
   MainWindow w;
   w.菜单_常规配置->trigger();
-  EXPECT_TRUE(boxes.empty());  // does nothing
+  EXPECT_TRUE(recorder.boxes().empty());  // does nothing
   w.菜单_查看帮助->trigger();
   w.菜单_关于->trigger();
   setSettings(defaultSettings());
+  const auto boxes = recorder.boxes();
   ASSERT_EQ(boxes.size(), 2u);
 
   EXPECT_EQ(boxes[0].title, "帮助"_gbk);

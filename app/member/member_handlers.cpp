@@ -1,7 +1,56 @@
+#include <QtGlobal>
+
+#include <cstdlib>
+
+#include "member/library_functions.h"
+#include "member/remembered.h"
+#include "member/sign_in.h"
+#include "text/gbk.h"
+#include "toolkit/ui.h"
 #include "window/handlers.h"
+#include "window/main_window.h"
+
+// The member pictures are compiled into a static library; their resources
+// must be registered explicitly.
+static void registerMemberResources() { Q_INIT_RESOURCE(member); }
 
 namespace vidorra {
 
-void installMemberHandlers(MainWindow&) {}
+void installMemberHandlers(MainWindow& w) {
+  registerMemberResources();
+  fixSettingsFilePath();
+  // A library or function that cannot be bound ends the program, after
+  // saying which.
+  libs::setFatalHandler([](const std::string& message) {
+    ui::messageBox(gbkFromUtf8(message), ui::kOk, ui::kNoIcon, "错误"_gbk);
+    std::_Exit(EXIT_FAILURE);
+  });
+  ui::setPicture(w.图片框_头像, guestPicture());
+
+  ui::onLeftRelease(w.超级按钮_登录注销, [&w] {
+    signInToggle(w);
+    adjustSignInButtonWidth(w);
+  });
+  ui::onKeyPress(w.编辑框_密码, [&w](int key) {
+    if (key == 13) signInToggle(w);
+  });
+  ui::onKeyPress(w.编辑框_帐号, [&w](int key) {
+    if (key == 13) ui::setFocus(w.编辑框_密码);
+  });
+  ui::onLeftRelease(w.超级按钮_游客登录与清除, [&w] { guestOrClear(w); });
+  ui::onLeftRelease(w.超级链接框_登录注销, [&w] { signInLinkReleased(w); });
+  ui::onLeftRelease(w.透明标签_上次登录, [&w] {
+    if (ui::text(w.透明标签_上次登录) == "上次登录IP：点此查看"_gbk) ui::setCurrentPage(w.高级选择夹, 4);
+  });
+  ui::onLeftRelease(w.超级链接框_会员中心, [&w] {
+    const std::string address = ui::linkAddress(w.超级链接框_会员中心);
+    if (address.rfind("http://", 0) == 0 || address.rfind("https://", 0) == 0) ui::openInBrowser(address);
+  });
+  QObject::connect(w.超级按钮_积分系统, &QPushButton::clicked, &w, [] {
+    ui::messageBox("对不起,该功能尚未开放!\r\n若有需要请于管理员联系或下载最新版!"_gbk, ui::kOk, ui::kNoIcon, "提示"_gbk);
+  });
+  QObject::connect(w.选择框_记住密码, &QCheckBox::clicked, &w, [&w] { rememberBoxClicked(w); });
+  QObject::connect(w.选择框_自动登录, &QCheckBox::clicked, &w, [&w] { automaticBoxClicked(w); });
+}
 
 }  // namespace vidorra

@@ -1,0 +1,104 @@
+#include "member/credential_store.h"
+
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+namespace vidorra {
+namespace {
+
+constexpr const char* kSelectFirst =
+    "SELECT \"账号\", \"密码\" FROM credentials ORDER BY rowid LIMIT 1";
+constexpr const char* kUpdateFirst =
+    "UPDATE credentials SET \"账号\" = ?1, \"密码\" = ?2 "
+    "WHERE rowid = (SELECT rowid FROM credentials ORDER BY rowid LIMIT 1)";
+
+bool fileExists(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::string columnText(sqlite3_stmt* st, int col) {
+  if (sqlite3_column_type(st, col) != SQLITE_TEXT) return {};
+  const auto* p = sqlite3_column_text(st, col);
+  const int n = sqlite3_column_bytes(st, col);
+  return p ? std::string(reinterpret_cast<const char*>(p), static_cast<std::size_t>(n)) : std::string();
+}
+
+sqlite3* openKeyed(const std::string& path, const std::string& password, int flags) {
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(path.c_str(), &db, flags, nullptr) != SQLITE_OK) {
+    sqlite3_close(db);
+    return nullptr;
+  }
+  if (sqlite3_key(db, password.data(), static_cast<int>(password.size())) != SQLITE_OK) {
+    sqlite3_close(db);
+    return nullptr;
+  }
+  return db;
+}
+
+}  // namespace
+
+CredentialStore::~CredentialStore() { close(); }
+
+void CredentialStore::close() {
+  if (db_) sqlite3_close(db_);
+  db_ = nullptr;
+}
+
+bool CredentialStore::open(const std::string& path, const std::string& password) {
+  close();
+  if (!fileExists(path)) return false;
+  sqlite3* db = openKeyed(path, password, SQLITE_OPEN_READWRITE);
+  if (!db) return false;
+  // A wrong password or a damaged file shows on the first read; so does a
+  // store without the record table.
+  sqlite3_stmt* st = nullptr;
+  const bool ok = sqlite3_prepare_v2(db, kSelectFirst, -1, &st, nullptr) == SQLITE_OK;
+  sqlite3_finalize(st);
+  if (!ok) {
+    sqlite3_close(db);
+    return false;
+  }
+  db_ = db;
+  return true;
+}
+
+bool CredentialStore::readFirst(std::string& account, std::string& password) {
+  if (!db_) return false;
+  sqlite3_stmt* st = nullptr;
+  if (sqlite3_prepare_v2(db_, kSelectFirst, -1, &st, nullptr) != SQLITE_OK) return false;
+  const bool found = sqlite3_step(st) == SQLITE_ROW;
+  if (found) {
+    account = columnText(st, 0);
+    password = columnText(st, 1);
+  }
+  sqlite3_finalize(st);
+  return found;
+}
+
+bool CredentialStore::writeFirst(const std::string& account, const std::string& password) {
+  if (!db_) return false;
+  sqlite3_stmt* st = nullptr;
+  if (sqlite3_prepare_v2(db_, kUpdateFirst, -1, &st, nullptr) != SQLITE_OK) return false;
+  sqlite3_bind_text(st, 1, account.data(), static_cast<int>(account.size()), SQLITE_TRANSIENT);
+  sqlite3_bind_text(st, 2, password.data(), static_cast<int>(password.size()), SQLITE_TRANSIENT);
+  const bool ok = sqlite3_step(st) == SQLITE_DONE && sqlite3_changes(db_) == 1;
+  sqlite3_finalize(st);
+  return ok;
+}
+
+bool CredentialStore::create(const std::string& path, const std::string& password) {
+  if (fileExists(path)) return false;
+  sqlite3* db = openKeyed(path, password, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+  if (!db) return false;
+  const bool ok =
+      sqlite3_exec(db,
+                   "CREATE TABLE credentials (\"账号\" TEXT, \"密码\" TEXT);"
+                   "INSERT INTO credentials VALUES ('', '');",
+                   nullptr, nullptr, nullptr) == SQLITE_OK;
+  sqlite3_close(db);
+  return ok;
+}
+
+}  // namespace vidorra

@@ -1,0 +1,127 @@
+#include "member/remembered.h"
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <mutex>
+
+#include "config/ini.h"
+#include "config/settings.h"
+#include "core/program_state.h"
+#include "member/credential_store.h"
+#include "member/library_functions.h"
+#include "member/sign_in.h"
+#include "text/gbk.h"
+#include "toolkit/ui.h"
+#include "window/main_window.h"
+
+namespace vidorra {
+namespace {
+
+struct Remembered {
+  std::mutex m;
+  CredentialStore store;
+  bool loaded = false;
+};
+
+Remembered& remembered() {
+  static Remembered* r = new Remembered;  // used by tasks until the process ends
+  return *r;
+}
+
+bool fileExists(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+std::string storePath() { return libs::programDirectory() + "/Data.dll"; }
+
+int readFlag(const char* key) {
+  const auto v = ini::readKey(programState().settingsFilePath, "Data", key);
+  return v ? toWholeNumber(*v) : 0;
+}
+
+void writeFlag(const char* key, bool on) {
+  ini::writeKey(programState().settingsFilePath, "Data", key, on ? "1" : "0");
+}
+
+}  // namespace
+
+void fixSettingsFilePath() { programState().settingsFilePath = libs::programDirectory() + "/configure.ini"; }
+
+void startStartupRestoreTask(MainWindow& w) {
+  ui::startTask([&w] { startupRestore(w); });
+}
+
+void startupRestore(MainWindow& w) {
+  const int rememberFlag = readFlag("RememberPassword");
+  const int automaticFlag = readFlag("AutomaticSignin");
+  ui::setTicked(w.选择框_记住密码, rememberFlag == 1);
+  loadStoredCredentials(w);
+  if (automaticFlag != 1) {
+    ui::setTicked(w.选择框_自动登录, false);
+    return;
+  }
+  ui::setTicked(w.选择框_自动登录, true);
+  bool loaded;
+  {
+    std::lock_guard lock(remembered().m);
+    loaded = remembered().loaded;
+  }
+  if (!loaded) loadStoredCredentials(w);
+  ui::startTask([&w] { signInToggle(w); });
+}
+
+void loadStoredCredentials(MainWindow& w) {
+  const std::string path = storePath();
+  if (!fileExists(path)) {
+    ui::messageBox("权限文件丢失<Data.dll>"_gbk, ui::kOk, ui::kNoIcon, "错误"_gbk);
+    return;
+  }
+  std::string account, password;
+  {
+    Remembered& r = remembered();
+    std::lock_guard lock(r.m);
+    if (!r.store.isOpen() && !r.store.open(path, settings().RecordStorePassword)) return;
+    if (!r.store.readFirst(account, password)) return;
+    r.loaded = true;
+  }
+  ui::setText(w.编辑框_帐号, account);
+  ui::setText(w.编辑框_密码, password);
+}
+
+void saveCheckBoxes(MainWindow& w) {
+  writeFlag("RememberPassword", ui::ticked(w.选择框_记住密码));
+  writeFlag("AutomaticSignin", ui::ticked(w.选择框_自动登录));
+}
+
+void writeStoredCredentials(const std::string& account, const std::string& password) {
+  Remembered& r = remembered();
+  std::lock_guard lock(r.m);
+  // A store that could not be opened at start is tried once more now; when
+  // it still cannot be opened nothing changes.
+  if (!r.store.isOpen() && !r.store.open(storePath(), settings().RecordStorePassword)) return;
+  r.store.writeFirst(account, password);
+}
+
+void rememberBoxClicked(MainWindow& w) {
+  if (!ui::ticked(w.选择框_记住密码) && ui::ticked(w.选择框_自动登录)) {
+    ui::setTicked(w.选择框_记住密码, false);
+    ui::setTicked(w.选择框_自动登录, false);
+  }
+  saveCheckBoxes(w);
+}
+
+void automaticBoxClicked(MainWindow& w) {
+  if (ui::ticked(w.选择框_自动登录)) ui::setTicked(w.选择框_记住密码, true);
+  saveCheckBoxes(w);
+}
+
+void resetRememberedState() {
+  Remembered& r = remembered();
+  std::lock_guard lock(r.m);
+  r.store.close();
+  r.loaded = false;
+}
+
+}  // namespace vidorra

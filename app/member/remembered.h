@@ -1,0 +1,35 @@
+// Remembered credentials and automatic sign-in: the two check boxes live in
+// configure.ini (section "Data"), the account and password in the
+// credential store Data.dll, both in the program directory.
+#pragma once
+
+#include <string>
+
+namespace vidorra {
+class MainWindow;
+
+// Fixes the settings file path (program directory + "/configure.ini").
+// Called once before the window opens.
+void fixSettingsFilePath();
+
+// Start-up restore, run on its own task after the window is created:
+// restores the check boxes and the stored account, and starts the
+// automatic sign-in when it is on.
+void startStartupRestoreTask(MainWindow& w);
+void startupRestore(MainWindow& w);
+
+// Loads the stored account and password into the edit boxes.
+void loadStoredCredentials(MainWindow& w);
+// Saves both check boxes to configure.ini.
+void saveCheckBoxes(MainWindow& w);
+// Overwrites the stored account and password.
+void writeStoredCredentials(const std::string& account, const std::string& password);
+
+// Check-box handlers; they keep "automatic" implying "remember".
+void rememberBoxClicked(MainWindow& w);
+void automaticBoxClicked(MainWindow& w);
+
+// Forgets the open store and the loaded flag (tests start each case fresh).
+void resetRememberedState();
+
+}  // namespace vidorra

@@ -1,7 +1,0 @@
-#include "member/startup_restore.h"
-
-namespace vidorra {
-
-void startStartupRestoreTask(MainWindow&) {}
-
-}  // namespace vidorra
