@@ -134,6 +134,7 @@ TEST_F(NavBarTest, ItemRectanglesFollowTheLayoutRule) {
   wide.width = 120;
   wide.height = 30;
   wide.closeBox = true;
+  wide.tooltip = "提示"_gbk;
   bar.addItem({}, "b"_gbk, 1, wide);
   bar.addItem({}, "c"_gbk, 1);
   EXPECT_EQ(bar.itemRect(1), QRect(0, 0, 85, 20));
@@ -142,6 +143,12 @@ TEST_F(NavBarTest, ItemRectanglesFollowTheLayoutRule) {
   EXPECT_EQ(bar.items()[1].closeWidth, 13);
   EXPECT_EQ(bar.items()[1].closeOffset, 120 - 13 - 2);
   EXPECT_EQ(bar.items()[0].closeWidth, 0);
+  // Only the item with a tooltip text has a tool, over its rectangle.
+  ASSERT_NE(bar.tooltips(), nullptr);
+  ASSERT_EQ(bar.tooltips()->tools().size(), 1u);
+  EXPECT_EQ(bar.tooltips()->tools()[0].rect, QRect(0, 25, 120, 30));
+  EXPECT_EQ(bar.tooltips()->tools()[0].text, QStringLiteral("提示"));
+  EXPECT_EQ(bar.tooltips()->toolAt({5, 10}), nullptr);
 }
 
 TEST_F(NavBarTest, ClickInTabModeSelectsOneItemAndSwitchesPages) {
