@@ -1,5 +1,7 @@
 // Skin frame figures: a full frame render of the 737 x 444 main window at
-// scale factors 1 and 2, and one fade step of one caption button.
+// scale factors 1 and 2, and one fade step of one caption button; the
+// navigation bar over that frame: a whole-bar render and one hover fade
+// step of one item.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -8,8 +10,11 @@
 
 #include <memory>
 
+#include "skin/navbar.h"
 #include "skin/skin_window.h"
+#include "text/gbk.h"
 
+using namespace vidorra;
 using namespace vidorra::skin;
 
 namespace {
@@ -82,6 +87,69 @@ void captionGlowStep(benchmark::State& state) {
   }
 }
 BENCHMARK(captionGlowStep)->Unit(benchmark::kMicrosecond);
+
+// The main window's navigation bar: four 85 x 65 items in tab mode in the
+// 360 x 80 host of the caption zone, halo text.
+struct DressedBar : Dressed {
+  QWidget* host = new QWidget(&window);
+  NavBar bar;
+  DressedBar() {
+    host->setGeometry(264, 29, 360, 80);
+    skin.renderFrame(idx, false);
+    bar.setManualClock(true);
+    bar.createBar(host, 85, 65, 0, 0, true);
+    const std::pair<const char*, std::string> items[] = {{"nav_home.png", "首页"_gbk},
+                                                         {"nav_load.png", "载入"_gbk},
+                                                         {"nav_suggest.png", "建议提交"_gbk},
+                                                         {"nav_upgrade.png", "软件升级"_gbk}};
+    bool first = true;
+    for (const auto& [icon, text] : items) {
+      NavItemOptions o;
+      o.style = 0;
+      if (first) o.selected = true;
+      first = false;
+      bar.addItem(art(icon), text, 1, o);
+    }
+    NavTextStyle style;
+    style.textColour = 0xFFFFFF;
+    style.haloColour = rgb(255, 128, 0);
+    style.haloText = true;
+    bar.setTextStyle(style);
+    bar.renderBar();
+  }
+};
+
+void navRender(benchmark::State& state) {
+  DressedBar d;
+  for (auto _ : state) {
+    d.bar.renderBar();
+    benchmark::DoNotOptimize(d.bar.barImage().constBits());
+  }
+}
+BENCHMARK(navRender)->Unit(benchmark::kMillisecond);
+
+// The same with every item's icon and text drawn afresh (as after a text
+// style change), not from the item's cached layer.
+void navRenderCold(benchmark::State& state) {
+  DressedBar d;
+  for (auto _ : state) {
+    d.bar.setThemeTextColour(true);
+    d.bar.renderBar();
+    benchmark::DoNotOptimize(d.bar.barImage().constBits());
+  }
+}
+BENCHMARK(navRenderCold)->Unit(benchmark::kMillisecond);
+
+void navHoverStep(benchmark::State& state) {
+  DressedBar d;
+  int step = 0;
+  for (auto _ : state) {
+    step = step % 8 + 1;
+    d.bar.paintItem(2, nullptr, true, false, 20 * step);
+    benchmark::DoNotOptimize(d.bar.barImage().constBits());
+  }
+}
+BENCHMARK(navHoverStep)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -3,11 +3,13 @@
 #include <QApplication>
 #include <QFile>
 #include <QIcon>
+#include <QPointer>
 #include <QTabWidget>
 #include <QWidget>
 
 #include <memory>
 
+#include "skin/navbar.h"
 #include "skin/skin_window.h"
 #include "text/gbk.h"
 
@@ -16,6 +18,11 @@ namespace {
 
 std::unique_ptr<SkinWindow>& skinObject() {
   static std::unique_ptr<SkinWindow> object;
+  return object;
+}
+
+std::unique_ptr<NavBar>& navObject() {
+  static std::unique_ptr<NavBar> object;
   return object;
 }
 
@@ -40,7 +47,7 @@ void createSkinObjects() {
   skinObject() = std::make_unique<SkinWindow>();
   setSkinWindow(skinObject().get());
   skinRecords().clear();
-  // The navigation bar object joins here.
+  navObject() = std::make_unique<NavBar>();
 }
 
 void startSkin() {
@@ -113,9 +120,39 @@ void dressMainWindow(const MainWindowParts& parts) {
   // 8. The menu button pops up the main menu.
   skin->setMenuHandler(window, parts.menuHandler);
 
-  // The navigation bar on parts.navigationHost follows here; until it does,
-  // pages are switched with the tab control's own tabs.
+  // 9-13. The navigation bar: four 85 x 65 items in tab mode over the
+  // caption zone; each selects its page of the main tab control.
+  NavBar* bar = navObject().get();
+  if (!bar || !parts.navigationHost) return;
+  // The plain tabs that switch pages without the skin give way to the bar.
+  if (auto* plain = parts.navigationHost->findChild<QWidget*>(QStringLiteral("navigationFallback"))) plain->hide();
+  bar->createBar(parts.navigationHost, 85, 65, 0, 0, true);
+  const std::pair<const char*, std::string> items[] = {{"nav_home.png", "首页"_gbk},
+                                                       {"nav_load.png", "载入"_gbk},
+                                                       {"nav_suggest.png", "建议提交"_gbk},
+                                                       {"nav_upgrade.png", "软件升级"_gbk}};
+  bool first = true;
+  for (const auto& [icon, text] : items) {
+    NavItemOptions o;
+    o.style = 0;
+    if (first) o.selected = true;
+    first = false;
+    bar->addItem(resource(icon), text, 1, o);
+  }
+  NavTextStyle text;
+  text.fontName = QStringLiteral("宋体");
+  text.textColour = 0xFFFFFF;
+  text.haloColour = rgb(255, 128, 0);
+  text.haloText = true;
+  bar->setTextStyle(text);
+  bar->setThemeTextColour();
+  QPointer<QTabWidget> pages = parts.pages;
+  bar->setClickHandler([pages](int item) {
+    if (pages) pages->setCurrentIndex(item - 1);
+  });
 }
+
+NavBar* navigationBar() { return navObject().get(); }
 
 void releaseSkin() {
   // The skin object first (it takes its event filter off windows still
@@ -123,6 +160,7 @@ void releaseSkin() {
   setSkinWindow(nullptr);
   skinObject().reset();
   skinRecords().clear();
+  navObject().reset();
 }
 
 }  // namespace vidorra::skin

@@ -10,6 +10,8 @@ class QWidget;
 
 namespace vidorra::skin {
 
+class NavBar;
+
 // What the dressing of the main window works with.
 struct MainWindowParts {
   QWidget* window = nullptr;          // the main window
@@ -29,5 +31,7 @@ void startSkin();
 void dressMainWindow(const MainWindowParts& parts);
 // Shutdown step 2: releases the skin engine's objects.
 void releaseSkin();
+// The program's navigation bar (null outside the skin's lifetime).
+NavBar* navigationBar();
 
 }  // namespace vidorra::skin

@@ -1219,3 +1219,12 @@ bool SkinWindow::windowProc(QWidget* window, QEvent* e) {
 }
 
 }  // namespace vidorra::skin
+
+namespace vidorra::skin {
+
+void drawSoftGlowText(QPainter& g, const QString& text, const QFont& font, const QRectF& rect,
+                      const QColor& textColour, const QColor& glowColour) {
+  softGlowText(g, text, font, rect, textColour, glowColour);
+}
+
+}  // namespace vidorra::skin

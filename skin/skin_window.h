@@ -327,3 +327,12 @@ SkinWindow* skinWindow();
 void setSkinWindow(SkinWindow* w);
 
 }  // namespace vidorra::skin
+
+namespace vidorra::skin {
+
+// Text with the soft glow of the status bar: a blurred copy of the text in
+// the glow colour under the text itself.
+void drawSoftGlowText(QPainter& g, const QString& text, const QFont& font, const QRectF& rect,
+                      const QColor& textColour, const QColor& glowColour);
+
+}  // namespace vidorra::skin

@@ -1,6 +1,7 @@
 // Generates the skin's artwork: the window background (JPEG), the six
 // caption-button pictures and the program icon (PNG), each at natural size
-// and at twice the size ("@2x"). Everything is drawn from code with fixed
+// and at twice the size ("@2x"); the four navigation icons and the item
+// close box (PNG, one size each: the icons are drawn scaled). Everything is drawn from code with fixed
 // seeds, so running it again gives the same pictures.
 //
 //   vidorra_artwork <output folder>
@@ -206,6 +207,169 @@ QImage icon(int size) {
   return img;
 }
 
+// A glossy glyph of the navigation icons: soft drop shadow, a two-colour
+// body with a dark rim, and a white sheen over its upper part. Coordinates
+// are in a 128 x 128 design space.
+void glossy(QPainter& p, const QPainterPath& shape, const QColor& top, const QColor& bottom) {
+  p.save();
+  p.setPen(Qt::NoPen);
+  for (int i = 6; i >= 1; --i) {
+    p.setBrush(QColor(0, 16, 24, 14));
+    p.drawPath(shape.translated(0, 1.2 * i));
+  }
+  const QRectF b = shape.boundingRect();
+  QLinearGradient body(b.topLeft(), b.bottomLeft());
+  body.setColorAt(0, top);
+  body.setColorAt(1, bottom);
+  p.setBrush(body);
+  p.setPen(QPen(bottom.darker(190), 3.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+  p.drawPath(shape);
+  p.setClipPath(shape);
+  QPainterPath sheen;
+  sheen.addEllipse(QRectF(b.left() - b.width() * 0.25, b.top() - b.height() * 0.75, b.width() * 1.5, b.height() * 1.2));
+  QLinearGradient sg(b.topLeft(), QPointF(b.left(), b.top() + b.height() * 0.45));
+  sg.setColorAt(0, QColor(255, 255, 255, 150));
+  sg.setColorAt(1, QColor(255, 255, 255, 25));
+  p.fillPath(sheen, sg);
+  p.setClipping(false);
+  p.setBrush(Qt::NoBrush);
+  p.setPen(QPen(QColor(255, 255, 255, 90), 1.6));
+  p.drawPath(shape.translated(0, 0));
+  p.restore();
+}
+
+enum NavIcon { Home, Load, Suggest, Upgrade };
+
+QImage navIcon(NavIcon which, int size, QImage::Format format = QImage::Format_ARGB32_Premultiplied) {
+  QImage img(size, size, format);
+  img.fill(Qt::transparent);
+  QPainter p(&img);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.scale(size / 128.0, size / 128.0);
+  switch (which) {
+    case Home: {
+      // A house: pitched roof over a body with a door and a window.
+      QPainterPath roof;
+      roof.moveTo(64, 12);
+      roof.lineTo(120, 62);
+      roof.lineTo(106, 62);
+      roof.lineTo(64, 25);
+      roof.lineTo(22, 62);
+      roof.lineTo(8, 62);
+      roof.closeSubpath();
+      QPainterPath body;
+      body.moveTo(64, 30);
+      body.lineTo(104, 65);
+      body.lineTo(104, 116);
+      body.lineTo(24, 116);
+      body.lineTo(24, 65);
+      body.closeSubpath();
+      QPainterPath door;
+      door.addRoundedRect(QRectF(54, 80, 20, 36), 4, 4);
+      QPainterPath window;
+      window.addRoundedRect(QRectF(80, 72, 14, 14), 2.5, 2.5);
+      glossy(p, body.subtracted(door).subtracted(window), QColor(126, 222, 130), QColor(36, 140, 92));
+      glossy(p, roof, QColor(255, 196, 92), QColor(224, 104, 20));
+      p.setPen(Qt::NoPen);
+      p.setBrush(QColor(255, 236, 170, 230));
+      p.drawRoundedRect(QRectF(81.5, 73.5, 11, 11), 2, 2);
+      break;
+    }
+    case Load: {
+      // A download arrow dropping into an open tray.
+      QPainterPath tray;
+      tray.moveTo(12, 78);
+      tray.lineTo(30, 78);
+      tray.lineTo(30, 98);
+      tray.lineTo(98, 98);
+      tray.lineTo(98, 78);
+      tray.lineTo(116, 78);
+      tray.lineTo(116, 112);
+      tray.quadTo(116, 118, 110, 118);
+      tray.lineTo(18, 118);
+      tray.quadTo(12, 118, 12, 112);
+      tray.closeSubpath();
+      QPainterPath arrow;
+      arrow.moveTo(50, 8);
+      arrow.lineTo(78, 8);
+      arrow.lineTo(78, 50);
+      arrow.lineTo(100, 50);
+      arrow.lineTo(64, 90);
+      arrow.lineTo(28, 50);
+      arrow.lineTo(50, 50);
+      arrow.closeSubpath();
+      glossy(p, tray, QColor(150, 214, 240), QColor(40, 110, 170));
+      glossy(p, arrow, QColor(120, 240, 150), QColor(30, 150, 80));
+      break;
+    }
+    case Suggest: {
+      // A speech bubble with a pencil writing into it.
+      QPainterPath bubble;
+      bubble.addRoundedRect(QRectF(8, 14, 100, 74), 22, 22);
+      QPainterPath tail;
+      tail.moveTo(28, 80);
+      tail.lineTo(20, 110);
+      tail.lineTo(54, 84);
+      tail.closeSubpath();
+      bubble = bubble.united(tail);
+      glossy(p, bubble, QColor(255, 214, 120), QColor(236, 128, 24));
+      p.setPen(QPen(QColor(120, 56, 0, 200), 6, Qt::SolidLine, Qt::RoundCap));
+      for (double y : {38.0, 52.0}) p.drawLine(QPointF(28, y), QPointF(78, y));
+      p.drawLine(QPointF(28, 66), QPointF(58, 66));
+      QPainterPath pencil;
+      pencil.moveTo(84, 104);
+      pencil.lineTo(88, 86);
+      pencil.lineTo(114, 60);
+      pencil.lineTo(124, 70);
+      pencil.lineTo(98, 96);
+      pencil.closeSubpath();
+      glossy(p, pencil, QColor(130, 226, 210), QColor(24, 128, 140));
+      p.setPen(Qt::NoPen);
+      p.setBrush(QColor(40, 40, 40, 220));
+      QPainterPath tip;
+      tip.moveTo(84, 104);
+      tip.lineTo(86, 95);
+      tip.lineTo(93, 102);
+      tip.closeSubpath();
+      p.drawPath(tip);
+      break;
+    }
+    case Upgrade: {
+      // An up arrow in a round badge, circled by a refresh arc.
+      QPainterPath badge;
+      badge.addEllipse(QRectF(14, 14, 100, 100));
+      glossy(p, badge, QColor(110, 210, 240), QColor(24, 104, 160));
+      QPainterPath arrow;
+      arrow.moveTo(64, 28);
+      arrow.lineTo(94, 62);
+      arrow.lineTo(76, 62);
+      arrow.lineTo(76, 96);
+      arrow.lineTo(52, 96);
+      arrow.lineTo(52, 62);
+      arrow.lineTo(34, 62);
+      arrow.closeSubpath();
+      glossy(p, arrow, QColor(150, 250, 150), QColor(40, 170, 70));
+      break;
+    }
+  }
+  return img;
+}
+
+// The close box of a navigation item: a 7 x 5 cross, white over a faint
+// dark rim so it reads on any gloss.
+QImage navCloseBox() {
+  QImage img(7, 5, QImage::Format_ARGB32);
+  img.fill(Qt::transparent);
+  const char* rows[] = {".X...X.", "..X.X..", "...X...", "..X.X..", ".X...X."};
+  for (int y = 0; y < 5; ++y)
+    for (int x = 0; x < 7; ++x) {
+      if (rows[y][x] == 'X') img.setPixelColor(x, y, QColor(255, 255, 255, 235));
+      else if ((x > 0 && rows[y][x - 1] == 'X') || (x < 6 && rows[y][x + 1] == 'X'))
+        img.setPixelColor(x, y, QColor(0, 30, 40, 70));
+    }
+  return img;
+}
+
 bool save(const QImage& img, const QString& path, const char* format, int quality = -1) {
   if (!img.save(path, format, quality)) {
     std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
@@ -235,5 +399,11 @@ int main(int argc, char** argv) {
       ok &= save(captionButton(g, k), out.filePath(QStringLiteral("caption_%1%2.png").arg(name, sfx)), "PNG");
     ok &= save(icon(32 * k), out.filePath("icon" + sfx + ".png"), "PNG");
   }
+  ok &= save(navIcon(Home, 128), out.filePath("nav_home.png"), "PNG");
+  // 16 bits per channel.
+  ok &= save(navIcon(Load, 48, QImage::Format_RGBA64_Premultiplied), out.filePath("nav_load.png"), "PNG");
+  ok &= save(navIcon(Suggest, 256), out.filePath("nav_suggest.png"), "PNG");
+  ok &= save(navIcon(Upgrade, 128), out.filePath("nav_upgrade.png"), "PNG");
+  ok &= save(navCloseBox(), out.filePath("nav_close.png"), "PNG");
   return ok ? 0 : 1;
 }

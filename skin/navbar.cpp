@@ -1,0 +1,828 @@
+#include "skin/navbar.h"
+
+#include <QEvent>
+#include <QFile>
+#include <QFontMetricsF>
+#include <QHash>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QTimerEvent>
+
+#include <algorithm>
+#include <cmath>
+
+#include "text/gbk.h"
+
+namespace vidorra::skin {
+namespace {
+
+constexpr int kFadeSteps = 8;
+constexpr int kCornerRadius = 5;
+
+QString fromGbk(const std::string& gbk) { return QString::fromStdString(utf8FromGbk(gbk)); }
+
+QColor white(int alpha) { return QColor(255, 255, 255, std::clamp(alpha, 0, 255)); }
+QColor black(int alpha) { return QColor(0, 0, 0, std::clamp(alpha, 0, 255)); }
+
+// Device rectangle of a logical one in an image.
+QRect deviceRectIn(const QImage& img, const QRectF& logical) {
+  const qreal dpr = img.devicePixelRatio();
+  return QRectF(logical.x() * dpr, logical.y() * dpr, logical.width() * dpr, logical.height() * dpr)
+      .toAlignedRect()
+      .intersected(img.rect());
+}
+
+// Copies a device rectangle from one image into the same place of another.
+void copyPixels(QImage& into, const QImage& from, const QRect& device) {
+  if (into.isNull() || from.isNull() || device.isEmpty()) return;
+  QPainter p(&into);
+  p.resetTransform();
+  p.setCompositionMode(QPainter::CompositionMode_Source);
+  const qreal dpr = into.devicePixelRatio();
+  p.drawImage(QRectF(QPointF(device.topLeft()) / dpr, QSizeF(device.size()) / dpr), from, QRectF(device));
+}
+
+// The two item outlines: the outer rounded rectangle in black, the inner
+// one in white. 1-pixel pens on pixel centres.
+void outlines(QPainter& g, const QRectF& r, int blackAlpha, int whiteAlpha) {
+  g.save();
+  g.translate(0.5, 0.5);
+  g.setBrush(Qt::NoBrush);
+  g.setPen(QPen(black(blackAlpha), 1));
+  g.drawPath(roundedRect(r.x(), r.y(), r.width() - 1, r.height() - 1, kCornerRadius));
+  g.setPen(QPen(white(whiteAlpha), 1));
+  g.drawPath(roundedRect(r.x() + 1, r.y() + 1, r.width() - 3, r.height() - 3, kCornerRadius));
+  g.restore();
+}
+
+QByteArray closeBoxPicture() {
+  QFile f(QStringLiteral(":/vidorra/skin/nav_close.png"));
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+}  // namespace
+
+NavBar::NavBar() : closeBox_(closeBoxPicture()) {}
+
+NavBar::~NavBar() {
+  timer_.stop();
+  if (host_) host_->removeEventFilter(this);
+}
+
+// --- setting up -------------------------------------------------------------
+
+void NavBar::resetBar() {
+  timer_.stop();
+  animating_ = false;
+  if (host_) host_->removeEventFilter(this);
+  if (destroyedConnection_) disconnect(destroyedConnection_);
+  host_ = nullptr;
+  itemWidth_ = itemHeight_ = barWidth_ = barHeight_ = 0;
+  plainTextColour_ = 0;
+  themeTextColour_ = true;
+  background_ = 0;
+  items_.clear();
+  separators_.clear();
+  pressedCandidate_ = 0;
+  rects_.clear();
+  hot_ = 0;
+  clickHandler_ = nullptr;
+  closeHandler_ = nullptr;
+  originX_ = originY_ = 0;
+  closeBoxSize_ = 13;
+  tabMode_ = false;
+  current_ = lastSelected_ = 0;
+  bar_ = QImage();
+  backdrop_ = QImage();
+  frameKey_ = 0;
+  tooltips_.reset();
+  haloText_ = styledText_ = false;
+  textColour_ = 0;
+  haloColour_ = 0xFFFFFF;
+  fontName_ = QStringLiteral("宋体");
+  fontSize_ = 13;
+  orientation_ = 0;
+  fadeIn_ = fadeOut_ = {};
+  mouseInside_ = buttonDown_ = false;
+  contentVersion_++;
+  needsRender_ = true;
+}
+
+void NavBar::createBar(QWidget* host, int itemWidth, int itemHeight, Colour plainTextColour, Colour background,
+                       bool tabMode, int orientation) {
+  resetBar();
+  if (!host) return;
+  host_ = host;
+  tooltips_ = std::make_unique<TooltipObject>();
+  tooltips_->create(host);
+  originX_ = 0;
+  originY_ = 0;
+  barWidth_ = host->width();
+  barHeight_ = host->height();
+  fontName_ = QStringLiteral("宋体");
+  fontSize_ = 12;
+  itemWidth_ = itemWidth;
+  itemHeight_ = itemHeight;
+  plainTextColour_ = plainTextColour;
+  background_ = background;
+  tabMode_ = tabMode;
+  orientation_ = orientation == 1 ? 1 : 0;
+  closeBoxSize_ = 13;
+  // The host draws nothing of its own: the bar paints it completely, over
+  // whatever lies behind.
+  host->setAutoFillBackground(false);
+  host->setMouseTracking(true);
+  host->installEventFilter(this);
+  destroyedConnection_ = connect(host, &QObject::destroyed, this, [this] { onHostDestroyed(); });
+  needsRender_ = true;
+  host->update();
+}
+
+void NavBar::onHostDestroyed() {
+  timer_.stop();
+  animating_ = false;
+  host_ = nullptr;
+  bar_ = QImage();
+  backdrop_ = QImage();
+  resetBar();
+}
+
+void NavBar::requestRender() {
+  if (!host_) return;
+  needsRender_ = true;
+  host_->update();
+}
+
+QRectF NavBar::layoutRect(int index) const {
+  const NavItem& it = items_[static_cast<std::size_t>(index)];
+  const qreal w = it.width > 0 ? it.width : itemWidth_;
+  const qreal h = it.height > 0 ? it.height : itemHeight_;
+  if (index == 0) return QRectF(0, 0, w, h);
+  const QRectF& prev = rects_[static_cast<std::size_t>(index - 1)];
+  if (orientation_ == 1) return QRectF(0, prev.y() + prev.height() + 5, w, h);
+  return QRectF(prev.x() + prev.width() + 5, 0, w, h);
+}
+
+void NavBar::relayoutItems() {
+  rects_.clear();
+  for (int i = 0; i < itemCount(); ++i) rects_.push_back(layoutRect(i));
+  if (tooltips_)
+    for (int i = 0; i < itemCount(); ++i) tooltips_->newToolRect(i + 1, itemRect(i + 1));
+}
+
+void NavBar::rebuildTooltips() {
+  if (!host_) return;
+  tooltips_ = std::make_unique<TooltipObject>();
+  tooltips_->create(host_);
+  for (int i = 0; i < itemCount(); ++i)
+    if (!items_[static_cast<std::size_t>(i)].tooltip.empty())
+      tooltips_->addTool(itemRect(i + 1), fromGbk(items_[static_cast<std::size_t>(i)].tooltip), i + 1);
+}
+
+void NavBar::addItem(const QByteArray& icon, const std::string& text, int, const NavItemOptions& o) {
+  NavItem it;
+  it.icon = icon;
+  it.picture = Picture(icon);
+  it.text = text;
+  it.label = fromGbk(text);
+  it.style = o.style.value_or(0) == 1 ? 1 : 0;
+  it.tooltip = o.tooltip.value_or(std::string());
+  it.toggles = tabMode_ ? false : o.toggles.value_or(false);
+  it.selected = (tabMode_ || it.toggles) ? o.selected.value_or(false) : false;
+  it.width = std::max(0, o.width.value_or(0));
+  it.height = std::max(0, o.height.value_or(0));
+  it.hasCloseBox = o.closeBox.value_or(false);
+
+  // A page belongs to the window that holds the bar and sits below it.
+  if (o.page && tabMode_ && orientation_ == 0 && host_) {
+    QWidget* page = o.page;
+    QWidget* parent = pageContainer();
+    if (!parent) parent = host_->window();
+    if (page != parent && !page->isAncestorOf(parent)) {
+      page->setWindowFlags(Qt::Widget);
+      page->setParent(parent);
+      page->setAttribute(Qt::WA_ShowWithoutActivating);
+      it.page = page;
+      if (SkinWindow* skin = skinWindow(); skin && parent == skinnedWindow()) {
+        SkinRecord* r = skin->record(skin->recordIndex(parent));
+        if (r && std::find(r->pages.begin(), r->pages.end(), QPointer<QWidget>(page)) == r->pages.end())
+          r->pages.emplace_back(page);
+      }
+    }
+  }
+
+  items_.push_back(std::move(it));
+  rects_.push_back(layoutRect(itemCount() - 1));
+  const int index = itemCount();
+  NavItem& added = items_.back();
+
+  if (tabMode_ && o.selected.value_or(false)) {
+    for (auto& other : items_) other.selected = false;
+    added.selected = true;
+    lastSelected_ = index;
+  }
+  if (added.hasCloseBox) {
+    const int w = added.width > 0 ? added.width : itemWidth_;
+    added.closeWidth = closeBoxSize_;
+    added.closeOffset = w - closeBoxSize_ - 2;
+  }
+  if (!added.tooltip.empty() && tooltips_) tooltips_->addTool(itemRect(index), fromGbk(added.tooltip), index);
+  if (added.page) {
+    layoutItemPages();
+    if (added.selected) {
+      for (int i = 1; i < index; ++i) showPage(i, false);
+      showPage(index, true);
+    } else {
+      added.page->hide();
+    }
+  }
+  needsRender_ = true;
+  if (host_) host_->update();
+}
+
+void NavBar::addSeparator(int item) { separators_.push_back(item); }
+
+bool NavBar::removeItem(int item) {
+  if (item < 1 || item > itemCount()) return false;
+  items_.erase(items_.begin() + (item - 1));
+  rects_.erase(rects_.begin() + (item - 1));
+  // Indices after the removed item move down by one; those that named it
+  // are cleared.
+  auto follow = [item](int& index) {
+    if (index == item) index = 0;
+    else if (index > item) --index;
+  };
+  follow(hot_);
+  follow(pressedCandidate_);
+  follow(current_);
+  follow(lastSelected_);
+  follow(fadeIn_.button);
+  follow(fadeOut_.button);
+  if (!fadeIn_.button) fadeIn_ = {};
+  if (!fadeOut_.button) fadeOut_ = {};
+  const int count = itemCount();
+  separators_.erase(std::remove_if(separators_.begin(), separators_.end(), [count](int s) { return s < 1 || s > count; }),
+                    separators_.end());
+  relayoutItems();
+  rebuildTooltips();
+  needsRender_ = true;
+  renderBar();
+  return true;
+}
+
+void NavBar::setTextStyle(const NavTextStyle& s) {
+  fontName_ = s.fontName.value_or(QStringLiteral("宋体"));
+  fontSize_ = s.fontSize.value_or(13);
+  textColour_ = s.textColour.value_or(0);
+  haloColour_ = s.haloColour.value_or(0xFFFFFF);
+  haloText_ = s.haloText;
+  styledText_ = true;
+  contentVersion_++;
+  requestRender();
+}
+
+QRect NavBar::itemRect(int item) const {
+  if (item < 1 || item > static_cast<int>(rects_.size())) return {};
+  return rects_[static_cast<std::size_t>(item - 1)].toRect();
+}
+
+bool NavBar::isItemSelected(int item) const {
+  return item >= 1 && item <= itemCount() && items_[static_cast<std::size_t>(item - 1)].selected;
+}
+
+int NavBar::hitItem(QPoint pos) const {
+  for (int i = 0; i < static_cast<int>(rects_.size()); ++i) {
+    const QRectF& r = rects_[static_cast<std::size_t>(i)];
+    if (pos.x() > r.left() && pos.x() < r.left() + r.width() && pos.y() > r.top() && pos.y() < r.top() + r.height())
+      return i + 1;
+  }
+  return 0;
+}
+
+// --- pages ------------------------------------------------------------------
+
+QWidget* NavBar::skinnedWindow() const {
+  if (!host_) return nullptr;
+  SkinWindow* skin = skinWindow();
+  QWidget* top = host_->window();
+  return skin && skin->recordIndex(top) ? top : nullptr;
+}
+
+QWidget* NavBar::pageContainer() const {
+  QWidget* top = skinnedWindow();
+  if (!top || !host_->parentWidget()) return nullptr;
+  SkinRecord* r = skinWindow()->record(skinWindow()->recordIndex(top));
+  for (const auto& c : r->containers)
+    if (c && c == host_->parentWidget()) return c;
+  return nullptr;
+}
+
+void NavBar::layoutItemPages() {
+  if (!host_) return;
+  QWidget* container = pageContainer();
+  QWidget* parent = container ? container : host_->window();
+  const int barBottom = host_->mapTo(parent, QPoint(0, host_->height())).y();
+  int statusHeight = 0;
+  if (!container) {
+    if (QWidget* top = skinnedWindow()) statusHeight = skinWindow()->record(skinWindow()->recordIndex(top))->statusHeight;
+  }
+  const QRect geometry(2, barBottom, std::max(0, parent->width() - 4),
+                       std::max(0, parent->height() - barBottom - statusHeight - 2));
+  for (auto& it : items_)
+    if (it.page && it.page->parentWidget() == parent) it.page->setGeometry(geometry);
+}
+
+void NavBar::showPage(int item, bool show) {
+  if (item < 1 || item > itemCount()) return;
+  QWidget* page = items_[static_cast<std::size_t>(item - 1)].page;
+  if (!page) return;
+  if (show) {
+    page->show();
+    page->raise();
+  } else {
+    page->hide();
+  }
+}
+
+// --- rendering --------------------------------------------------------------
+
+void NavBar::ensureBarImage() {
+  // The bar uses the scale of the frame behind it, else the host's own.
+  qreal dpr = host_->devicePixelRatioF();
+  if (QWidget* top = skinnedWindow()) {
+    const SkinRecord* r = skinWindow()->record(skinWindow()->recordIndex(top));
+    if (!r->frame.isNull()) dpr = r->frame.devicePixelRatio();
+  }
+  const QSize want(std::max(1, static_cast<int>(std::ceil(host_->width() * dpr))),
+                   std::max(1, static_cast<int>(std::ceil(host_->height() * dpr))));
+  if (bar_.size() != want || bar_.devicePixelRatio() != dpr) {
+    bar_ = QImage(want, QImage::Format_ARGB32_Premultiplied);
+    bar_.setDevicePixelRatio(dpr);
+  }
+}
+
+void NavBar::takeBackdrop() {
+  backdrop_ = QImage(bar_.size(), QImage::Format_ARGB32_Premultiplied);
+  backdrop_.setDevicePixelRatio(bar_.devicePixelRatio());
+  if (background_ != 0) {
+    backdrop_.fill(argb(background_));
+    return;
+  }
+  backdrop_.fill(Qt::transparent);
+  frameKey_ = 0;
+  QWidget* top = skinnedWindow();
+  if (!top) return;
+  SkinWindow* skin = skinWindow();
+  const int idx = skin->recordIndex(top);
+  SkinRecord* r = skin->record(idx);
+  if (r->frame.isNull() || r->needsRender) skin->renderFrame(idx, false);
+  const QImage& frame = r->frame;
+  if (frame.isNull() || frame.devicePixelRatio() != backdrop_.devicePixelRatio()) return;
+  const qreal dpr = frame.devicePixelRatio();
+  const QPoint at = host_->mapTo(top, QPoint(0, 0));
+  const QRect src = QRectF(at.x() * dpr, at.y() * dpr, backdrop_.width(), backdrop_.height()).toRect();
+  QPainter p(&backdrop_);
+  p.resetTransform();
+  p.setCompositionMode(QPainter::CompositionMode_Source);
+  p.drawImage(QRectF(QPointF(0, 0), QSizeF(src.size()) / dpr), frame, QRectF(src));
+  frameKey_ = frame.cacheKey();
+}
+
+void NavBar::renderBar() {
+  if (!host_) return;
+  ensureBarImage();
+  takeBackdrop();
+  bar_ = backdrop_.copy();
+  bar_.setDevicePixelRatio(backdrop_.devicePixelRatio());
+  {
+    QPainter g(&bar_);
+    g.setRenderHint(QPainter::Antialiasing);
+    g.setRenderHint(QPainter::TextAntialiasing);
+    paintSeparators(g);
+    for (int i = 1; i <= itemCount(); ++i) paintItem(i, &g, false, false, 0);
+  }
+  needsRender_ = false;
+  if (!painting_) host_->update();
+}
+
+void NavBar::presentBar(QPainter& target, const QRect& rect) const {
+  if (bar_.isNull()) return;
+  const QRect d = deviceRectIn(bar_, rect);
+  const qreal dpr = bar_.devicePixelRatio();
+  target.drawImage(QRectF(QPointF(d.topLeft()) / dpr, QSizeF(d.size()) / dpr), bar_, QRectF(d));
+}
+
+void NavBar::sendToScreen(const QRectF& rect) {
+  if (host_ && !painting_) host_->update(rect.toAlignedRect());
+}
+
+void NavBar::paintSeparators(QPainter& g) {
+  g.save();
+  g.setRenderHint(QPainter::Antialiasing, false);
+  for (int s : separators_) {
+    if (s < 1 || s > static_cast<int>(rects_.size())) continue;
+    const QRectF r = rects_[static_cast<std::size_t>(s - 1)];
+    for (int k = 0; k < 2; ++k) {
+      g.setPen(QPen(k == 0 ? black(60) : white(150), 1));
+      if (orientation_ == 0) {
+        const qreal x = r.x() + r.width() + 2 + k;
+        g.drawLine(QPointF(x, 4), QPointF(x, itemHeight_ - 4));
+      } else {
+        const qreal y = r.y() + r.height() + 2 + k;
+        g.drawLine(QPointF(4, y), QPointF(itemWidth_ - 4, y));
+      }
+    }
+  }
+  g.restore();
+}
+
+void NavBar::paintItemShapes(QPainter& g, const NavItem& it, const QRectF& r, bool highlight, bool pressed,
+                             int alpha) const {
+  const qreal x = r.x(), y = r.y(), w = r.width(), h = r.height();
+  // The close box's divider, while the item is lit.
+  if (it.hasCloseBox && (highlight || pressed || it.selected)) {
+    const QRectF dark(x + it.closeOffset, y + 0.1 * h, 1, 0.8 * h);
+    const QRectF light = dark.translated(1, 0);
+    g.fillRect(dark, verticalGradient(dark, black(100), black(10)));
+    g.fillRect(light, verticalGradient(light, white(100), white(10)));
+  }
+  if (!it.selected && !pressed) {
+    // Normal and hover: a gloss whose strength is the fade alpha; at 0
+    // nothing shows.
+    const int a = std::clamp(alpha, 0, 255);
+    if (a == 0) return;
+    if (it.style == 1) {
+      const QRectF body(x + 1, y + 1, w - 3, h - 3);
+      g.fillPath(roundedRect(body, kCornerRadius), verticalGradient(body, white(a), white(a / 10)));
+    } else {
+      const QRectF top(x + 1, y + 1, w - 3, (h - 2) / 2);
+      g.fillPath(roundedTop(top.x(), top.y(), top.width(), top.height(), kCornerRadius),
+                 verticalGradient(top, white(a), white(a / 20)));
+      // A glow rising from the bottom edge: the upper half of an ellipse,
+      // brightest at the middle of the bottom edge.
+      const QRectF oval(x + 1, y + 0.65 * h, w - 3, 0.65 * h);
+      QPainterPath glow;
+      glow.moveTo(oval.left(), oval.center().y());
+      glow.arcTo(oval, 180, -180);
+      glow.closeSubpath();
+      QRadialGradient grad(QPointF(0, 0), 1);
+      grad.setColorAt(0, white(a));
+      grad.setColorAt(1, white(0));
+      QBrush brush(grad);
+      brush.setTransform(QTransform::fromTranslate(x + w / 2, y + h).scale(oval.width() / 2, y + h - oval.top()));
+      g.fillPath(glow, brush);
+    }
+    outlines(g, r, a, a);
+    return;
+  }
+  outlines(g, r, 120, 150);
+  const qreal fillHeight = pressed ? h - 2 : std::floor(h / 2);
+  const QRectF fill(x + 1, y + 1, w - 3, fillHeight);
+  const QPainterPath shape = roundedTop(fill.x(), fill.y(), fill.width(), fill.height(), kCornerRadius);
+  g.fillPath(shape, pressed ? verticalGradient(fill, white(0), white(100)) : verticalGradient(fill, white(100), white(0)));
+}
+
+void NavBar::drawItemText(QPainter& g, const QString& text, const QRectF& rect, int style) const {
+  const QFont font = makeFont(fontName_, fontSize_, 0);
+  if (haloText_) {
+    const StringFormat format{1, 0};
+    const QColor halo = argb(haloColour_, 150);
+    for (QPointF d : {QPointF(-1, 0), QPointF(1, 0), QPointF(0, -1), QPointF(0, 1)})
+      drawString(g, text, font, halo, rect.translated(d), format);
+    drawString(g, text, font, argb(textColour_), rect, format);
+  } else if (styledText_) {
+    // The glow is laid out from the rectangle's top-left: centre the text's
+    // own box in the rectangle.
+    const QFontMetricsF fm(font);
+    const QSizeF size(std::min(rect.width(), fm.horizontalAdvance(text) + 4), std::min(rect.height(), fm.height() + 2));
+    QRectF box(QPointF(0, 0), size);
+    box.moveCenter(rect.center());
+    if (style == 0) box.moveTop(rect.top());
+    drawSoftGlowText(g, text, font, box, argb(textColour_), argb(haloColour_));
+  } else {
+    SkinWindow* skin = skinWindow();
+    const Colour colour =
+        themeTextColour_ ? (~(skin ? skin->themeColour() : 0) & 0xFFFFFF) : plainTextColour_;
+    drawString(g, text, font, argb(colour), rect, style == 0 ? StringFormat{1, 0} : StringFormat{0, 1});
+  }
+}
+
+void NavBar::drawItemContent(QPainter& g, NavItem& it, const QRectF& r) const {
+  const qreal x = r.x(), y = r.y(), w = r.width(), h = r.height();
+  const qreal c = it.hasCloseBox ? it.closeWidth : 0;
+  QRectF iconRect;
+  QRectF textRect;
+  if (!it.label.isEmpty() && it.style == 0) {
+    const qreal v = std::min((h - fontSize_) * 0.8, w - c - 4);
+    const qreal top = std::floor(0.05 * h);
+    iconRect = QRectF(x + (w - v - c) / 2, y + top, v, v);
+    textRect = QRectF(x, y + v + top + 3, w - c, h - v);
+  } else if (!it.label.isEmpty()) {
+    const qreal v = 0.8 * h;
+    iconRect = QRectF(x + 3, y + (h - v) / 2, v, v);
+    textRect = QRectF(x + v + 5, y + 2, w - c - v - 7, h - 2);
+  } else {
+    const qreal v = 0.7 * (w - c);
+    iconRect = QRectF(x + (w - c - v) / 2, y + (h - v) / 2, v, v);
+  }
+  if (!it.picture.isNull() && iconRect.width() > 0) {
+    // Scaled once with area sampling: the icons are much larger than the
+    // cell, and a plain smooth transform would alias.
+    const qreal dpr = g.device()->devicePixelRatioF();
+    const QSize px(std::max(1, qRound(iconRect.width() * dpr)), std::max(1, qRound(iconRect.height() * dpr)));
+    QImage scaled = it.picture.image().scaled(px, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    g.drawImage(iconRect, scaled);
+  }
+  if (!it.label.isEmpty() && textRect.width() > 0) {
+    int style = it.style;
+    if (style == 1 && !haloText_ && !styledText_) {
+      drawItemText(g, it.label, textRect, 1);
+    } else if (style == 1 && haloText_) {
+      drawItemText(g, it.label, textRect, 0);  // centred, aligned to the top
+    } else if (style == 1) {
+      drawItemText(g, it.label, textRect, 1);  // glow: centred both ways
+    } else {
+      drawItemText(g, it.label, textRect, 0);
+    }
+  }
+  if (it.hasCloseBox && !closeBox_.isNull()) closeBox_.draw(g, QPointF(x + it.closeOffset, y + (h - 5) / 2));
+}
+
+const QImage& NavBar::itemContent(NavItem& it, const QRectF& r) {
+  const qreal dpr = bar_.isNull() ? 1.0 : bar_.devicePixelRatio();
+  const Colour theme = skinWindow() ? skinWindow()->themeColour() : 0;
+  const quint64 key = qHashMulti(0u, r.width(), r.height(), dpr, contentVersion_, theme);
+  if (it.contentKey != key || it.content.isNull()) {
+    it.content = QImage(std::max(1, static_cast<int>(std::ceil(r.width() * dpr))),
+                        std::max(1, static_cast<int>(std::ceil(r.height() * dpr))), QImage::Format_ARGB32_Premultiplied);
+    it.content.setDevicePixelRatio(dpr);
+    it.content.fill(Qt::transparent);
+    QPainter p(&it.content);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    drawItemContent(p, it, QRectF(0, 0, r.width(), r.height()));
+    it.contentKey = key;
+  }
+  return it.content;
+}
+
+void NavBar::paintItem(int item, QPainter* target, bool highlight, bool pressed, int alpha) {
+  if (item < 1 || item > itemCount() || item > static_cast<int>(rects_.size())) return;
+  NavItem& it = items_[static_cast<std::size_t>(item - 1)];
+  const QRectF r = rects_[static_cast<std::size_t>(item - 1)];
+  std::optional<QPainter> own;
+  if (!target) {
+    if (bar_.isNull() || backdrop_.isNull() || needsRender_) {
+      // Nothing rendered yet: the next paint draws the whole bar.
+      requestRender();
+      return;
+    }
+    // Restore what lies behind the item, then draw it afresh.
+    copyPixels(bar_, backdrop_, deviceRectIn(bar_, r));
+    own.emplace(&bar_);
+    own->setRenderHint(QPainter::Antialiasing);
+    own->setRenderHint(QPainter::TextAntialiasing);
+  }
+  QPainter& g = target ? *target : *own;
+  g.save();
+  g.setClipRect(r);
+  paintItemShapes(g, it, r, highlight, pressed, alpha);
+  g.drawImage(r.topLeft(), itemContent(it, r));
+  g.restore();
+  if (!target) {
+    own.reset();
+    sendToScreen(r);
+  }
+}
+
+void NavBar::redrawItem(int item, bool highlight) { paintItem(item, nullptr, highlight, false, 0); }
+
+// --- pointer, clicks and the hover animation ----------------------------------
+
+void NavBar::startFadeOut() {
+  fadeIn_ = {};
+  if (fadeOut_.button && fadeOut_.step < kFadeSteps) paintItem(fadeOut_.button, nullptr, true, false, 0);
+  fadeOut_ = {hot_, 0};
+}
+
+void NavBar::trackHover(QPoint pos) {
+  pressedCandidate_ = hitItem(pos);
+  const int over = pressedCandidate_;
+  if (!over) {
+    if (hot_) {
+      startFadeOut();
+      hot_ = 0;
+    }
+    return;
+  }
+  if (over != hot_) {
+    if (hot_) startFadeOut();
+    hot_ = over;
+    fadeIn_ = {over, 0};
+  }
+}
+
+void NavBar::startAnimation() {
+  if (animating_) return;
+  animating_ = true;
+  if (!manualClock_) timer_.start(20, this);
+}
+
+void NavBar::stopAnimation() {
+  timer_.stop();
+  animating_ = false;
+}
+
+void NavBar::animationStep() {
+  if (fadeIn_.button && fadeIn_.step < kFadeSteps) {
+    ++fadeIn_.step;
+    paintItem(fadeIn_.button, nullptr, true, false, 20 * fadeIn_.step);
+  }
+  if (fadeOut_.button && fadeOut_.step < kFadeSteps) {
+    ++fadeOut_.step;
+    paintItem(fadeOut_.button, nullptr, true, false, 160 - 20 * fadeOut_.step);
+  }
+  // The fade-out is over (or there was none) and the pointer has left.
+  if ((fadeOut_.button == 0 || fadeOut_.step >= kFadeSteps) && !mouseInside_) {
+    fadeIn_ = {};
+    fadeOut_ = {};
+    stopAnimation();
+  }
+}
+
+void NavBar::timerEvent(QTimerEvent* e) {
+  if (e->timerId() == timer_.timerId()) animationStep();
+  else QObject::timerEvent(e);
+}
+
+void NavBar::clickAt(QPoint pos) {
+  const int b = hitItem(pos);
+  if (b < 1 || b > itemCount()) return;
+  int k = 0;
+  if (items_[static_cast<std::size_t>(b - 1)].hasCloseBox) {
+    for (int j = 1; j <= itemCount(); ++j) {
+      const NavItem& it = items_[static_cast<std::size_t>(j - 1)];
+      if (!it.hasCloseBox) continue;
+      const QRectF& r = rects_[static_cast<std::size_t>(j - 1)];
+      const QRectF area(r.x() + it.closeOffset, r.y(), r.width() - it.closeOffset, r.height());
+      if (area.contains(pos)) {
+        k = j;
+        break;
+      }
+    }
+  }
+  const bool closeHit = k != 0;
+  NavItem& item = items_[static_cast<std::size_t>(b - 1)];
+  bool wasSelected = item.selected;
+  if (tabMode_) {
+    current_ = b;
+    if (!closeHit) {
+      for (auto& it : items_) it.selected = false;
+      item.selected = true;
+    }
+    if (lastSelected_ != b && lastSelected_ >= 1 && lastSelected_ <= itemCount() && !closeHit) {
+      redrawItem(lastSelected_, false);
+      showPage(lastSelected_, false);
+    }
+  } else if (item.toggles && !closeHit) {
+    item.selected = !item.selected;
+  }
+  if (!closeHit) {
+    hot_ = b;
+    if (tabMode_ || (item.toggles && item.selected)) {
+      redrawItem(b, true);
+    } else {
+      fadeIn_ = {b, 0};
+      startAnimation();
+    }
+    if (tabMode_ && b != lastSelected_) showPage(b, true);
+  }
+  const int previous = lastSelected_;
+  lastSelected_ = b;
+  // Handlers last: they may change the bar.
+  if (clickHandler_ && !closeHit && (!tabMode_ || (b != previous && !wasSelected))) {
+    const ItemHandler handler = clickHandler_;
+    handler(b);
+  }
+  if (closeHandler_ && closeHit) {
+    const ItemHandler handler = closeHandler_;
+    handler(k);
+  }
+}
+
+bool NavBar::selectItem(int item, bool value) {
+  if (item < 1 || item > itemCount()) return false;
+  NavItem& it = items_[static_cast<std::size_t>(item - 1)];
+  if (!tabMode_) {
+    if (!it.toggles) return false;
+    it.selected = value;
+    redrawItem(item, false);
+    return true;
+  }
+  if (!value) {
+    it.selected = false;
+    redrawItem(item, false);
+    return true;
+  }
+  const int previous = lastSelected_;
+  for (auto& other : items_) other.selected = false;
+  it.selected = true;
+  current_ = item;
+  if (previous != item && previous >= 1 && previous <= itemCount()) {
+    redrawItem(previous, false);
+    showPage(previous, false);
+  }
+  redrawItem(item, false);
+  showPage(item, true);
+  lastSelected_ = item;
+  if (clickHandler_) {
+    const ItemHandler handler = clickHandler_;
+    handler(item);
+  }
+  return true;
+}
+
+// --- the host's window procedure ----------------------------------------------
+
+bool NavBar::eventFilter(QObject* watched, QEvent* e) {
+  if (!host_ || watched != host_) return false;
+  return navWindowProc(host_, e);
+}
+
+bool NavBar::navWindowProc(QWidget* host, QEvent* e) {
+  switch (e->type()) {
+    case QEvent::Move:
+      // The frame behind the bar has changed.
+      if (!bar_.isNull()) renderBar();
+      else needsRender_ = true;
+      return false;
+    case QEvent::Resize:
+      barWidth_ = host->width();
+      barHeight_ = host->height();
+      needsRender_ = true;
+      return false;
+    case QEvent::Paint: {
+      if (host->width() <= 0 || host->height() <= 0) return true;
+      painting_ = true;
+      // A frame re-rendered behind the bar (new theme, new size) shows
+      // through again.
+      if (!needsRender_ && background_ == 0) {
+        if (QWidget* top = skinnedWindow()) {
+          const SkinRecord* r = skinWindow()->record(skinWindow()->recordIndex(top));
+          if (r->needsRender || r->frame.cacheKey() != frameKey_) needsRender_ = true;
+        }
+      }
+      if (needsRender_ || bar_.isNull() || bar_.size() != QSize(static_cast<int>(std::ceil(host->width() * bar_.devicePixelRatio())),
+                                                               static_cast<int>(std::ceil(host->height() * bar_.devicePixelRatio()))))
+        renderBar();
+      QPainter p(host);
+      presentBar(p, static_cast<QPaintEvent*>(e)->rect());
+      painting_ = false;
+      return true;
+    }
+    case QEvent::MouseMove:
+      trackHover(static_cast<QMouseEvent*>(e)->position().toPoint());
+      if (!mouseInside_) {
+        mouseInside_ = true;
+        startAnimation();
+      }
+      return true;
+    case QEvent::Enter:
+      mouseInside_ = true;
+      startAnimation();
+      return false;
+    case QEvent::Leave:
+      mouseInside_ = false;
+      fadeIn_ = {};
+      pressedCandidate_ = 0;
+      if (hot_) {
+        if (fadeOut_.button && fadeOut_.step < kFadeSteps) paintItem(fadeOut_.button, nullptr, true, false, 0);
+        fadeOut_ = {hot_, 0};
+        hot_ = 0;
+      }
+      return false;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick: {
+      auto* me = static_cast<QMouseEvent*>(e);
+      if (me->button() != Qt::LeftButton) return true;
+      fadeIn_ = {};
+      if (const int over = hitItem(me->position().toPoint())) paintItem(over, nullptr, true, true);
+      buttonDown_ = true;
+      return true;
+    }
+    case QEvent::MouseButtonRelease: {
+      auto* me = static_cast<QMouseEvent*>(e);
+      if (me->button() != Qt::LeftButton) return true;
+      if (buttonDown_) {
+        buttonDown_ = false;
+        clickAt(me->position().toPoint());
+      }
+      return true;
+    }
+    default: return false;
+  }
+}
+
+}  // namespace vidorra::skin

@@ -1,0 +1,232 @@
+// Navigation bar: turns a plain child widget into a row (or column) of
+// large icon-and-text items with an animated hover gloss, a selected look
+// and a click handler. The bar is see-through: it paints its items over a
+// copy of the skinned frame behind the host. In tab mode exactly one item is
+// selected and each item may show and hide a page widget of its own.
+//
+// The bar watches its host with an event filter (its window procedure,
+// navWindowProc). The whole bar is drawn only on the first paint, after a
+// size change and after the host moves; hover, press and selection redraw
+// one item rectangle of the bar image and send just that rectangle to the
+// screen.
+#pragma once
+
+#include <QBasicTimer>
+#include <QByteArray>
+#include <QImage>
+#include <QObject>
+#include <QPointer>
+#include <QRect>
+#include <QRectF>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "skin/draw.h"
+#include "skin/skin_window.h"
+#include "skin/tooltip.h"
+
+class QPainter;
+
+namespace vidorra::skin {
+
+// Handlers of the bar: called with a 1-based item index.
+using ItemHandler = std::function<void(int)>;
+
+struct NavItem {
+  QByteArray icon;      // picture bytes (PNG or any format QImage reads)
+  std::string text;     // GBK
+  int style = 0;        // 0 icon above the text, 1 icon left of the text
+  std::string tooltip;  // GBK
+  bool hasCloseBox = false;
+  bool toggles = false;  // outside tab mode: a check item
+  bool selected = false;
+  int closeOffset = 0;  // x of the close box inside the item
+  int closeWidth = 0;
+  QPointer<QWidget> page;  // tab mode only
+  int width = 0, height = 0;  // own size; 0 = the bar's item size
+
+  // Decoded icon and text, and the cached icon-and-text layer of the item.
+  Picture picture;
+  QString label;
+  QImage content;
+  quint64 contentKey = 0;
+};
+
+// Optional arguments of addItem.
+struct NavItemOptions {
+  std::optional<int> style;
+  std::optional<std::string> tooltip;
+  std::optional<bool> closeBox;
+  std::optional<bool> toggles;
+  std::optional<bool> selected;
+  std::optional<int> width;
+  std::optional<int> height;
+  QWidget* page = nullptr;
+};
+
+// Arguments of setTextStyle.
+struct NavTextStyle {
+  std::optional<QString> fontName;  // "宋体"
+  std::optional<int> fontSize;      // 13
+  std::optional<Colour> textColour;  // 0
+  std::optional<Colour> haloColour;  // white
+  bool haloText = false;
+};
+
+class NavBar : public QObject {
+  Q_OBJECT
+ public:
+  NavBar();
+  ~NavBar() override;
+  NavBar(const NavBar&) = delete;
+  NavBar& operator=(const NavBar&) = delete;
+
+  // 1. The host's window procedure: handles one event of the host; true
+  // when the event is consumed.
+  bool navWindowProc(QWidget* host, QEvent* e);
+  // 2-3.
+  void setClickHandler(ItemHandler handler) { clickHandler_ = std::move(handler); }
+  void setCloseHandler(ItemHandler handler) { closeHandler_ = std::move(handler); }
+  // 4. Marks the whole bar for the next paint.
+  void requestRender();
+  // 5. Sets the bar up on a host widget.
+  void createBar(QWidget* host, int itemWidth, int itemHeight, Colour plainTextColour = 0, Colour background = 0,
+                 bool tabMode = false, int orientation = 0);
+  // 6. Appends an item (the integer is not used).
+  void addItem(const QByteArray& icon, const std::string& text, int unused, const NavItemOptions& options = {});
+  // 7.
+  void addSeparator(int item);
+  // 8. False for an index outside 1..count.
+  bool removeItem(int item);
+  // 9.
+  void relayoutItems();
+  // 10.
+  void setTextStyle(const NavTextStyle& style);
+  // 11. Draws one item. With a painter (during renderBar) it draws into
+  // that; without one it restores the item's rectangle in the bar image,
+  // draws there and sends the rectangle to the screen.
+  void paintItem(int item, QPainter* g, bool highlight, bool pressed, int alpha = 0);
+  // 12.
+  void paintSeparators(QPainter& g);
+  // 13. The item strictly containing the point, 0 if none.
+  int hitItem(QPoint pos) const;
+  // 14-15.
+  void trackHover(QPoint pos);
+  void clickAt(QPoint pos);
+  // 16. Draws one item without alpha, straight to the screen.
+  void redrawItem(int item, bool highlight);
+  // 17. Copies (part of) the bar image to the host.
+  void presentBar(QPainter& target, const QRect& rect) const;
+  // 18. Selects (true) or clears an item by program; false for an index
+  // outside the list or, outside tab mode, for an item that does not toggle.
+  bool selectItem(int item, bool value);
+  // 19.
+  bool isItemSelected(int item) const;
+  // 20. Re-renders the whole bar image and sends it to the screen.
+  void renderBar();
+  // 21.
+  void layoutItemPages();
+  // 22.
+  QRect itemRect(int item) const;
+  // 23.
+  void resetBar();
+  // 24.
+  void setThemeTextColour(bool on = true) {
+    themeTextColour_ = on;
+    contentVersion_++;
+  }
+
+  // One step of the hover animation (the 20 ms timer tick).
+  void animationStep();
+  // Test clock: while manual, the animation timer is never started and
+  // steps come only from animationStep().
+  void setManualClock(bool manual) { manualClock_ = manual; }
+
+  // State, for the program and its tests.
+  QWidget* host() const { return host_; }
+  const std::vector<NavItem>& items() const { return items_; }
+  int itemCount() const { return static_cast<int>(items_.size()); }
+  const QImage& barImage() const { return bar_; }
+  int hotItem() const { return hot_; }
+  int currentItem() const { return current_; }
+  int lastSelected() const { return lastSelected_; }
+  FadeState fadeIn() const { return fadeIn_; }
+  FadeState fadeOut() const { return fadeOut_; }
+  bool animating() const { return animating_; }
+  bool mouseInside() const { return mouseInside_; }
+  bool needsRender() const { return needsRender_; }
+  bool tabMode() const { return tabMode_; }
+  TooltipObject* tooltips() const { return tooltips_.get(); }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* e) override;
+  void timerEvent(QTimerEvent* e) override;
+
+ private:
+  QRectF layoutRect(int index) const;  // 0-based
+  void startFadeOut();
+  void startAnimation();
+  void stopAnimation();
+  void onHostDestroyed();
+  void showPage(int item, bool show);
+  QWidget* skinnedWindow() const;
+  QWidget* pageContainer() const;
+  void takeBackdrop();
+  void ensureBarImage();
+  void paintItemShapes(QPainter& g, const NavItem& it, const QRectF& r, bool highlight, bool pressed, int alpha) const;
+  const QImage& itemContent(NavItem& it, const QRectF& r);
+  void drawItemContent(QPainter& g, NavItem& it, const QRectF& r) const;
+  void drawItemText(QPainter& g, const QString& text, const QRectF& rect, int style) const;
+  void sendToScreen(const QRectF& rect);
+  void rebuildTooltips();
+
+  QPointer<QWidget> host_;
+  int itemWidth_ = 0, itemHeight_ = 0;
+  int barWidth_ = 0, barHeight_ = 0;
+  Colour plainTextColour_ = 0;
+  bool themeTextColour_ = true;
+  Colour background_ = 0;
+  std::vector<NavItem> items_;
+  std::vector<int> separators_;
+  int pressedCandidate_ = 0;
+  std::vector<QRectF> rects_;
+  int hot_ = 0;
+  ItemHandler clickHandler_;
+  ItemHandler closeHandler_;
+  int originX_ = 0, originY_ = 0;
+  int closeBoxSize_ = 13;
+  bool needsRender_ = true;
+  bool tabMode_ = false;
+  int current_ = 0;
+  int lastSelected_ = 0;
+  QImage bar_;       // the rendered bar, device pixels
+  QImage backdrop_;  // what lies behind the bar: the frame, or the background colour
+  qint64 frameKey_ = 0;  // the frame the backdrop was copied from
+  std::unique_ptr<TooltipObject> tooltips_;
+  bool haloText_ = false;
+  bool styledText_ = false;
+  Colour textColour_ = 0;
+  Colour haloColour_ = 0xFFFFFF;
+  QString fontName_ = QStringLiteral("宋体");
+  int fontSize_ = 13;
+  int orientation_ = 0;
+  FadeState fadeIn_, fadeOut_;
+  bool mouseInside_ = false;
+  bool buttonDown_ = false;
+
+  QBasicTimer timer_;
+  bool animating_ = false;
+  bool manualClock_ = false;
+  bool painting_ = false;
+  quint64 contentVersion_ = 1;
+  Picture closeBox_;
+  QMetaObject::Connection destroyedConnection_;
+};
+
+}  // namespace vidorra::skin

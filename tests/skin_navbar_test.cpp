@@ -1,0 +1,492 @@
+// The navigation bar: layout, clicks in and outside tab mode, the hover
+// fade on a controlled clock, see-through rendering, single-item redraws,
+// and the bar as the dressed main window uses it.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QTabWidget>
+
+#include <memory>
+#include <vector>
+
+#include "skin/navbar.h"
+#include "skin/setup.h"
+#include "skin/skin_window.h"
+#include "text/gbk.h"
+#include "window/main_window.h"
+
+using namespace vidorra;
+using namespace vidorra::skin;
+
+namespace {
+
+QString outputDir() {
+  const QString dir = QStringLiteral(VIDORRA_TEST_OUTPUT_DIR);
+  QDir().mkpath(dir);
+  return dir;
+}
+
+void sendMouse(QWidget* w, QEvent::Type type, QPoint pos, Qt::MouseButton button = Qt::NoButton,
+               Qt::MouseButtons buttons = Qt::NoButton) {
+  QMouseEvent e(type, QPointF(pos), QPointF(w->mapToGlobal(pos)), button, buttons, Qt::NoModifier);
+  QApplication::sendEvent(w, &e);
+}
+
+void click(QWidget* w, QPoint pos) {
+  sendMouse(w, QEvent::MouseMove, pos);
+  sendMouse(w, QEvent::MouseButtonPress, pos, Qt::LeftButton, Qt::LeftButton);
+  sendMouse(w, QEvent::MouseButtonRelease, pos, Qt::LeftButton, Qt::NoButton);
+}
+
+void leave(QWidget* w) {
+  QEvent e(QEvent::Leave);
+  QApplication::sendEvent(w, &e);
+}
+
+QByteArray iconBytes(QColor c) {
+  QImage img(32, 32, QImage::Format_ARGB32);
+  img.fill(c);
+  return Picture(img).toPng();
+}
+
+// The part of the bar image under an item.
+QImage cell(const NavBar& bar, int item) { return bar.barImage().copy(bar.itemRect(item)); }
+
+// Records the rectangles the host is asked to repaint.
+class PaintSpy : public QObject {
+ public:
+  std::vector<QRect> rects;
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::Paint) rects.push_back(static_cast<QPaintEvent*>(e)->rect());
+    return false;
+  }
+};
+
+// A skinned window with a picture-less theme and a 360 x 80 host in its
+// caption zone, the way the main window carries its bar.
+class NavBarTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setSkinWindow(&skin);
+    ThemeOptions t;
+    t.colour = rgb(40, 90, 120);
+    skin.setTheme(t);
+    window.resize(737, 444);
+    host = new QWidget(&window);
+    host->setGeometry(264, 29, 360, 80);
+    AttachOptions o;
+    o.captionHeight = 110;
+    o.statusHeight = 25;
+    skin.attachWindow(&window, o);
+    window.show();
+    QApplication::processEvents();
+    bar.setManualClock(true);
+  }
+  void TearDown() override {
+    bar.resetBar();
+    delete host;
+    skinRecords().clear();
+    setSkinWindow(nullptr);
+  }
+  // Four items as the program adds them; the first selected in tab mode.
+  void fourItems(bool tabMode, Colour background = 0) {
+    bar.createBar(host, 85, 65, 0, background, tabMode);
+    const QColor colours[] = {Qt::red, Qt::green, Qt::blue, Qt::yellow};
+    for (int i = 0; i < 4; ++i) {
+      NavItemOptions o;
+      if (i == 0) o.selected = true;
+      bar.addItem(iconBytes(colours[i]), "item"_gbk, 1, o);
+    }
+    bar.setClickHandler([this](int i) { clicks.push_back(i); });
+    bar.renderBar();
+  }
+  QPoint centre(int item) const { return bar.itemRect(item).center(); }
+
+  SkinWindow skin;
+  QWidget window;
+  QWidget* host = nullptr;
+  NavBar bar;
+  std::vector<int> clicks;
+};
+
+TEST_F(NavBarTest, ItemRectanglesFollowTheLayoutRule) {
+  fourItems(true);
+  for (int i = 1; i <= 4; ++i) EXPECT_EQ(bar.itemRect(i), QRect(90 * (i - 1), 0, 85, 65)) << i;
+  EXPECT_EQ(bar.itemRect(0), QRect());
+  EXPECT_EQ(bar.itemRect(5), QRect());
+  // Strictly inside: edges and the 5-pixel gaps hit nothing.
+  EXPECT_EQ(bar.hitItem({1, 1}), 1);
+  EXPECT_EQ(bar.hitItem({0, 10}), 0);
+  EXPECT_EQ(bar.hitItem({85, 10}), 0);
+  EXPECT_EQ(bar.hitItem({87, 10}), 0);
+  EXPECT_EQ(bar.hitItem({91, 64}), 2);
+  EXPECT_EQ(bar.hitItem({91, 65}), 0);
+  EXPECT_EQ(bar.hitItem({359, 10}), 0);
+
+  // Top to bottom, an item of its own size, a close box.
+  bar.createBar(host, 85, 20, 0, 0, false, 1);
+  bar.addItem({}, "a"_gbk, 1);
+  NavItemOptions wide;
+  wide.width = 120;
+  wide.height = 30;
+  wide.closeBox = true;
+  wide.tooltip = "提示"_gbk;
+  bar.addItem({}, "b"_gbk, 1, wide);
+  bar.addItem({}, "c"_gbk, 1);
+  EXPECT_EQ(bar.itemRect(1), QRect(0, 0, 85, 20));
+  EXPECT_EQ(bar.itemRect(2), QRect(0, 25, 120, 30));
+  EXPECT_EQ(bar.itemRect(3), QRect(0, 60, 85, 20));
+  EXPECT_EQ(bar.items()[1].closeWidth, 13);
+  EXPECT_EQ(bar.items()[1].closeOffset, 120 - 13 - 2);
+  EXPECT_EQ(bar.items()[0].closeWidth, 0);
+  // Only the item with a tooltip text has a tool, over its rectangle.
+  ASSERT_NE(bar.tooltips(), nullptr);
+  ASSERT_EQ(bar.tooltips()->tools().size(), 1u);
+  EXPECT_EQ(bar.tooltips()->tools()[0].rect, QRect(0, 25, 120, 30));
+  EXPECT_EQ(bar.tooltips()->tools()[0].text, QStringLiteral("提示"));
+  EXPECT_EQ(bar.tooltips()->toolAt({5, 10}), nullptr);
+}
+
+TEST_F(NavBarTest, ClickInTabModeSelectsOneItemAndSwitchesPages) {
+  bar.createBar(host, 85, 65, 0, 0, true);
+  std::vector<QWidget*> pages;
+  for (int i = 0; i < 3; ++i) {
+    NavItemOptions o;
+    o.selected = i == 0;
+    o.page = new QWidget;
+    pages.push_back(o.page);
+    bar.addItem(iconBytes(Qt::cyan), "page"_gbk, 1, o);
+  }
+  bar.setClickHandler([this](int i) { clicks.push_back(i); });
+  bar.renderBar();
+  // Pages belong to the window, below the bar and above the status bar.
+  for (QWidget* p : pages) {
+    EXPECT_EQ(p->parentWidget(), &window);
+    EXPECT_EQ(p->geometry(), QRect(2, 29 + 80, 737 - 4, 444 - 109 - 25 - 2));
+  }
+  EXPECT_TRUE(pages[0]->isVisible());
+  EXPECT_FALSE(pages[1]->isVisible());
+  const QImage normal3 = cell(bar, 3);
+  const QImage selected1 = cell(bar, 1);
+
+  click(host, centre(3));
+  EXPECT_EQ(clicks, std::vector<int>{3});
+  EXPECT_TRUE(bar.isItemSelected(3));
+  EXPECT_FALSE(bar.isItemSelected(1));
+  EXPECT_EQ(bar.currentItem(), 3);
+  EXPECT_FALSE(pages[0]->isVisible());
+  EXPECT_TRUE(pages[2]->isVisible());
+  EXPECT_NE(cell(bar, 1), selected1);
+  EXPECT_NE(cell(bar, 3), normal3);
+
+  // The selected item again: no call, nothing changes.
+  const QImage before = bar.barImage().copy();
+  click(host, centre(3));
+  EXPECT_EQ(clicks, std::vector<int>{3});
+  EXPECT_EQ(bar.barImage(), before);
+  EXPECT_TRUE(pages[2]->isVisible());
+
+  // Back to the first: item 3 returns to its normal look.
+  click(host, centre(1));
+  EXPECT_EQ(clicks, (std::vector<int>{3, 1}));
+  EXPECT_EQ(cell(bar, 3), normal3);
+  EXPECT_EQ(cell(bar, 1), selected1);
+  EXPECT_TRUE(pages[0]->isVisible());
+  EXPECT_FALSE(pages[2]->isVisible());
+
+  // A press that is released outside every item does nothing.
+  sendMouse(host, QEvent::MouseButtonPress, centre(2), Qt::LeftButton, Qt::LeftButton);
+  sendMouse(host, QEvent::MouseButtonRelease, {87, 70}, Qt::LeftButton, Qt::NoButton);
+  EXPECT_EQ(clicks.size(), 2u);
+  EXPECT_TRUE(bar.isItemSelected(1));
+}
+
+TEST_F(NavBarTest, OutsideTabModeItemsToggleOnlyWhenAskedTo) {
+  bar.createBar(host, 85, 65);
+  NavItemOptions plainSelected;
+  plainSelected.selected = true;  // without the toggle flag: ignored
+  bar.addItem({}, "plain"_gbk, 1, plainSelected);
+  NavItemOptions check;
+  check.toggles = true;
+  check.selected = true;
+  bar.addItem({}, "check"_gbk, 1, check);
+  NavItemOptions closable;
+  closable.closeBox = true;
+  bar.addItem({}, "closable"_gbk, 1, closable);
+  std::vector<int> closes;
+  bar.setClickHandler([this](int i) { clicks.push_back(i); });
+  bar.setCloseHandler([&](int i) { closes.push_back(i); });
+  bar.renderBar();
+
+  EXPECT_FALSE(bar.isItemSelected(1));
+  EXPECT_TRUE(bar.isItemSelected(2));
+  click(host, centre(1));
+  EXPECT_FALSE(bar.isItemSelected(1));
+  click(host, centre(2));
+  EXPECT_FALSE(bar.isItemSelected(2));
+  click(host, centre(2));
+  EXPECT_TRUE(bar.isItemSelected(2));
+  EXPECT_EQ(clicks, (std::vector<int>{1, 2, 2}));
+
+  // The close box: the close handler only.
+  const QRect r = bar.itemRect(3);
+  click(host, {r.x() + bar.items()[2].closeOffset + 5, r.center().y()});
+  EXPECT_EQ(closes, std::vector<int>{3});
+  EXPECT_EQ(clicks.size(), 3u);
+  click(host, {r.x() + 10, r.center().y()});
+  EXPECT_EQ(closes.size(), 1u);
+  EXPECT_EQ(clicks.back(), 3);
+
+  // By program: only toggling items.
+  EXPECT_FALSE(bar.selectItem(1, true));
+  EXPECT_TRUE(bar.selectItem(2, false));
+  EXPECT_FALSE(bar.isItemSelected(2));
+}
+
+TEST_F(NavBarTest, SelectAndRemoveCheckTheirBounds) {
+  fourItems(true);
+  bar.addSeparator(2);
+  bar.addSeparator(4);
+  for (int bad : {0, -1, 5}) {
+    EXPECT_FALSE(bar.selectItem(bad, true)) << bad;
+    EXPECT_FALSE(bar.removeItem(bad)) << bad;
+  }
+  EXPECT_TRUE(bar.selectItem(3, true));
+  EXPECT_EQ(clicks, std::vector<int>{3});
+  EXPECT_TRUE(bar.isItemSelected(3));
+  EXPECT_FALSE(bar.isItemSelected(1));
+  EXPECT_FALSE(bar.isItemSelected(0));
+
+  sendMouse(host, QEvent::MouseMove, centre(4));
+  EXPECT_EQ(bar.hotItem(), 4);
+  EXPECT_TRUE(bar.removeItem(4));
+  EXPECT_EQ(bar.itemCount(), 3);
+  EXPECT_EQ(bar.hotItem(), 0);
+  EXPECT_TRUE(bar.removeItem(1));
+  EXPECT_EQ(bar.itemCount(), 2);
+  EXPECT_EQ(bar.itemRect(1), QRect(0, 0, 85, 65));
+  EXPECT_EQ(bar.itemRect(2), QRect(90, 0, 85, 65));
+  EXPECT_EQ(bar.currentItem(), 2);  // the selected item moved down with the list
+  EXPECT_TRUE(bar.isItemSelected(2));
+  EXPECT_FALSE(bar.needsRender());
+  EXPECT_TRUE(bar.removeItem(2));
+  EXPECT_TRUE(bar.removeItem(1));
+  EXPECT_EQ(bar.itemCount(), 0);
+  EXPECT_EQ(bar.currentItem(), 0);
+  EXPECT_FALSE(bar.removeItem(1));
+  EXPECT_EQ(bar.hitItem({10, 10}), 0);
+}
+
+TEST_F(NavBarTest, HoverFadesOnAControlledClock) {
+  fourItems(true);
+  // A point of the upper gloss, clear of icon and text.
+  auto glossOf = [&](int item) { return qRed(bar.barImage().pixel(bar.itemRect(item).topLeft() + QPoint(6, 10))); };
+  const int base2 = glossOf(2), base3 = glossOf(3);
+
+  sendMouse(host, QEvent::MouseMove, centre(2));
+  EXPECT_EQ(bar.hotItem(), 2);
+  EXPECT_TRUE(bar.animating());
+  int last = base2;
+  for (int step = 1; step <= 8; ++step) {
+    bar.animationStep();
+    EXPECT_EQ(bar.fadeIn().step, step);
+    EXPECT_GT(glossOf(2), last) << step;
+    last = glossOf(2);
+  }
+  bar.animationStep();  // a finished fade stays where it is
+  EXPECT_EQ(glossOf(2), last);
+
+  // Over to item 3: 2 fades out while 3 fades in.
+  sendMouse(host, QEvent::MouseMove, centre(3));
+  EXPECT_EQ(bar.hotItem(), 3);
+  EXPECT_EQ(bar.fadeOut().button, 2);
+  EXPECT_EQ(bar.fadeIn().button, 3);
+  int out = last, in = base3;
+  for (int step = 1; step <= 8; ++step) {
+    bar.animationStep();
+    EXPECT_LT(glossOf(2), out) << step;
+    EXPECT_GT(glossOf(3), in) << step;
+    out = glossOf(2);
+    in = glossOf(3);
+  }
+  EXPECT_EQ(glossOf(2), base2);
+
+  // Leaving the bar fades the hot item out and ends the animation.
+  leave(host);
+  EXPECT_EQ(bar.hotItem(), 0);
+  EXPECT_FALSE(bar.mouseInside());
+  EXPECT_EQ(bar.fadeOut().button, 3);
+  for (int step = 1; step <= 7; ++step) {
+    bar.animationStep();
+    EXPECT_TRUE(bar.animating()) << step;
+  }
+  bar.animationStep();
+  EXPECT_FALSE(bar.animating());
+  EXPECT_EQ(glossOf(3), base3);
+  EXPECT_EQ(bar.fadeOut().button, 0);
+
+  // Leaving a hovered item before its fade-in finished starts from there.
+  sendMouse(host, QEvent::MouseMove, centre(4));
+  bar.animationStep();
+  sendMouse(host, QEvent::MouseMove, {87, 70});
+  EXPECT_EQ(bar.fadeIn().button, 0);
+  EXPECT_EQ(bar.fadeOut().button, 4);
+}
+
+TEST_F(NavBarTest, HoverPressAndSelectionRedrawOneItemOnly) {
+  fourItems(true);
+  QApplication::processEvents();
+  PaintSpy spy;
+  host->installEventFilter(&spy);
+  const QImage before = bar.barImage().copy();
+
+  sendMouse(host, QEvent::MouseMove, centre(2));
+  bar.animationStep();
+  sendMouse(host, QEvent::MouseButtonPress, centre(2), Qt::LeftButton, Qt::LeftButton);
+  QApplication::processEvents();
+  ASSERT_FALSE(spy.rects.empty());
+  for (const QRect& r : spy.rects) EXPECT_TRUE(bar.itemRect(2).contains(r)) << r.x() << "," << r.width();
+  // Outside item 2 the bar image is as it was.
+  QImage now = bar.barImage().copy();
+  {
+    QPainter p(&now);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    p.drawImage(bar.itemRect(2).topLeft(), before.copy(bar.itemRect(2)));
+  }
+  EXPECT_EQ(now, before);
+
+  spy.rects.clear();
+  sendMouse(host, QEvent::MouseButtonRelease, centre(2), Qt::LeftButton, Qt::NoButton);
+  QApplication::processEvents();
+  // Item 1 back to normal and item 2 selected: two rectangles, nothing else.
+  ASSERT_FALSE(spy.rects.empty());
+  const QRect both = bar.itemRect(1).united(bar.itemRect(2));
+  for (const QRect& r : spy.rects) EXPECT_TRUE(both.contains(r));
+  EXPECT_EQ(bar.barImage().copy(bar.itemRect(4)), before.copy(bar.itemRect(4)));
+  host->removeEventFilter(&spy);
+}
+
+TEST_F(NavBarTest, SeeThroughOrOpaqueBackground) {
+  fourItems(true);
+  const SkinRecord& rec = *skin.record(skin.recordIndex(&window));
+  ASSERT_FALSE(rec.frame.isNull());
+  // Between the items, below them, and inside an unlit item away from its
+  // icon and text: the frame behind the host.
+  for (QPoint p : {QPoint(87, 30), QPoint(200, 72), QPoint(92, 40), QPoint(359, 79)})
+    EXPECT_EQ(bar.barImage().pixel(p), rec.frame.pixel(p + QPoint(264, 29))) << p.x() << "," << p.y();
+  // The selected item's gloss lies over it.
+  EXPECT_NE(bar.barImage().pixel(8, 8), rec.frame.pixel(QPoint(8, 8) + QPoint(264, 29)));
+
+  fourItems(true, rgb(200, 30, 60));
+  for (QPoint p : {QPoint(87, 30), QPoint(200, 72), QPoint(92, 40), QPoint(359, 79)})
+    EXPECT_EQ(bar.barImage().pixel(p), qRgb(200, 30, 60)) << p.x() << "," << p.y();
+  // A hovered item is restored over the colour, not over the frame.
+  sendMouse(host, QEvent::MouseMove, centre(2));
+  for (int i = 0; i < 8; ++i) bar.animationStep();
+  leave(host);
+  for (int i = 0; i < 8; ++i) bar.animationStep();
+  EXPECT_EQ(bar.barImage().pixel(92, 40), qRgb(200, 30, 60));
+}
+
+TEST_F(NavBarTest, TheHostPaintsTheBarAndAMoveRendersItAgain) {
+  fourItems(true);
+  const SkinRecord& rec = *skin.record(skin.recordIndex(&window));
+  QImage shot(window.size(), QImage::Format_ARGB32_Premultiplied);
+  shot.fill(Qt::transparent);
+  window.render(&shot);
+  EXPECT_EQ(shot.pixel(264 + 87, 29 + 30), rec.frame.pixel(264 + 87, 29 + 30));
+  EXPECT_EQ(shot.copy(QRect(264, 29, 360, 80)), bar.barImage().convertToFormat(shot.format()));
+
+  host->move(16, 29);
+  QApplication::processEvents();
+  EXPECT_FALSE(bar.needsRender());
+  EXPECT_EQ(bar.barImage().pixel(87, 30), rec.frame.pixel(16 + 87, 29 + 30));
+  // Items with icons that do not decode still show their text.
+  bar.addItem(QByteArray("not a picture"), "text"_gbk, 1);
+  EXPECT_TRUE(bar.items().back().picture.isNull());
+  bar.renderBar();
+}
+
+// The bar as the dressed main window carries it.
+class DressedNavigation : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    createSkinObjects();
+    startSkin();
+    window = std::make_unique<MainWindow>();
+    window->created();
+    QApplication::processEvents();
+    bar = navigationBar();
+    ASSERT_NE(bar, nullptr);
+    bar->setManualClock(true);
+  }
+  void TearDown() override {
+    window.reset();
+    releaseSkin();
+  }
+  QImage shot() {
+    QApplication::processEvents();
+    QImage img(window->size(), QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    QPainter p(&img);
+    p.setClipRegion(window->mask());
+    window->render(&p, QPoint(), QRegion(), QWidget::DrawChildren);
+    return img;
+  }
+  void save(const QImage& img, const QString& name) {
+    EXPECT_TRUE(img.save(outputDir() + "/navbar_" + name + ".png")) << name.toStdString();
+  }
+  QPoint centre(int item) const { return bar->itemRect(item).center(); }
+
+  std::unique_ptr<MainWindow> window;
+  NavBar* bar = nullptr;
+};
+
+TEST_F(DressedNavigation, FourItemsReplaceThePlainTabs) {
+  EXPECT_EQ(bar->host(), window->图片框_导航);
+  EXPECT_TRUE(bar->tabMode());
+  ASSERT_EQ(bar->itemCount(), 4);
+  const char* texts[] = {"首页", "载入", "建议提交", "软件升级"};
+  const int sizes[] = {128, 48, 256, 128};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(bar->items()[i].label, QString::fromUtf8(texts[i]));
+    EXPECT_EQ(bar->items()[i].picture.width(), sizes[i]);
+    EXPECT_EQ(bar->itemRect(i + 1), QRect(90 * i, 0, 85, 65));
+    EXPECT_EQ(bar->isItemSelected(i + 1), i == 0);
+  }
+  EXPECT_FALSE(window->navigationFallback->isVisible());
+  EXPECT_FALSE(window->高级选择夹->tabBar()->isVisible());
+  EXPECT_FALSE(bar->barImage().isNull());
+}
+
+TEST_F(DressedNavigation, ItemTwoOpensTheLoadPageWithTheFocusOnItsButton) {
+  click(window->图片框_导航, centre(2));
+  QApplication::processEvents();
+  EXPECT_EQ(window->高级选择夹->currentIndex(), 1);
+  EXPECT_EQ(window->focusWidget(), window->按钮_加载);
+  EXPECT_TRUE(bar->isItemSelected(2));
+  click(window->图片框_导航, centre(4));
+  EXPECT_EQ(window->高级选择夹->currentIndex(), 3);
+  click(window->图片框_导航, centre(1));
+  EXPECT_EQ(window->高级选择夹->currentIndex(), 0);
+}
+
+TEST_F(DressedNavigation, PicturesOfTheBar) {
+  save(shot(), QStringLiteral("normal"));
+  sendMouse(window->图片框_导航, QEvent::MouseMove, centre(3));
+  for (int i = 0; i < 8; ++i) bar->animationStep();
+  save(shot(), QStringLiteral("hover"));
+  sendMouse(window->图片框_导航, QEvent::MouseButtonPress, centre(3), Qt::LeftButton, Qt::LeftButton);
+  save(shot(), QStringLiteral("pressed"));
+  sendMouse(window->图片框_导航, QEvent::MouseButtonRelease, centre(3), Qt::LeftButton, Qt::NoButton);
+  leave(window->图片框_导航);
+  for (int i = 0; i < 8; ++i) bar->animationStep();
+  save(shot(), QStringLiteral("selected"));
+  EXPECT_EQ(window->高级选择夹->currentIndex(), 2);
+}
+
+}  // namespace
