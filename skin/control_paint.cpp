@@ -322,7 +322,7 @@ void paintHeaderSection(QPainter& p, const QRect& s, int state, const ControlCol
     p.drawImage(QRectF(left, s.top() + (s.height() - is.height()) / 2, is.width(), is.height()), icon);
     left += static_cast<int>(is.width()) + 3;
   }
-  drawString(p, text, font, QColor(0, 0, 0), QRectF(left, s.top(), s.right() - left - 3, s.height()),
+  drawString(p, text, font, argb(c.text), QRectF(left, s.top(), s.right() - left - 3, s.height()),
              {alignment, 1});
   p.restore();
 }

@@ -76,7 +76,8 @@ void paintSkinnedBorder(QPainter& p, QSize size, const QRect& inner, int state, 
 // list; holes are the child windows' areas left out.
 void paintComboFace(QPainter& p, QSize size, int state, int dropButton, const ControlColours& c, const QString& text,
                     const Picture& arrow, const QRect& editHole = {});
-// One header section over the white layer: hot (kHot) and pressed looks.
+// One header section over the white layer: hot (kHot) and pressed looks;
+// the text in c.text.
 void paintHeaderSection(QPainter& p, const QRect& section, int state, const ControlColours& c, const QString& text,
                         const QFont& font, const QImage& icon = {}, int alignment = 0);
 

@@ -251,11 +251,10 @@ void installListControls(SkinWindow& skin, SkinRecord& r, int idx, const std::ve
     } else if (qobject_cast<QAbstractItemView*>(w) || qobject_cast<QDateTimeEdit*>(w)) {
       registerIn(r.lists, w, idx);
       if (auto* a = qobject_cast<QAbstractScrollArea*>(w)) seeThroughViewport(a, c);
-      if (auto* tv = qobject_cast<QTreeView*>(w)) {
-        QPalette pal = tv->palette();
-        pal.setColor(QPalette::AlternateBase, QColor(255, 255, 255, 40));
-        tv->setPalette(pal);
-      }
+      QPalette pal = w->palette();
+      pal.setColor(QPalette::Highlight, argb(c.highlight, 170));
+      pal.setColor(QPalette::HighlightedText, Qt::white);
+      w->setPalette(pal);
     }
   }
 }
@@ -277,6 +276,12 @@ void installHeaders(SkinRecord& r, int idx, const std::vector<QWidget*>& control
     auto* tv = qobject_cast<QTreeView*>(w);
     if (!tv || !tv->header() || contains(r.listViews, tv->header())) continue;
     registerIn(r.listViews, tv->header(), idx);
+    QPalette pal = tv->header()->viewport()->palette();
+    pal.setColor(QPalette::Base, QColor(255, 255, 255, 0));
+    pal.setColor(QPalette::Button, QColor(255, 255, 255, 0));
+    pal.setColor(QPalette::Window, QColor(255, 255, 255, 0));
+    tv->header()->viewport()->setPalette(pal);
+    tv->header()->setAutoFillBackground(false);
   }
 }
 
@@ -289,6 +294,49 @@ void installStatics(SkinWindow& skin, SkinRecord& r, int idx, const std::vector<
     l->setAutoFillBackground(false);
     r.transparentControls.emplace_back(l);
     l->setProperty("Hw_FuID", idx);
+  }
+}
+
+// Mean luminance (0..255) of what lies behind a control.
+int groundLuminance(const QWidget* w) {
+  const QImage img = backgroundBehind(w).scaled(8, 8, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  if (img.isNull()) return 255;
+  long sum = 0;
+  for (int y = 0; y < img.height(); ++y)
+    for (int x = 0; x < img.width(); ++x) {
+      const QColor c = img.pixelColor(x, y);
+      sum += (c.red() * 299 + c.green() * 587 + c.blue() * 114) / 1000;
+    }
+  return static_cast<int>(sum / (img.width() * img.height()));
+}
+
+// Text drawn straight on the frame picture stays legible: a see-through
+// control over a dark part of the picture gets a light text colour unless
+// one was chosen for it. Buttons keep theirs: their face is their ground.
+void legibleText(SkinWindow& skin, const std::vector<QWidget*>& controls) {
+  if (!skin.transparentControls || skin.controlOverlayAlpha > 150) return;
+  const Colour light = rgb(238, 244, 242);
+  for (QWidget* w : controls) {
+    const bool seeThrough = qobject_cast<QLineEdit*>(w) || qobject_cast<QAbstractScrollArea*>(w) ||
+                            qobject_cast<QComboBox*>(w) || qobject_cast<QCheckBox*>(w) ||
+                            qobject_cast<QRadioButton*>(w) || qobject_cast<QAbstractSpinBox*>(w) ||
+                            (qobject_cast<QLabel*>(w) && !w->testAttribute(Qt::WA_SetPalette) &&
+                             w->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).isEmpty());
+    if (!seeThrough || qobject_cast<QTextBrowser*>(w) || w->property("Hw_FuID").toInt() == 0) continue;
+    if (w->property("Kj_Ztys").toULongLong() != 0 || groundLuminance(w) >= 110) continue;
+    w->setProperty("Kj_Ztys", static_cast<qulonglong>(light));
+    QPalette pal = w->palette();
+    for (auto role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText})
+      pal.setColor(role, argb(light));
+    w->setPalette(pal);
+    if (auto* tv = qobject_cast<QTreeView*>(w)) {
+      tv->header()->setProperty("Kj_Ztys", static_cast<qulonglong>(light));
+    }
+    if (auto* a = qobject_cast<QAbstractScrollArea*>(w)) {
+      QPalette vp = a->viewport()->palette();
+      vp.setColor(QPalette::Text, argb(light));
+      a->viewport()->setPalette(vp);
+    }
   }
 }
 
@@ -514,6 +562,12 @@ void installControls(SkinWindow& skin, int idx, QWidget* root) {
   installUpDowns(skin, *r, idx, controls);
   installHeaders(*r, idx, controls);
   installStatics(skin, *r, idx, controls);
+  if (r->frame.isNull() && r->window && r->window->width() > 0) {
+    const bool pending = r->needsRender;
+    skin.renderFrame(idx, false);
+    r->needsRender = pending;
+  }
+  legibleText(skin, controls);
 }
 
 void refreshControls(SkinRecord& r) {

@@ -393,7 +393,7 @@ TEST_F(Controls, InstallersSkinTheFormOnPagesAndFramesOnce) {
   EXPECT_TRUE(in(rec().transparentControls, label));
   EXPECT_EQ(check->property("Hw_FuID").toInt(), 1);
   EXPECT_EQ(check->property("Hw_lbID").toInt(), 3);
-  EXPECT_EQ(edit->property("Kj_Ztys").toULongLong(), 0u);
+  EXPECT_EQ(plain->property("Kj_Ztys").toULongLong(), 0u);  // black until set
   // The pages are see-through.
   EXPECT_FALSE(tabs->widget(0)->autoFillBackground());
   // Each control is registered once, also when the installers run again.
