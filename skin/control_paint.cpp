@@ -245,10 +245,18 @@ void paintSkinnedBorder(QPainter& p, QSize size, const QRect& inner, int state, 
   const int W = size.width(), H = size.height();
   const int hiAlpha = list ? 200 : 180, blackAlpha = list ? 90 : 80;
   p.save();
-  QRegion ring(0, 0, W, H);
-  if (inner.isValid()) ring -= QRegion(inner);
-  p.setClipRegion(ring);
-  p.fillRect(QRect(0, 0, W, H), c.whiteLayer());
+  // The ring as four strips around the inner rectangle.
+  const QColor layer = c.whiteLayer();
+  const QRect in = inner.isValid() ? inner.intersected(QRect(0, 0, W, H)) : QRect();
+  if (in.isEmpty()) {
+    p.fillRect(QRect(0, 0, W, H), layer);
+  } else {
+    p.fillRect(QRect(0, 0, W, in.top()), layer);
+    p.fillRect(QRect(0, in.bottom() + 1, W, H - in.bottom() - 1), layer);
+    p.fillRect(QRect(0, in.top(), in.left(), in.height()), layer);
+    p.fillRect(QRect(in.right() + 1, in.top(), W - in.right() - 1, in.height()), layer);
+  }
+  // The outlines lie on the ring's outer two pixels.
   if (state & kHot) {
     p.setPen(QPen(argb(c.highlight, hiAlpha), 2));
     p.drawRect(QRectF(1, 1, W - 2, H - 2));
