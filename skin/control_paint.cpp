@@ -79,7 +79,15 @@ void paintPushButton(QPainter& p, QSize size, int state, const ControlColours& c
       p.fillPath(inner, verticalGradient(inner.boundingRect(), argb(c.highlight, 60), white(100)));
     }
   }
-  drawString(p, text, font.font(), argb(c.text), QRectF(0, 2, W, H - 2), {1, 1});
+  const QFont f = font.font();
+  if (QFontMetrics(f).horizontalAdvance(text) > W - 4 && H >= 2 * QFontMetrics(f).height()) {
+    // Too wide for one line on a tall button: wrapped over two lines.
+    p.setFont(f);
+    p.setPen(argb(c.text));
+    p.drawText(QRectF(2, 2, W - 4, H - 2), Qt::AlignCenter | Qt::TextWrapAnywhere, text);
+  } else {
+    drawString(p, text, f, argb(c.text), QRectF(0, 2, W, H - 2), {1, 1});
+  }
   p.restore();
 }
 

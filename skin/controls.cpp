@@ -688,6 +688,17 @@ void SkinStyle::drawPrimitive(PrimitiveElement pe, const QStyleOption* opt, QPai
     return;
   }
   if (pe == PE_FrameLineEdit && w) return;  // the panel above draws the border
+  if (pe == PE_IndicatorItemViewItemCheck && w) {
+    // Ticks of item views: the skin's box and check pictures.
+    const QRectF box(opt->rect.x() + (opt->rect.width() - 13) / 2, opt->rect.y() + (opt->rect.height() - 13) / 2, 13,
+                     13);
+    p->save();
+    p->setRenderHint(QPainter::SmoothPixmapTransform);
+    checkBoxPicture().draw(*p, box);
+    if (opt->state & State_On) checkMarkPicture().draw(*p, box);
+    p->restore();
+    return;
+  }
   QProxyStyle::drawPrimitive(pe, opt, p, w);
 }
 
