@@ -267,6 +267,7 @@ void installUpDowns(SkinWindow& skin, SkinRecord& r, int idx, const std::vector<
     if (!sb || qobject_cast<QDateTimeEdit*>(w) || alreadySkinned(r, w)) continue;
     registerIn(r.upDowns, w, idx);
     w->setMouseTracking(true);
+    QObject::connect(w, &QObject::destroyed, [](QObject* o) { upDownHalves().erase(o); });
     if (auto* le = sb->findChild<QLineEdit*>()) seeThroughEdit(le, c);
   }
 }
@@ -430,7 +431,6 @@ bool ControlWatcher::eventFilter(QObject* o, QEvent* e) {
       w->update();
       break;
     case QEvent::Move: w->update(); break;
-    case QEvent::Destroy: upDownHalves().erase(w); break;
     default: break;
   }
   return false;
