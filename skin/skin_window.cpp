@@ -19,6 +19,7 @@
 #include <cmath>
 #include <random>
 
+#include "skin/controls.h"
 #include "text/gbk.h"
 
 namespace vidorra::skin {
@@ -89,17 +90,6 @@ QRectF drawRect(const SkinRecord& r, const CaptionButton& b) {
   return QRectF(b.hit.x() - 1, r.rowY + 1, b.width, b.height);
 }
 
-// Control skins of the child controls. Each installer registers the
-// window's direct children of its family; their drawing comes with the
-// control skins, so for now they leave the controls as they are.
-void installPushButtons(SkinRecord&) {}
-void installCheckAndRadio(SkinRecord&) {}
-void installEditsAndCombos(SkinRecord&) {}
-void installTrackbars(SkinRecord&) {}
-void installProgressBars(SkinRecord&) {}
-void installListControls(SkinRecord&) {}
-void installUpDowns(SkinRecord&) {}
-void installHeaders(SkinRecord&) {}
 
 }  // namespace
 
@@ -246,22 +236,14 @@ void SkinWindow::attachWindow(QWidget* window, const AttachOptions& o) {
 
 void SkinWindow::installControlSkins(int idx) {
   SkinRecord* r = record(idx);
-  if (!r || !controlSkinning) return;
-  installPushButtons(*r);
-  installCheckAndRadio(*r);
-  installEditsAndCombos(*r);
-  installTrackbars(*r);
-  installProgressBars(*r);
-  installListControls(*r);
-  installUpDowns(*r);
-  installHeaders(*r);
+  if (!r || !controlSkinning || !r->window) return;
+  installControls(*this, idx, r->window);
 }
 
 void SkinWindow::refreshSkinnedControls(int idx) {
   SkinRecord* r = record(idx);
   if (!r) return;
-  for (auto& c : r->transparentControls)
-    if (c) c->update();
+  refreshControls(*r);
 }
 
 void SkinWindow::releaseRecord(QWidget* window) {
@@ -916,19 +898,28 @@ bool SkinWindow::setMenuHandler(QWidget* window, Handler handler) {
   return true;
 }
 
-// Control skins: the registration side; their drawing comes with the
-// control skins.
-bool SkinWindow::setImageButton(QWidget* control, const QByteArray&, int, const QString&) { return control; }
-bool SkinWindow::setImageButtonStates(QWidget* control, const QByteArray&, const QByteArray&, const QByteArray&,
-                                      const QByteArray&, const QString&) {
-  return control;
+// Control skins: picture buttons, panels, containers and text colours.
+bool SkinWindow::setImageButton(QWidget* control, const QByteArray& picture, int layout, const QString& tooltip) {
+  StatePictures pics;
+  pics.normal = Picture(picture);
+  return registerPictureButton(*this, control, 1, pics, layout, tooltip);
 }
-bool SkinWindow::skinPanel(QWidget* control, bool, Colour, int, bool) { return control; }
-bool SkinWindow::setPanelAlpha(QWidget* control, int) { return control; }
-bool SkinWindow::registerContainer(QWidget* control, std::optional<Colour>, Colour, int) { return control; }
+bool SkinWindow::setImageButtonStates(QWidget* control, const QByteArray& normal, const QByteArray& hot,
+                                      const QByteArray& pressed, const QByteArray& disabled, const QString& tooltip) {
+  return registerPictureButton(*this, control, 3, {Picture(normal), Picture(hot), Picture(pressed), Picture(disabled)},
+                               0, tooltip);
+}
+bool SkinWindow::skinPanel(QWidget* control, bool painting, std::optional<Colour> fill, int fillAlpha, bool border) {
+  return registerPanel(*this, control, painting, fill.has_value(), fill.value_or(0), fillAlpha, border);
+}
+bool SkinWindow::setPanelAlpha(QWidget* control, int alpha) { return changePanelAlpha(control, alpha); }
+bool SkinWindow::registerContainer(QWidget* control, std::optional<Colour> background, Colour fill, int fillAlpha) {
+  return registerContainerControl(*this, control, background.value_or(theme.colour), fill, fillAlpha);
+}
 bool SkinWindow::setControlTextColour(QWidget* control, Colour colour) {
   if (!control) return false;
   control->setProperty("Kj_Ztys", static_cast<qulonglong>(colour));
+  control->update();
   return true;
 }
 

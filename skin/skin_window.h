@@ -131,6 +131,8 @@ struct SkinRecord {
   // Control lists of the control skins, one per family.
   std::vector<QPointer<QWidget>> buttonsList, edits, lists, trackbars, progressBars, combos, upDowns,
       transparentControls, containers, listViews, panels, pages;
+  // The skinned control under the pointer.
+  QPointer<QWidget> hotControl;
   // Manual move/resize where the platform refuses to do it.
   int manualEdges = -1;  // -1 none, 0 move, else Qt::Edges bits
   QPoint dragStartGlobal;
@@ -263,7 +265,7 @@ class SkinWindow : public QObject {
   bool setImageButton(QWidget* control, const QByteArray& picture, int layout, const QString& tooltip);
   bool setImageButtonStates(QWidget* control, const QByteArray& normal, const QByteArray& hot,
                             const QByteArray& pressed, const QByteArray& disabled, const QString& tooltip);
-  bool skinPanel(QWidget* control, bool painting, Colour fill, int fillAlpha = 255, bool border = false);
+  bool skinPanel(QWidget* control, bool painting, std::optional<Colour> fill, int fillAlpha = 255, bool border = false);
   bool setPanelAlpha(QWidget* control, int alpha);
   // 35.
   QRect captionButtonsRect(QWidget* window) const;

@@ -16,6 +16,7 @@
 #include <QUrl>
 
 #include <condition_variable>
+#include <cstdio>
 #include <mutex>
 #include <thread>
 
@@ -465,6 +466,13 @@ int messageBox(std::string_view text, int buttons, int icon, std::string_view ti
       hook = messageHook();
     }
     if (hook) return hook(req);
+    if (QGuiApplication::platformName() == QLatin1String("offscreen")) {
+      // Nobody can answer a modal box on a platform without a screen: say
+      // what it holds and take its default answer instead of waiting forever.
+      std::fprintf(stderr, "vidorra: message box \"%s\": %s\n", utf8FromGbk(req.title).c_str(),
+                   utf8FromGbk(req.text).c_str());
+      return req.buttons == kYesNo ? kIdNo : kIdOk;
+    }
     QMessageBox box(req.icon == kInformation ? QMessageBox::Information : QMessageBox::NoIcon,
                     toDisplay(req.title), toDisplay(req.text),
                     req.buttons == kYesNo ? (QMessageBox::Yes | QMessageBox::No) : QMessageBox::Ok,

@@ -83,7 +83,11 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
   高级选择夹->setCurrentIndex(0);
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow() {
+  // Background tasks write this window's controls: let them end while the
+  // controls still exist.
+  ui::waitForTasks();
+}
 
 void MainWindow::buildMemberCard() {
   PLACE(外形框_个人信息总, this, 16, 29, 232, 68);

@@ -370,6 +370,64 @@ QImage navCloseBox() {
   return img;
 }
 
+// Control pictures: the 13x13 check-box square and its tick, the 7x4 combo
+// arrow and the four 7x4 / 4x7 up-down arrows. Drawn at k times the size.
+QImage checkBox(int k) {
+  QImage img(13 * k, 13 * k, QImage::Format_ARGB32_Premultiplied);
+  img.fill(Qt::transparent);
+  QPainter p(&img);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.scale(k, k);
+  QLinearGradient face(0, 0, 0, 13);
+  face.setColorAt(0, QColor(255, 255, 255, 235));
+  face.setColorAt(1, QColor(214, 236, 226, 235));
+  p.setPen(QPen(QColor(20, 60, 60, 190), 1));
+  p.setBrush(face);
+  p.drawRoundedRect(QRectF(0.5, 0.5, 12, 12), 2, 2);
+  p.setPen(QPen(QColor(255, 255, 255, 200), 1));
+  p.setBrush(Qt::NoBrush);
+  p.drawRoundedRect(QRectF(1.5, 1.5, 10, 10), 1.5, 1.5);
+  return img;
+}
+
+QImage checkMark(int k) {
+  QImage img(13 * k, 13 * k, QImage::Format_ARGB32_Premultiplied);
+  img.fill(Qt::transparent);
+  QPainter p(&img);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.scale(k, k);
+  QPainterPath tick;
+  tick.moveTo(3, 6.6);
+  tick.lineTo(5.4, 9.2);
+  tick.lineTo(10.2, 3.6);
+  p.setPen(QPen(QColor(0, 95, 95, 255), 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+  p.drawPath(tick);
+  return img;
+}
+
+enum class Arrow { Up, Down, Left, Right };
+
+QImage arrow(Arrow a, int k) {
+  const bool across = a == Arrow::Left || a == Arrow::Right;
+  const int w = across ? 4 : 7, h = across ? 7 : 4;
+  QImage img(w * k, h * k, QImage::Format_ARGB32_Premultiplied);
+  img.fill(Qt::transparent);
+  QPainter p(&img);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.scale(k, k);
+  QPolygonF tri;
+  switch (a) {
+    case Arrow::Down: tri << QPointF(0, 0) << QPointF(7, 0) << QPointF(3.5, 4); break;
+    case Arrow::Up: tri << QPointF(0, 4) << QPointF(7, 4) << QPointF(3.5, 0); break;
+    case Arrow::Right: tri << QPointF(0, 0) << QPointF(0, 7) << QPointF(4, 3.5); break;
+    case Arrow::Left: tri << QPointF(4, 0) << QPointF(4, 7) << QPointF(0, 3.5); break;
+  }
+  p.setPen(Qt::NoPen);
+  p.setBrush(QColor(24, 70, 64, 235));
+  p.drawPolygon(tri);
+  return img;
+}
+
 bool save(const QImage& img, const QString& path, const char* format, int quality = -1) {
   if (!img.save(path, format, quality)) {
     std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
@@ -398,6 +456,13 @@ int main(int argc, char** argv) {
     for (const auto& [g, name] : buttons)
       ok &= save(captionButton(g, k), out.filePath(QStringLiteral("caption_%1%2.png").arg(name, sfx)), "PNG");
     ok &= save(icon(32 * k), out.filePath("icon" + sfx + ".png"), "PNG");
+    ok &= save(checkBox(k), out.filePath("check_box" + sfx + ".png"), "PNG");
+    ok &= save(checkMark(k), out.filePath("check_mark" + sfx + ".png"), "PNG");
+    ok &= save(arrow(Arrow::Down, k), out.filePath("combo_arrow" + sfx + ".png"), "PNG");
+    const std::pair<Arrow, const char*> arrows[] = {
+        {Arrow::Up, "up"}, {Arrow::Down, "down"}, {Arrow::Left, "left"}, {Arrow::Right, "right"}};
+    for (const auto& [a, name] : arrows)
+      ok &= save(arrow(a, k), out.filePath(QStringLiteral("updown_%1%2.png").arg(name, sfx)), "PNG");
   }
   ok &= save(navIcon(Home, 128), out.filePath("nav_home.png"), "PNG");
   // 16 bits per channel.

@@ -1,0 +1,853 @@
+#include "skin/controls.h"
+
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QEvent>
+#include <QFile>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QSlider>
+#include <QSpinBox>
+#include <QStackedWidget>
+#include <QStyleFactory>
+#include <QStyleOption>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTextBrowser>
+#include <QTreeView>
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+
+#include "skin/skin_window.h"
+
+namespace vidorra::skin {
+namespace {
+
+std::unordered_map<const QObject*, ButtonEntry>& buttonEntries() {
+  static std::unordered_map<const QObject*, ButtonEntry> m;
+  return m;
+}
+std::unordered_map<const QObject*, PanelEntry>& panelEntries() {
+  static std::unordered_map<const QObject*, PanelEntry> m;
+  return m;
+}
+std::unordered_map<const QObject*, int>& upDownHalves() {
+  static std::unordered_map<const QObject*, int> m;
+  return m;
+}
+
+Picture resourcePicture(const char* name) {
+  // The @2x drawing carries a device pixel ratio of 2: crisp at scale 2 and
+  // smoothly reduced at scale 1.
+  QFile f(QStringLiteral(":/vidorra/skin/") + QString::fromLatin1(name));
+  QImage img;
+  if (f.open(QIODevice::ReadOnly)) img.loadFromData(f.readAll());
+  if (!img.isNull()) img.setDevicePixelRatio(2.0);
+  return Picture(img);
+}
+
+// Watches the skinned controls: hot tracking, focus, the swallowed double
+// click, panels and their pages.
+class ControlWatcher : public QObject {
+ public:
+  using QObject::QObject;
+  bool eventFilter(QObject* o, QEvent* e) override;
+};
+
+ControlWatcher* watcher() {
+  static QPointer<ControlWatcher> w;
+  if (!w) w = new ControlWatcher(qApp);
+  return w;
+}
+
+SkinStyle* skinStyle() {
+  static QPointer<SkinStyle> s;
+  if (!s) {
+    s = new SkinStyle;
+    s->setParent(qApp);
+  }
+  return s;
+}
+
+SkinRecord* recordOf(const QWidget* control) {
+  SkinWindow* skin = skinWindow();
+  if (!skin || !control) return nullptr;
+  const int idx = control->property("Hw_FuID").toInt();
+  return skin->record(idx);
+}
+
+bool contains(const std::vector<QPointer<QWidget>>& list, const QWidget* w) {
+  return std::any_of(list.begin(), list.end(), [&](const QPointer<QWidget>& p) { return p == w; });
+}
+
+// Classes that stand for controls: the walk through the form stops at them.
+bool isControl(const QWidget* w) {
+  return qobject_cast<const QAbstractButton*>(w) || qobject_cast<const QLineEdit*>(w) ||
+         qobject_cast<const QAbstractScrollArea*>(w) || qobject_cast<const QComboBox*>(w) ||
+         qobject_cast<const QAbstractSlider*>(w) || qobject_cast<const QAbstractSpinBox*>(w) ||
+         qobject_cast<const QProgressBar*>(w) || qobject_cast<const QTabBar*>(w) || qobject_cast<const QLabel*>(w);
+}
+
+// The controls of a form: everything under root, through tab pages,
+// stacked pages, frames and plain widgets, without entering the controls
+// themselves or other top-level windows. The pages on the way become
+// see-through so the frame picture shows behind the controls.
+void collect(QWidget* root, std::vector<QWidget*>& out, bool seeThrough) {
+  for (QObject* o : root->children()) {
+    auto* w = qobject_cast<QWidget*>(o);
+    if (!w || w->isWindow()) continue;
+    if (isControl(w)) {
+      out.push_back(w);
+      // A label that holds controls (a picture box) is a form of its own.
+      if (qobject_cast<QLabel*>(w) && !w->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).isEmpty())
+        collect(w, out, seeThrough);
+      continue;
+    }
+    if (seeThrough && (qobject_cast<QStackedWidget*>(w) || qobject_cast<QTabWidget*>(w) ||
+                       qobject_cast<QStackedWidget*>(w->parentWidget()))) {
+      w->setAutoFillBackground(false);
+    }
+    if (!qobject_cast<QGroupBox*>(w) || !panelEntry(w)) collect(w, out, seeThrough);
+  }
+}
+
+void registerIn(std::vector<QPointer<QWidget>>& list, QWidget* w, int record) {
+  list.emplace_back(w);
+  w->setProperty("Hw_lbID", static_cast<int>(list.size()));
+  w->setProperty("Hw_FuID", record);
+  if (!w->property("Kj_Ztys").isValid()) w->setProperty("Kj_Ztys", 0ULL);
+  w->setStyle(skinStyle());
+  w->installEventFilter(watcher());
+  w->setAttribute(Qt::WA_Hover, true);
+}
+
+bool alreadySkinned(const SkinRecord& r, const QWidget* w) {
+  for (auto* list : {&r.buttonsList, &r.edits, &r.lists, &r.trackbars, &r.progressBars, &r.combos, &r.upDowns,
+                     &r.listViews})
+    if (contains(*list, w)) return true;
+  return false;
+}
+
+ControlFont fontOf(const QWidget* w) {
+  const QFont f = w->font();
+  ControlFont cf;
+  cf.name = f.family().isEmpty() ? QStringLiteral("宋体") : f.family();
+  const int px = f.pixelSize() > 0 ? f.pixelSize() : static_cast<int>(std::lround(f.pointSizeF() * 96.0 / 72.0));
+  cf.size = px > 0 ? px : 12;
+  cf.style = (f.bold() ? 1 : 0) | (f.italic() ? 2 : 0) | (f.underline() ? 4 : 0) | (f.strikeOut() ? 8 : 0);
+  return cf;
+}
+
+ButtonEntry& addButton(SkinRecord& r, int record, QAbstractButton* b, int kind) {
+  registerIn(r.buttonsList, b, record);
+  ButtonEntry& e = buttonEntries()[b];
+  e.kind = kind;
+  e.text = b->text();
+  e.font = fontOf(b);
+  QObject::connect(b, &QObject::destroyed, [](QObject* o) { buttonEntries().erase(o); });
+  return e;
+}
+
+void seeThroughViewport(QAbstractScrollArea* a, const ControlColours& c) {
+  QPalette pal = a->viewport()->palette();
+  pal.setColor(QPalette::Base, c.whiteLayer());
+  a->viewport()->setPalette(pal);
+  a->viewport()->setAutoFillBackground(true);
+}
+
+void seeThroughEdit(QWidget* w, const ControlColours& c) {
+  QPalette pal = w->palette();
+  pal.setColor(QPalette::Base, c.whiteLayer());
+  w->setPalette(pal);
+}
+
+// --- the eight installers -------------------------------------------------
+
+void installPushButtons(SkinRecord& r, int idx, const std::vector<QWidget*>& controls) {
+  for (QWidget* w : controls) {
+    auto* b = qobject_cast<QPushButton*>(w);
+    if (!b || alreadySkinned(r, b) || b->property("ownerDraw").toBool()) continue;
+    addButton(r, idx, b, kPushButton);
+  }
+}
+
+void installCheckAndRadio(SkinRecord& r, int idx, const std::vector<QWidget*>& controls) {
+  for (QWidget* w : controls) {
+    if (alreadySkinned(r, w)) continue;
+    if (auto* c = qobject_cast<QCheckBox*>(w)) addButton(r, idx, c, kCheckBox);
+    else if (auto* rb = qobject_cast<QRadioButton*>(w)) addButton(r, idx, rb, kRadioButton);
+  }
+}
+
+void installEditsAndCombos(SkinWindow& skin, SkinRecord& r, int idx, const std::vector<QWidget*>& controls) {
+  const ControlColours c{skin.theme.highlight, 0, skin.controlOverlayAlpha, skin.transparentControls,
+                         skin.controlOutlines};
+  for (QWidget* w : controls) {
+    if (alreadySkinned(r, w)) continue;
+    if (qobject_cast<QLineEdit*>(w)) {
+      registerIn(r.edits, w, idx);
+      seeThroughEdit(w, c);
+    } else if (auto* pe = qobject_cast<QPlainTextEdit*>(w)) {
+      registerIn(r.edits, w, idx);
+      seeThroughViewport(pe, c);
+    } else if (auto* te = qobject_cast<QTextEdit*>(w); te && !qobject_cast<QTextBrowser*>(w)) {
+      registerIn(r.edits, w, idx);
+      seeThroughViewport(te, c);
+    } else if (auto* cb = qobject_cast<QComboBox*>(w)) {
+      registerIn(r.combos, w, idx);
+      if (skin.transparentControls && cb->lineEdit()) {
+        registerIn(r.edits, cb->lineEdit(), idx);
+        seeThroughEdit(cb->lineEdit(), c);
+      }
+    }
+  }
+}
+
+void installTrackbars(SkinRecord& r, int idx, const std::vector<QWidget*>& controls) {
+  for (QWidget* w : controls)
+    if (qobject_cast<QSlider*>(w) && !alreadySkinned(r, w)) {
+      registerIn(r.trackbars, w, idx);
+      w->setMouseTracking(true);
+    }
+}
+
+void installProgressBars(SkinRecord& r, int idx, const std::vector<QWidget*>& controls) {
+  for (QWidget* w : controls)
+    if (qobject_cast<QProgressBar*>(w) && !alreadySkinned(r, w)) registerIn(r.progressBars, w, idx);
+}
+
+void installListControls(SkinWindow& skin, SkinRecord& r, int idx, const std::vector<QWidget*>& controls) {
+  const ControlColours c{skin.theme.highlight, 0, skin.controlOverlayAlpha, skin.transparentControls,
+                         skin.controlOutlines};
+  for (QWidget* w : controls) {
+    if (alreadySkinned(r, w) && !qobject_cast<QComboBox*>(w)) continue;
+    if (auto* cb = qobject_cast<QComboBox*>(w)) {
+      // The drop list of the combo box: registered without a border.
+      QAbstractItemView* v = cb->view();
+      if (v && !contains(r.lists, v)) {
+        registerIn(r.lists, v, idx);
+        v->setProperty("comboList", true);
+        QPalette pal = v->palette();
+        pal.setColor(QPalette::Highlight, argb(c.highlight, 255));
+        v->setPalette(pal);
+      }
+    } else if (qobject_cast<QAbstractItemView*>(w) || qobject_cast<QDateTimeEdit*>(w)) {
+      registerIn(r.lists, w, idx);
+      if (auto* a = qobject_cast<QAbstractScrollArea*>(w)) seeThroughViewport(a, c);
+      QPalette pal = w->palette();
+      pal.setColor(QPalette::Highlight, argb(c.highlight, 170));
+      pal.setColor(QPalette::HighlightedText, Qt::white);
+      w->setPalette(pal);
+    }
+  }
+}
+
+void installUpDowns(SkinWindow& skin, SkinRecord& r, int idx, const std::vector<QWidget*>& controls) {
+  const ControlColours c{skin.theme.highlight, 0, skin.controlOverlayAlpha, skin.transparentControls,
+                         skin.controlOutlines};
+  for (QWidget* w : controls) {
+    auto* sb = qobject_cast<QAbstractSpinBox*>(w);
+    if (!sb || qobject_cast<QDateTimeEdit*>(w) || alreadySkinned(r, w)) continue;
+    registerIn(r.upDowns, w, idx);
+    w->setMouseTracking(true);
+    QObject::connect(w, &QObject::destroyed, [](QObject* o) { upDownHalves().erase(o); });
+    if (auto* le = sb->findChild<QLineEdit*>()) seeThroughEdit(le, c);
+  }
+}
+
+void installHeaders(SkinRecord& r, int idx, const std::vector<QWidget*>& controls) {
+  for (QWidget* w : controls) {
+    auto* tv = qobject_cast<QTreeView*>(w);
+    if (!tv || !tv->header() || contains(r.listViews, tv->header())) continue;
+    registerIn(r.listViews, tv->header(), idx);
+    QPalette pal = tv->header()->viewport()->palette();
+    pal.setColor(QPalette::Base, QColor(255, 255, 255, 0));
+    pal.setColor(QPalette::Button, QColor(255, 255, 255, 0));
+    pal.setColor(QPalette::Window, QColor(255, 255, 255, 0));
+    tv->header()->viewport()->setPalette(pal);
+    tv->header()->setAutoFillBackground(false);
+  }
+}
+
+// See-through statics: labels show what lies behind them.
+void installStatics(SkinWindow& skin, SkinRecord& r, int idx, const std::vector<QWidget*>& controls) {
+  if (!skin.transparentControls) return;
+  for (QWidget* w : controls) {
+    auto* l = qobject_cast<QLabel*>(w);
+    if (!l || contains(r.transparentControls, l)) continue;
+    l->setAutoFillBackground(false);
+    r.transparentControls.emplace_back(l);
+    l->setProperty("Hw_FuID", idx);
+  }
+}
+
+// Mean luminance (0..255) of what lies behind a control.
+int groundLuminance(const QWidget* w) {
+  const QImage img = backgroundBehind(w).scaled(8, 8, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  if (img.isNull()) return 255;
+  long sum = 0;
+  for (int y = 0; y < img.height(); ++y)
+    for (int x = 0; x < img.width(); ++x) {
+      const QColor c = img.pixelColor(x, y);
+      sum += (c.red() * 299 + c.green() * 587 + c.blue() * 114) / 1000;
+    }
+  return static_cast<int>(sum / (img.width() * img.height()));
+}
+
+// Text drawn straight on the frame picture stays legible: a see-through
+// control over a dark part of the picture gets a light text colour unless
+// one was chosen for it. Buttons keep theirs: their face is their ground.
+void legibleText(SkinWindow& skin, const std::vector<QWidget*>& controls) {
+  if (!skin.transparentControls || skin.controlOverlayAlpha > 150) return;
+  const Colour light = rgb(238, 244, 242);
+  for (QWidget* w : controls) {
+    const bool seeThrough = qobject_cast<QLineEdit*>(w) || qobject_cast<QAbstractScrollArea*>(w) ||
+                            qobject_cast<QComboBox*>(w) || qobject_cast<QCheckBox*>(w) ||
+                            qobject_cast<QRadioButton*>(w) || qobject_cast<QAbstractSpinBox*>(w) ||
+                            (qobject_cast<QLabel*>(w) && !w->testAttribute(Qt::WA_SetPalette) &&
+                             w->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).isEmpty());
+    if (!seeThrough || qobject_cast<QTextBrowser*>(w) || w->property("Hw_FuID").toInt() == 0) continue;
+    if (w->property("Kj_Ztys").toULongLong() != 0 || groundLuminance(w) >= 110) continue;
+    w->setProperty("Kj_Ztys", static_cast<qulonglong>(light));
+    QPalette pal = w->palette();
+    for (auto role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText})
+      pal.setColor(role, argb(light));
+    w->setPalette(pal);
+    if (auto* tv = qobject_cast<QTreeView*>(w)) {
+      tv->header()->setProperty("Kj_Ztys", static_cast<qulonglong>(light));
+    }
+    if (auto* a = qobject_cast<QAbstractScrollArea*>(w)) {
+      QPalette vp = a->viewport()->palette();
+      vp.setColor(QPalette::Text, argb(light));
+      a->viewport()->setPalette(vp);
+    }
+  }
+}
+
+void setHot(SkinRecord* r, QWidget* w, bool hot) {
+  if (!r) return;
+  if (hot) {
+    if (r->hotControl == w) return;
+    QPointer<QWidget> old = r->hotControl;
+    r->hotControl = w;
+    if (old) old->update();
+  } else {
+    if (r->hotControl != w) return;
+    r->hotControl = nullptr;
+    upDownHalves().erase(w);
+  }
+  w->update();
+}
+
+bool ControlWatcher::eventFilter(QObject* o, QEvent* e) {
+  auto* w = qobject_cast<QWidget*>(o);
+  if (!w) return false;
+  if (PanelEntry* panel = panelEntry(w)) {
+    switch (e->type()) {
+      case QEvent::Paint:
+        if (panel->painting) {
+          QPainter p(w);
+          PanelLook look;
+          look.groupBox = panel->groupBox;
+          look.border = panel->border;
+          look.hasFill = panel->hasFill;
+          look.fill = panel->fill;
+          look.fillAlpha = panel->fillAlpha;
+          if (auto* g = qobject_cast<QGroupBox*>(w)) {
+            look.text = g->title();
+            look.font = g->font();
+            const Qt::Alignment a = g->alignment();
+            look.alignment = a & Qt::AlignHCenter ? 0x300 : (a & Qt::AlignRight ? 0x200 : 0x100);
+          }
+          paintPanel(p, w->size(), look, controlColours(w));
+          panel->needsRender = false;
+          return true;
+        }
+        break;
+      case QEvent::Resize:
+        panel->needsRender = true;
+        layoutPanelPages(*panel);
+        break;
+      default: break;
+    }
+    return false;
+  }
+  SkinRecord* r = recordOf(w);
+  switch (e->type()) {
+    case QEvent::Enter:
+    case QEvent::HoverEnter: setHot(r, w, true); break;
+    case QEvent::Leave:
+    case QEvent::HoverLeave: setHot(r, w, false); break;
+    case QEvent::MouseMove:
+    case QEvent::HoverMove: {
+      QPoint pos;
+      if (e->type() == QEvent::MouseMove) pos = static_cast<QMouseEvent*>(e)->position().toPoint();
+      else pos = static_cast<QHoverEvent*>(e)->position().toPoint();
+      if (auto* sb = qobject_cast<QAbstractSpinBox*>(w)) {
+        // The hot half of the up-down part.
+        QStyleOptionSpinBox opt;
+        opt.initFrom(sb);
+        opt.subControls = QStyle::SC_SpinBoxUp | QStyle::SC_SpinBoxDown;
+        const QRect up = sb->style()->subControlRect(QStyle::CC_SpinBox, &opt, QStyle::SC_SpinBoxUp, sb);
+        const QRect down = sb->style()->subControlRect(QStyle::CC_SpinBox, &opt, QStyle::SC_SpinBoxDown, sb);
+        const QRect both = up.united(down);
+        const int half = both.contains(pos) ? upDownHalf(both.size(), false, pos - both.topLeft()) : 0;
+        int& stored = upDownHalves()[w];
+        if (!(r && r->hotControl == w && stored == half)) {
+          stored = half;
+          if (r) r->hotControl = w;
+          w->update();
+        }
+      } else {
+        setHot(r, w, true);
+      }
+      break;
+    }
+    case QEvent::MouseButtonDblClick:
+      // A double click on a button is its second press: swallowed, so a
+      // double click gives one click.
+      if (qobject_cast<QAbstractButton*>(w)) return true;
+      break;
+    case QEvent::FocusIn:
+    case QEvent::FocusOut:
+      if (ButtonEntry* b = buttonEntry(w)) b->focus = e->type() == QEvent::FocusIn;
+      w->update();
+      break;
+    case QEvent::Move: w->update(); break;
+    default: break;
+  }
+  return false;
+}
+
+int fromBits(const QStyleOption* opt) {
+  int s = 0;
+  if (!(opt->state & QStyle::State_Enabled)) s |= kDisabled;
+  if (opt->state & QStyle::State_HasFocus) s |= kFocused;
+  if (opt->state & (QStyle::State_Sunken)) s |= kPressed;
+  if (opt->state & QStyle::State_On) s |= kChecked;
+  return s;
+}
+
+int stateOf(const QStyleOption* opt, const QWidget* w) {
+  int s = fromBits(opt);
+  if (w) {
+    const SkinRecord* r = recordOf(w);
+    if (r && r->hotControl == w && (s & kDisabled) == 0) s |= kHot;
+  } else if (opt->state & QStyle::State_MouseOver) {
+    s |= kHot;
+  }
+  return s;
+}
+
+}  // namespace
+
+// --- pictures --------------------------------------------------------------
+
+const Picture& checkBoxPicture() {
+  static const Picture p = resourcePicture("check_box@2x.png");
+  return p;
+}
+const Picture& checkMarkPicture() {
+  static const Picture p = resourcePicture("check_mark@2x.png");
+  return p;
+}
+const Picture& comboArrowPicture() {
+  static const Picture p = resourcePicture("combo_arrow@2x.png");
+  return p;
+}
+const UpDownArrows& upDownArrows() {
+  static const UpDownArrows a{resourcePicture("updown_up@2x.png"), resourcePicture("updown_down@2x.png"),
+                              resourcePicture("updown_left@2x.png"), resourcePicture("updown_right@2x.png")};
+  return a;
+}
+
+// --- entries and state -----------------------------------------------------
+
+ButtonEntry* buttonEntry(const QWidget* control) {
+  auto it = buttonEntries().find(control);
+  return it == buttonEntries().end() ? nullptr : &it->second;
+}
+
+PanelEntry* panelEntry(const QWidget* control) {
+  auto it = panelEntries().find(control);
+  return it == panelEntries().end() ? nullptr : &it->second;
+}
+
+int upDownHotHalf(const QWidget* control) {
+  const SkinRecord* r = recordOf(control);
+  if (!r || r->hotControl != control) return 0;
+  auto it = upDownHalves().find(control);
+  return it == upDownHalves().end() ? 0 : it->second;
+}
+
+ControlColours controlColours(const QWidget* control) {
+  ControlColours c;
+  if (SkinWindow* skin = skinWindow()) {
+    c.highlight = skin->theme.highlight;
+    c.overlayAlpha = skin->controlOverlayAlpha;
+    c.transparent = skin->transparentControls;
+    c.outlines = skin->controlOutlines;
+  }
+  if (control) c.text = static_cast<Colour>(control->property("Kj_Ztys").toULongLong());
+  return c;
+}
+
+int controlState(const QWidget* control) {
+  if (!control) return 0;
+  int s = 0;
+  if (!control->isEnabled()) s |= kDisabled;
+  if (control->hasFocus()) s |= kFocused;
+  const SkinRecord* r = recordOf(control);
+  if (r && r->hotControl == control && !(s & kDisabled)) s |= kHot;
+  if (auto* b = qobject_cast<const QAbstractButton*>(control)) {
+    if (b->isDown()) s |= kPressed;
+    if (b->isChecked()) s |= kChecked;
+  }
+  return s;
+}
+
+QImage backgroundBehind(const QWidget* control, QRect rect) {
+  if (!control) return {};
+  if (!rect.isValid()) rect = control->rect();
+  QWidget* top = control->window();
+  SkinWindow* skin = skinWindow();
+  const SkinRecord* r = skin ? skin->record(skin->recordIndex(top)) : nullptr;
+  const qreal dpr = r && !r->frame.isNull() ? r->frame.devicePixelRatio() : control->devicePixelRatioF();
+  QImage out = emptyBitmap(QSize(std::ceil(rect.width() * dpr), std::ceil(rect.height() * dpr)), dpr);
+  QPainter p(&out);
+  if (r && !r->frame.isNull()) {
+    const QPoint at = control->mapTo(top, rect.topLeft());
+    p.drawImage(QRectF(0, 0, rect.width(), rect.height()), r->frame,
+                QRectF(at.x() * dpr, at.y() * dpr, rect.width() * dpr, rect.height() * dpr));
+  }
+  // Inside a skinned panel with a fill colour, that colour at its alpha.
+  for (const QWidget* a = control->parentWidget(); a && a != top; a = a->parentWidget())
+    if (const PanelEntry* pe = panelEntry(a)) {
+      if (pe->hasFill) p.fillRect(QRect(0, 0, rect.width(), rect.height()), argb(pe->fill, pe->fillAlpha));
+      break;
+    }
+  return out;
+}
+
+// --- installing ------------------------------------------------------------
+
+void installControls(SkinWindow& skin, int idx, QWidget* root) {
+  SkinRecord* r = skin.record(idx);
+  if (!r || !root || !skin.controlSkinning) return;
+  std::vector<QWidget*> controls;
+  collect(root, controls, true);
+  installPushButtons(*r, idx, controls);
+  installCheckAndRadio(*r, idx, controls);
+  installEditsAndCombos(skin, *r, idx, controls);
+  installTrackbars(*r, idx, controls);
+  installProgressBars(*r, idx, controls);
+  installListControls(skin, *r, idx, controls);
+  installUpDowns(skin, *r, idx, controls);
+  installHeaders(*r, idx, controls);
+  installStatics(skin, *r, idx, controls);
+  if (r->frame.isNull() && r->window && r->window->width() > 0) {
+    const bool pending = r->needsRender;
+    skin.renderFrame(idx, false);
+    r->needsRender = pending;
+  }
+  legibleText(skin, controls);
+}
+
+void refreshControls(SkinRecord& r) {
+  auto updateAll = [](const std::vector<QPointer<QWidget>>& list, bool children) {
+    for (const auto& w : list) {
+      if (!w) continue;
+      w->update();
+      if (children)
+        for (QWidget* c : w->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+          if (c->isVisible()) c->update();
+    }
+  };
+  updateAll(r.lists, true);
+  updateAll(r.combos, false);
+  updateAll(r.edits, true);
+  updateAll(r.buttonsList, false);
+  updateAll(r.trackbars, false);
+  updateAll(r.progressBars, false);
+  updateAll(r.upDowns, false);
+  updateAll(r.listViews, false);
+  updateAll(r.transparentControls, false);
+  updateAll(r.panels, false);
+}
+
+// --- picture buttons, panels and containers ---------------------------------
+
+bool registerPictureButton(SkinWindow& skin, QWidget* control, int kind, const StatePictures& pictures, int layout,
+                           const QString& tooltip) {
+  auto* b = qobject_cast<QAbstractButton*>(control);
+  const int idx = control ? skin.recordIndex(control->window()) : 0;
+  SkinRecord* r = skin.record(idx);
+  if (!b || !r) return false;
+  ButtonEntry* e = buttonEntry(b);
+  if (!e || !contains(r->buttonsList, b)) e = &addButton(*r, idx, b, kind);
+  e->kind = kind;
+  e->normal = pictures.normal;
+  e->hot = pictures.hot;
+  e->pressed = pictures.pressed;
+  e->disabled = pictures.disabled;
+  e->layout = layout;
+  e->text = b->text();
+  if (!tooltip.isEmpty()) b->setToolTip(tooltip);
+  b->update();
+  return true;
+}
+
+bool registerPanel(SkinWindow& skin, QWidget* control, bool painting, bool hasFill, Colour fill, int fillAlpha,
+                   bool border) {
+  const int idx = control ? skin.recordIndex(control->window()) : 0;
+  SkinRecord* r = skin.record(idx);
+  if (!r || control == r->window.data()) return false;
+  if (contains(r->panels, control)) return false;  // registering twice changes nothing
+  PanelEntry& e = panelEntries()[control];
+  e.window = control;
+  e.hasFill = hasFill;
+  e.fill = fill;
+  e.fillAlpha = std::clamp(fillAlpha, 0, 255);
+  e.border = border;
+  e.painting = painting;
+  e.groupBox = qobject_cast<QGroupBox*>(control) != nullptr;
+  e.needsRender = true;
+  r->panels.emplace_back(control);
+  control->setProperty("Hw_lbID", static_cast<int>(r->panels.size()));
+  control->setProperty("Hw_FuID", idx);
+  control->setProperty("Mb_zpf", QVariant());
+  if (!control->property("Kj_Ztys").isValid()) control->setProperty("Kj_Ztys", 0ULL);
+  control->setAutoFillBackground(false);
+  QObject::connect(control, &QObject::destroyed, [](QObject* o) { panelEntries().erase(o); });
+  control->installEventFilter(watcher());
+  installControls(skin, idx, control);
+  control->update();
+  return true;
+}
+
+bool changePanelAlpha(QWidget* control, int alpha) {
+  PanelEntry* e = panelEntry(control);
+  if (!e || !e->hasFill) return false;
+  e->fillAlpha = std::clamp(alpha, 0, 255);
+  control->update();
+  return true;
+}
+
+bool registerContainerControl(SkinWindow& skin, QWidget* control, Colour background, Colour fill, int fillAlpha) {
+  const int idx = control ? skin.recordIndex(control->window()) : 0;
+  SkinRecord* r = skin.record(idx);
+  if (!r || contains(r->containers, control)) return false;
+  r->containers.emplace_back(control);
+  control->setProperty("Kj_lbID", static_cast<int>(r->containers.size()));
+  control->setProperty("Kj_FuID", idx);
+  control->setProperty("containerBackground", static_cast<qulonglong>(background));
+  // The container's own background colour becomes see-through.
+  control->setAutoFillBackground(false);
+  if (!control->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).isEmpty())
+    registerPanel(skin, control, false, true, fill, fillAlpha, false);
+  return true;
+}
+
+void layoutPanelPages(PanelEntry& panel) {
+  if (!panel.window) return;
+  const int W = panel.window->width(), H = panel.window->height();
+  for (auto& [page, top] : panel.pages)
+    if (page) page->setGeometry(2, top, W - 4, std::max(0, H - top));
+}
+
+// --- the style ---------------------------------------------------------------
+
+SkinStyle::SkinStyle() : QProxyStyle(QStyleFactory::create(QApplication::style()->name())) {}
+
+void SkinStyle::drawPrimitive(PrimitiveElement pe, const QStyleOption* opt, QPainter* p, const QWidget* w) const {
+  if (pe == PE_PanelLineEdit && w && !qobject_cast<const QAbstractSpinBox*>(w->parentWidget()) &&
+      !qobject_cast<const QComboBox*>(w->parentWidget())) {
+    const ControlColours c = controlColours(w);
+    const QRect all = opt->rect;
+    const int fw = qobject_cast<const QLineEdit*>(w) && !static_cast<const QLineEdit*>(w)->hasFrame() ? 0 : 2;
+    const QRect inner = all.adjusted(fw, fw, -fw, -fw);
+    p->fillRect(inner, c.whiteLayer());
+    if (fw) paintSkinnedBorder(*p, all.size(), inner, stateOf(opt, w), false, c);
+    return;
+  }
+  if (pe == PE_FrameLineEdit && w) return;  // the panel above draws the border
+  if (pe == PE_IndicatorItemViewItemCheck && w) {
+    // Ticks of item views: the skin's box and check pictures.
+    const QRectF box(opt->rect.x() + (opt->rect.width() - 13) / 2, opt->rect.y() + (opt->rect.height() - 13) / 2, 13,
+                     13);
+    p->save();
+    p->setRenderHint(QPainter::SmoothPixmapTransform);
+    checkBoxPicture().draw(*p, box);
+    if (opt->state & State_On) checkMarkPicture().draw(*p, box);
+    p->restore();
+    return;
+  }
+  QProxyStyle::drawPrimitive(pe, opt, p, w);
+}
+
+void SkinStyle::drawControl(ControlElement ce, const QStyleOption* opt, QPainter* p, const QWidget* w) const {
+  const ButtonEntry* be = w ? buttonEntry(w) : nullptr;
+  switch (ce) {
+    case CE_PushButton:
+      if (be) {
+        const auto* bo = qstyleoption_cast<const QStyleOptionButton*>(opt);
+        const QString text = bo ? bo->text : be->text;
+        const int s = stateOf(opt, w) & ~kChecked;
+        const ControlColours c = controlColours(w);
+        if (be->kind == kPictureButton)
+          paintPictureButton(*p, opt->rect.size(), s, c, text, be->font, be->normal, be->layout);
+        else if (be->kind == kStatePictureButton)
+          paintStatePictureButton(*p, opt->rect.size(), s, c, {be->normal, be->hot, be->pressed, be->disabled});
+        else
+          paintPushButton(*p, opt->rect.size(), s, c, text, be->font);
+        return;
+      }
+      break;
+    case CE_CheckBox:
+    case CE_RadioButton:
+      if (be) {
+        const auto* bo = qstyleoption_cast<const QStyleOptionButton*>(opt);
+        const QString text = bo ? bo->text : be->text;
+        // Pressing shows the hot look, not a look of its own.
+        const int s = stateOf(opt, w) & ~kPressed;
+        if (be->kind == kCheckBox)
+          paintCheckBox(*p, opt->rect.size(), s, controlColours(w), text, be->font, checkBoxPicture(),
+                        checkMarkPicture());
+        else
+          paintRadioButton(*p, opt->rect.size(), s, controlColours(w), text, be->font);
+        return;
+      }
+      break;
+    case CE_ProgressBar:
+      if (const auto* po = qstyleoption_cast<const QStyleOptionProgressBar*>(opt); po && w) {
+        const double range = double(po->maximum) - po->minimum;
+        const double f = range > 0 ? (double(po->progress) - po->minimum) / range : 0.0;
+        paintProgressBar(*p, opt->rect.size(), !(po->state & State_Horizontal), f, controlColours(w));
+        return;
+      }
+      break;
+    case CE_ShapedFrame:
+      if (const auto* a = qobject_cast<const QAbstractScrollArea*>(w)) {
+        if (a->property("comboList").toBool()) return;  // a combo's drop list has no border of its own
+        const SkinRecord* r = recordOf(w);
+        const bool list = r && contains(r->lists, w);
+        QRect inner = a->contentsRect();
+        paintSkinnedBorder(*p, w->size(), inner, stateOf(opt, w), list, controlColours(w));
+        return;
+      }
+      break;
+    case CE_Header:
+      if (const auto* ho = qstyleoption_cast<const QStyleOptionHeader*>(opt); ho && w) {
+        int s = 0;
+        if (ho->state & State_Sunken) s |= kPressed;
+        if (ho->state & State_MouseOver) s |= kHot;
+        const int align = ho->textAlignment & Qt::AlignHCenter ? 1 : (ho->textAlignment & Qt::AlignRight ? 2 : 0);
+        paintHeaderSection(*p, ho->rect, s, controlColours(w), ho->text, w->font(),
+                           ho->icon.isNull() ? QImage() : ho->icon.pixmap(16).toImage(), align);
+        return;
+      }
+      break;
+    case CE_HeaderEmptyArea:
+      if (w) {
+        p->fillRect(opt->rect, controlColours(w).whiteLayer());
+        return;
+      }
+      break;
+    case CE_ComboBoxLabel:
+      if (const auto* cb = qobject_cast<const QComboBox*>(w); cb && !cb->isEditable()) return;  // drawn with the face
+      break;
+    default: break;
+  }
+  QProxyStyle::drawControl(ce, opt, p, w);
+}
+
+void SkinStyle::drawComplexControl(ComplexControl cc, const QStyleOptionComplex* opt, QPainter* p,
+                                   const QWidget* w) const {
+  if (!w) {
+    QProxyStyle::drawComplexControl(cc, opt, p, w);
+    return;
+  }
+  const ControlColours c = controlColours(w);
+  switch (cc) {
+    case CC_ComboBox:
+      if (const auto* co = qstyleoption_cast<const QStyleOptionComboBox*>(opt)) {
+        const auto* cb = qobject_cast<const QComboBox*>(w);
+        const bool editable = cb && cb->isEditable();
+        const QRect hole = editable && cb->lineEdit() ? cb->lineEdit()->geometry() : QRect();
+        paintComboFace(*p, opt->rect.size(), stateOf(opt, w), editable ? 18 : 17, c, co->currentText,
+                       comboArrowPicture(), hole);
+        return;
+      }
+      break;
+    case CC_Slider:
+      if (const auto* so = qstyleoption_cast<const QStyleOptionSlider*>(opt)) {
+        TrackbarShape t;
+        t.vertical = so->orientation == Qt::Vertical;
+        switch (so->tickPosition) {
+          case QSlider::NoTicks: t.tickSide = kTicksNone; break;
+          case QSlider::TicksAbove: t.tickSide = kTicksTopLeft; break;
+          case QSlider::TicksBothSides: t.tickSide = kTicksBoth; break;
+          default: t.tickSide = kTicksBottomRight; break;
+        }
+        t.channel = subControlRect(CC_Slider, so, SC_SliderGroove, w);
+        t.thumb = subControlRect(CC_Slider, so, SC_SliderHandle, w);
+        // The done part runs to the thumb: the channel starts at the thumb's
+        // first position.
+        const QVariant selStart = w->property("selectionStart"), selEnd = w->property("selectionEnd");
+        if (selStart.isValid() && selEnd.isValid() && so->maximum > so->minimum) {
+          t.selectionShown = true;
+          const double range = double(so->maximum) - so->minimum;
+          t.selectionStart = (selStart.toDouble() - so->minimum) / range;
+          t.selectionEnd = (selEnd.toDouble() - so->minimum) / range;
+        }
+        t.hot = stateOf(opt, w) & kHot;
+        paintTrackbar(*p, opt->rect.size(), t, c);
+        return;
+      }
+      break;
+    case CC_SpinBox:
+      if (const auto* so = qstyleoption_cast<const QStyleOptionSpinBox*>(opt)) {
+        const QRect up = subControlRect(CC_SpinBox, so, SC_SpinBoxUp, w);
+        const QRect down = subControlRect(CC_SpinBox, so, SC_SpinBoxDown, w);
+        const QRect both = up.united(down);
+        const int s = stateOf(opt, w);
+        QRect inner = subControlRect(CC_SpinBox, so, SC_SpinBoxEditField, w);
+        p->fillRect(inner, c.whiteLayer());
+        paintSkinnedBorder(*p, opt->rect.size(), inner.united(both), s, false, c);
+        if (both.isValid()) {
+          p->save();
+          p->translate(both.topLeft());
+          const int half = upDownHotHalf(w);
+          const bool pressed = so->state & State_Sunken;
+          paintUpDown(*p, both.size(), false, half, pressed, c, upDownArrows());
+          p->restore();
+        }
+        return;
+      }
+      break;
+    case CC_GroupBox:
+      if (const PanelEntry* pe = panelEntry(w); pe && pe->painting) return;  // drawn by the panel
+      break;
+    default: break;
+  }
+  QProxyStyle::drawComplexControl(cc, opt, p, w);
+}
+
+}  // namespace vidorra::skin

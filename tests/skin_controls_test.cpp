@@ -1,0 +1,627 @@
+// Skinned controls: the painters on images at chosen pixels, the
+// installers over real widgets of an attached window, hot tracking, the
+// swallowed double click, panels, and pictures of every page of the dressed
+// main window.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QBuffer>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTreeWidget>
+
+#include "skin/control_paint.h"
+#include "skin/controls.h"
+#include "skin/setup.h"
+#include "skin/skin_window.h"
+#include "text/gbk.h"
+#include "toolkit/ui.h"
+#include "window/main_window.h"
+
+using namespace vidorra;
+using namespace vidorra::skin;
+
+namespace {
+
+const QColor kGround(90, 90, 90);
+const Colour kHighlight = rgb(81, 174, 81);
+
+QImage canvas(QSize s) {
+  QImage img(s, QImage::Format_ARGB32_Premultiplied);
+  img.fill(kGround);
+  return img;
+}
+
+ControlColours colours() {
+  ControlColours c;
+  c.highlight = kHighlight;
+  c.overlayAlpha = 0;
+  c.transparent = true;
+  return c;
+}
+
+QColor at(const QImage& img, int x, int y) { return img.pixelColor(x, y); }
+int brightness(const QColor& c) { return c.red() + c.green() + c.blue(); }
+bool greenish(const QColor& c) { return c.green() > c.red() + 15 && c.green() > c.blue() + 15; }
+
+template <typename F>
+QImage paint(QSize s, F&& f) {
+  QImage img = canvas(s);
+  QPainter p(&img);
+  f(p);
+  return img;
+}
+
+// --- painters ---------------------------------------------------------------
+
+TEST(ControlPainters, PushButtonStates) {
+  const QSize s(80, 30);
+  auto button = [&](int state) {
+    return paint(s, [&](QPainter& p) { paintPushButton(p, s, state, colours(), {}, {}); });
+  };
+  const QImage normal = button(0), hot = button(kHot), focused = button(kFocused), pressed = button(kPressed),
+               disabled = button(kDisabled);
+  // Normal: a dark outline around a lighter face.
+  EXPECT_LT(brightness(at(normal, 40, 0)), brightness(at(normal, 40, 8)));
+  EXPECT_GT(brightness(at(normal, 40, 8)), brightness(kGround));
+  // Hot: the highlight colour on the outline and tinted over the face.
+  EXPECT_TRUE(greenish(at(hot, 40, 0))) << at(hot, 40, 0).name().toStdString();
+  EXPECT_TRUE(greenish(at(hot, 40, 5)));
+  EXPECT_FALSE(greenish(at(normal, 40, 5)));
+  // Focused: the cyan glow outside the outline.
+  const QColor f = at(focused, 40, 29);
+  EXPECT_GT(f.blue(), f.red() + 20) << f.name().toStdString();
+  // Pressed: the inner highlight gradient.
+  EXPECT_TRUE(greenish(at(pressed, 40, 4)));
+  // Disabled: the grey face, lighter than the normal one.
+  const QColor d = at(disabled, 40, 15);
+  EXPECT_NEAR(d.red(), d.green(), 3);
+  EXPECT_GT(brightness(d), brightness(at(normal, 40, 15)));
+  // The rounded corner leaves the very corner nearly untouched.
+  EXPECT_LT(std::abs(brightness(at(normal, 0, 0)) - brightness(kGround)), 40);
+}
+
+TEST(ControlPainters, GlowOutlineStrokesWidthsOneToN) {
+  QPainterPath line;
+  line.moveTo(10, 10);
+  line.lineTo(30, 10);
+  auto glow = [&](int n) {
+    return paint({40, 20}, [&](QPainter& p) {
+      p.setRenderHint(QPainter::Antialiasing);
+      glowOutline(p, line, n, rgb(0, 0, 255), 255);
+    });
+  };
+  const QImage one = glow(1), three = glow(3);
+  EXPECT_EQ(at(one, 20, 8), kGround);
+  EXPECT_GT(at(three, 20, 8).blue(), kGround.blue() + 50);
+}
+
+TEST(ControlPainters, CheckBoxAndRadioButton) {
+  const QSize s(90, 20);
+  auto check = [&](int state) {
+    return paint(s, [&](QPainter& p) {
+      paintCheckBox(p, s, state, colours(), QStringLiteral("全选"), {}, checkBoxPicture(), checkMarkPicture());
+    });
+  };
+  const QImage off = check(0), on = check(kChecked), hot = check(kHot), disabled = check(kDisabled);
+  // The box is drawn light at y = (H - 13) / 2; the tick darkens its middle.
+  EXPECT_GT(brightness(at(off, 6, 10)), 600);
+  EXPECT_LT(brightness(at(on, 6, 10)), brightness(at(off, 6, 10)) - 100);
+  EXPECT_TRUE(greenish(at(hot, 6, 4))) << at(hot, 6, 4).name().toStdString();
+  const QColor d = at(disabled, 6, 10);
+  EXPECT_NEAR(d.red(), d.blue(), 3);
+  EXPECT_EQ(at(off, 6, 1), kGround);  // above the box
+  // The text follows to the right of the box.
+  bool text = false;
+  for (int x = 18; x < 50 && !text; ++x)
+    for (int y = 2; y < 18; ++y)
+      if (brightness(at(off, x, y)) < brightness(kGround) - 60) text = true;
+  EXPECT_TRUE(text);
+
+  auto radio = [&](int state) {
+    return paint(s, [&](QPainter& p) { paintRadioButton(p, s, state, colours(), {}, {}); });
+  };
+  const QImage r0 = radio(0), r1 = radio(kChecked), rh = radio(kHot);
+  EXPECT_GT(brightness(at(r0, 8, 10)), 700);  // white inside the ring
+  const QColor rim = at(r1, 6, 10);
+  EXPECT_LT(brightness(rim), brightness(at(r0, 6, 10)) - 100);
+  EXPECT_GE(rim.green(), rim.red());  // the teal rim of the dot
+  EXPECT_TRUE(greenish(at(rh, 8, 5)) || greenish(at(rh, 4, 10)));
+}
+
+TEST(ControlPainters, ProgressBorderComboHeader) {
+  const QSize s(100, 20);
+  const QImage half = paint(s, [&](QPainter& p) { paintProgressBar(p, s, false, 0.5, colours()); });
+  EXPECT_TRUE(greenish(at(half, 25, 15)));
+  EXPECT_FALSE(greenish(at(half, 75, 15)));
+  const QImage bad = paint(s, [&](QPainter& p) { paintProgressBar(p, s, false, std::nan(""), colours()); });
+  EXPECT_FALSE(greenish(at(bad, 25, 15)));
+  const QImage vertical = paint({20, 100}, [&](QPainter& p) { paintProgressBar(p, {20, 100}, true, 0.3, colours()); });
+  EXPECT_TRUE(greenish(at(vertical, 10, 90)));
+  EXPECT_FALSE(greenish(at(vertical, 10, 20)));
+
+  // Borders: hot 2-pixel highlight ring, focused 1 pixel, normal black;
+  // the inner rectangle is left alone.
+  const QRect inner(2, 2, 96, 16);
+  auto border = [&](int state, bool list) {
+    return paint(s, [&](QPainter& p) { paintSkinnedBorder(p, s, inner, state, list, colours()); });
+  };
+  EXPECT_TRUE(greenish(at(border(kHot, false), 1, 10)));
+  EXPECT_TRUE(greenish(at(border(kFocused, true), 0, 10)));
+  EXPECT_FALSE(greenish(at(border(kFocused, true), 1, 10)));
+  EXPECT_LT(brightness(at(border(0, false), 0, 10)), brightness(kGround));
+  EXPECT_LT(brightness(at(border(0, true), 0, 10)), brightness(at(border(0, false), 0, 10)));  // 90 over 80
+  EXPECT_EQ(at(border(kHot, false), 50, 10), kGround);
+  // Without transparent controls the ring is opaque white.
+  ControlColours opaque = colours();
+  opaque.transparent = false;
+  const QImage white = paint(s, [&](QPainter& p) { paintSkinnedBorder(p, s, QRect(3, 3, 94, 14), 0, false, opaque); });
+  EXPECT_EQ(at(white, 2, 10), QColor(Qt::white));
+
+  // Combo face: the drop button at W - 19 tinted by the highlight, hotter
+  // when hot; the edit hole is left out.
+  const QImage combo = paint(s, [&](QPainter& p) {
+    paintComboFace(p, s, 0, 17, colours(), QStringLiteral("线路一"), comboArrowPicture());
+  });
+  const QImage comboHot = paint(s, [&](QPainter& p) {
+    paintComboFace(p, s, kHot, 17, colours(), QStringLiteral("线路一"), comboArrowPicture());
+  });
+  EXPECT_TRUE(greenish(at(combo, 82, 16)));
+  EXPECT_NE(at(combo, 82, 5), at(comboHot, 82, 5));
+  EXPECT_TRUE(greenish(at(comboHot, 0, 10)));
+  EXPECT_FALSE(greenish(at(combo, 0, 10)));
+  const QImage holed = paint(s, [&](QPainter& p) {
+    ControlColours c = colours();
+    c.transparent = false;
+    paintComboFace(p, s, 0, 18, c, {}, comboArrowPicture(), QRect(3, 3, 60, 14));
+  });
+  EXPECT_EQ(at(holed, 30, 10), kGround);
+  EXPECT_EQ(at(holed, 70, 10), QColor(Qt::white));
+
+  // Header sections: hot and pressed gradients.
+  const QFont font = makeFont(QStringLiteral("宋体"), 12, 0);
+  const QImage hdr = paint(s, [&](QPainter& p) { paintHeaderSection(p, QRect(0, 0, 100, 20), 0, colours(), {}, font); });
+  const QImage hdrHot =
+      paint(s, [&](QPainter& p) { paintHeaderSection(p, QRect(0, 0, 100, 20), kHot, colours(), {}, font); });
+  const QImage hdrDown =
+      paint(s, [&](QPainter& p) { paintHeaderSection(p, QRect(0, 0, 100, 20), kPressed, colours(), {}, font); });
+  EXPECT_FALSE(greenish(at(hdr, 50, 4)));
+  EXPECT_TRUE(greenish(at(hdrHot, 50, 4)));
+  EXPECT_TRUE(greenish(at(hdrDown, 50, 17)));
+  EXPECT_GT(brightness(at(hdrDown, 50, 3)), brightness(at(hdrHot, 50, 3)));
+}
+
+TEST(ControlPainters, TrackbarThumbAndUpDownHalves) {
+  const QSize s(120, 26);
+  TrackbarShape t;
+  t.channel = QRect(8, 11, 104, 4);
+  t.thumb = QRect(55, 4, 10, 18);
+  const QRectF dot = trackbarThumbCircle(t);
+  EXPECT_DOUBLE_EQ(dot.width(), 4);
+  t.hot = true;
+  EXPECT_DOUBLE_EQ(trackbarThumbCircle(t).width(), 11);
+  t.tickSide = kTicksTopLeft;
+  EXPECT_DOUBLE_EQ(trackbarThumbCircle(t).center().y(), QRectF(t.channel).center().y() + 2);
+  t.tickSide = kTicksBoth;
+  EXPECT_DOUBLE_EQ(trackbarThumbCircle(t).center().y(), QRectF(t.channel).center().y() + 1);
+  t.tickSide = kTicksBottomRight;
+  const QImage hot = paint(s, [&](QPainter& p) { paintTrackbar(p, s, t, colours()); });
+  t.hot = false;
+  const QImage cold = paint(s, [&](QPainter& p) { paintTrackbar(p, s, t, colours()); });
+  // 4 pixels from the thumb's centre: inside the large circle only.
+  EXPECT_GT(brightness(at(hot, 60, 9)), brightness(at(cold, 60, 9)) + 40);
+  // The done part of the channel, left of the thumb, in the highlight colour.
+  EXPECT_TRUE(greenish(at(cold, 30, 13))) << at(cold, 30, 13).name().toStdString();
+  EXPECT_FALSE(greenish(at(cold, 90, 13)));
+
+  const QSize u(16, 24);
+  EXPECT_EQ(upDownHalf(u, false, {8, 5}), 1);
+  EXPECT_EQ(upDownHalf(u, false, {8, 20}), 2);
+  EXPECT_EQ(upDownHalf({30, 10}, true, {20, 5}), 2);
+  const QImage lowerHot = paint(u, [&](QPainter& p) { paintUpDown(p, u, false, 2, false, colours(), upDownArrows()); });
+  const QImage upperHot = paint(u, [&](QPainter& p) { paintUpDown(p, u, false, 1, false, colours(), upDownArrows()); });
+  EXPECT_NE(at(lowerHot, 3, 15), at(upperHot, 3, 15));
+  auto green = [](const QColor& c) { return c.green() - c.red(); };
+  EXPECT_GT(green(at(lowerHot, 0, 18)), green(at(upperHot, 0, 18)));  // hot outline in the highlight colour
+  EXPECT_GT(green(at(upperHot, 0, 6)), green(at(lowerHot, 0, 6)));
+  // The arrows are drawn centred in each half.
+  EXPECT_LT(brightness(at(lowerHot, 8, 17)), brightness(at(lowerHot, 3, 17)) - 60);
+}
+
+TEST(ControlPainters, GroupBoxCaptionPlaces) {
+  EXPECT_EQ(groupBoxCaptionX(200, 40, 0x100), 10);
+  EXPECT_EQ(groupBoxCaptionX(200, 40, 0x300), 80);
+  EXPECT_EQ(groupBoxCaptionX(200, 40, 0x200), 150);
+  PanelLook look;
+  look.groupBox = true;
+  look.text = QStringLiteral("分组");
+  look.font = makeFont(QStringLiteral("宋体"), 12, 0);
+  const QImage img = paint({200, 80}, [&](QPainter& p) { paintPanel(p, {200, 80}, look, colours()); });
+  int first = -1;
+  for (int x = 0; x < 200 && first < 0; ++x)
+    for (int y = 1; y < 15; ++y)
+      if (brightness(at(img, x, y)) < brightness(kGround) - 80) {
+        first = x;
+        break;
+      }
+  EXPECT_GE(first, 10);
+  EXPECT_LE(first, 13);
+}
+
+// --- installers on real widgets ----------------------------------------------
+
+void sendMouse(QWidget* w, QEvent::Type type, QPoint pos, Qt::MouseButton button = Qt::NoButton,
+               Qt::MouseButtons buttons = Qt::NoButton) {
+  QMouseEvent e(type, QPointF(pos), QPointF(w->mapToGlobal(pos)), button, buttons, Qt::NoModifier);
+  QApplication::sendEvent(w, &e);
+}
+
+void enter(QWidget* w) {
+  QEnterEvent e(QPointF(2, 2), QPointF(2, 2), QPointF(w->mapToGlobal(QPoint(2, 2))));
+  QApplication::sendEvent(w, &e);
+}
+void leave(QWidget* w) {
+  QEvent e(QEvent::Leave);
+  QApplication::sendEvent(w, &e);
+}
+
+class Controls : public ::testing::Test {
+ protected:
+  void build(bool transparent) {
+    createSkinObjects();
+    startSkin();
+    skin().theme.highlight = kHighlight;
+    window = std::make_unique<QWidget>();
+    window->resize(500, 400);
+    plain = new QPushButton(QStringLiteral("普通"), window.get());
+    plain->setGeometry(10, 40, 80, 28);
+    def = new QPushButton(QStringLiteral("默认"), window.get());
+    def->setDefault(true);
+    def->setGeometry(100, 40, 80, 28);
+    owner = new QPushButton(window.get());
+    owner->setProperty("ownerDraw", true);
+    group = new QGroupBox(QStringLiteral("分组"), window.get());
+    group->setGeometry(10, 300, 200, 80);
+    label = new QLabel(QStringLiteral("标签"), window.get());
+    label->setGeometry(200, 40, 60, 20);
+    tabs = new QTabWidget(window.get());
+    tabs->setGeometry(10, 80, 480, 210);
+    auto* page = new QWidget;
+    tabs->addTab(page, QStringLiteral("页"));
+    edit = new QLineEdit(page);
+    edit->setGeometry(5, 5, 120, 22);
+    auto* frame = new QFrame(page);
+    frame->setGeometry(130, 0, 340, 180);
+    check = new QCheckBox(QStringLiteral("选择"), frame);
+    check->setGeometry(5, 5, 80, 20);
+    radio = new QRadioButton(QStringLiteral("单选"), frame);
+    radio->setGeometry(90, 5, 80, 20);
+    combo = new QComboBox(frame);
+    combo->addItems({QStringLiteral("线路一"), QStringLiteral("线路二")});
+    combo->setGeometry(5, 30, 120, 20);
+    tree = new QTreeWidget(frame);
+    tree->setHeaderLabels({QStringLiteral("标题"), QStringLiteral("大小")});
+    tree->setGeometry(5, 55, 200, 80);
+    list = new QListWidget(page);
+    list->setGeometry(5, 30, 120, 80);
+    slider = new QSlider(Qt::Horizontal, frame);
+    slider->setGeometry(210, 55, 120, 26);
+    spin = new QSpinBox(frame);
+    spin->setGeometry(210, 90, 60, 24);
+    progress = new QProgressBar(frame);
+    progress->setGeometry(210, 120, 120, 16);
+    progress->setValue(40);
+    text = new QPlainTextEdit(page);
+    text->setGeometry(5, 115, 120, 60);
+    skin().setControlSkinning(true, transparent ? std::optional<int>(0) : std::nullopt);
+    skin().attachWindow(window.get());
+    idx = skin().recordIndex(window.get());
+    window->show();
+    QApplication::processEvents();
+  }
+  void TearDown() override {
+    window.reset();
+    releaseSkin();
+  }
+  SkinWindow& skin() { return *skinWindow(); }
+  SkinRecord& rec() { return *skin().record(idx); }
+  static bool in(const std::vector<QPointer<QWidget>>& l, const QWidget* w) {
+    return std::find(l.begin(), l.end(), w) != l.end();
+  }
+  QImage grab(QWidget* w) {
+    QApplication::processEvents();
+    return window->grab(QRect(w->mapTo(window.get(), QPoint()), w->size())).toImage();
+  }
+
+  std::unique_ptr<QWidget> window;
+  QPushButton *plain, *def, *owner;
+  QGroupBox* group;
+  QLabel* label;
+  QTabWidget* tabs;
+  QLineEdit* edit;
+  QCheckBox* check;
+  QRadioButton* radio;
+  QComboBox* combo;
+  QTreeWidget* tree;
+  QListWidget* list;
+  QSlider* slider;
+  QSpinBox* spin;
+  QProgressBar* progress;
+  QPlainTextEdit* text;
+  int idx = 0;
+};
+
+TEST_F(Controls, InstallersSkinTheFormOnPagesAndFramesOnce) {
+  build(true);
+  ASSERT_EQ(idx, 1);
+  EXPECT_TRUE(in(rec().buttonsList, plain));
+  EXPECT_TRUE(in(rec().buttonsList, def));
+  EXPECT_FALSE(in(rec().buttonsList, owner));
+  EXPECT_FALSE(in(rec().buttonsList, group));
+  ASSERT_NE(buttonEntry(def), nullptr);
+  EXPECT_EQ(buttonEntry(def)->kind, kPushButton);
+  EXPECT_EQ(buttonEntry(def)->text, QStringLiteral("默认"));
+  EXPECT_EQ(buttonEntry(check)->kind, kCheckBox);
+  EXPECT_EQ(buttonEntry(radio)->kind, kRadioButton);
+  // Controls on a tab page and inside a frame count as the window's.
+  EXPECT_TRUE(in(rec().edits, edit));
+  EXPECT_TRUE(in(rec().edits, text));
+  EXPECT_TRUE(in(rec().combos, combo));
+  EXPECT_TRUE(in(rec().lists, tree));
+  EXPECT_TRUE(in(rec().lists, list));
+  EXPECT_TRUE(in(rec().lists, combo->view()));  // the drop list goes with the combo
+  EXPECT_TRUE(in(rec().listViews, tree->header()));
+  EXPECT_TRUE(in(rec().trackbars, slider));
+  EXPECT_TRUE(in(rec().upDowns, spin));
+  EXPECT_TRUE(in(rec().progressBars, progress));
+  EXPECT_TRUE(in(rec().transparentControls, label));
+  EXPECT_EQ(check->property("Hw_FuID").toInt(), 1);
+  EXPECT_EQ(check->property("Hw_lbID").toInt(), 3);
+  EXPECT_EQ(plain->property("Kj_Ztys").toULongLong(), 0u);  // black until set
+  // The pages are see-through.
+  EXPECT_FALSE(tabs->widget(0)->autoFillBackground());
+  // Each control is registered once, also when the installers run again.
+  const size_t buttons = rec().buttonsList.size();
+  installControls(skin(), idx, window.get());
+  EXPECT_EQ(rec().buttonsList.size(), buttons);
+  // A control created after attaching keeps its own look.
+  auto* late = new QPushButton(QStringLiteral("后来"), tabs->widget(0));
+  EXPECT_FALSE(in(rec().buttonsList, late));
+  EXPECT_EQ(buttonEntry(late), nullptr);
+  // The skinned controls stay usable.
+  edit->setFocus();
+  QKeyEvent key(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("视"));
+  QApplication::sendEvent(edit, &key);
+  EXPECT_EQ(edit->text(), QStringLiteral("视"));
+  combo->setCurrentIndex(1);
+  EXPECT_EQ(combo->currentText(), QStringLiteral("线路二"));
+  combo->showPopup();
+  QApplication::processEvents();
+  EXPECT_TRUE(combo->view()->isVisible());
+  combo->hidePopup();
+}
+
+TEST_F(Controls, DoubleClickGivesOneClickAndProgramCheckRepaints) {
+  build(true);
+  int clicks = 0;
+  QObject::connect(plain, &QPushButton::clicked, [&] { ++clicks; });
+  const QPoint c(40, 14);
+  sendMouse(plain, QEvent::MouseButtonPress, c, Qt::LeftButton, Qt::LeftButton);
+  sendMouse(plain, QEvent::MouseButtonRelease, c, Qt::LeftButton, Qt::NoButton);
+  sendMouse(plain, QEvent::MouseButtonDblClick, c, Qt::LeftButton, Qt::LeftButton);
+  sendMouse(plain, QEvent::MouseButtonRelease, c, Qt::LeftButton, Qt::NoButton);
+  EXPECT_EQ(clicks, 1);
+
+  const QImage before = grab(check);
+  check->setChecked(true);
+  const QImage after = grab(check);
+  const int y = check->height() / 2;
+  EXPECT_LT(brightness(after.pixelColor(6, y)), brightness(before.pixelColor(6, y)) - 100);
+}
+
+TEST_F(Controls, HotTrackingOfButtonsTrackbarsAndUpDowns) {
+  build(true);
+  enter(plain);
+  EXPECT_EQ(rec().hotControl, plain);
+  EXPECT_TRUE(controlState(plain) & kHot);
+  EXPECT_TRUE(greenish(grab(plain).pixelColor(40, 0)));
+  leave(plain);
+  EXPECT_EQ(rec().hotControl, nullptr);
+
+  const QImage cold = grab(slider);
+  enter(slider);
+  EXPECT_EQ(rec().hotControl, slider);
+  const QImage hot = grab(slider);
+  EXPECT_NE(hot, cold);
+  leave(slider);
+  EXPECT_EQ(rec().hotControl, nullptr);
+  EXPECT_EQ(grab(slider), cold);
+
+  // The up-down part of the spin box: moving from the upper to the lower
+  // half makes the lower half hot.
+  const int x = spin->width() - 6;
+  sendMouse(spin, QEvent::MouseMove, {x, 4});
+  EXPECT_EQ(upDownHotHalf(spin), 1);
+  const QImage upper = grab(spin);
+  sendMouse(spin, QEvent::MouseMove, {x, spin->height() - 4});
+  EXPECT_EQ(upDownHotHalf(spin), 2);
+  EXPECT_NE(grab(spin), upper);
+  leave(spin);
+  EXPECT_EQ(upDownHotHalf(spin), 0);
+}
+
+TEST_F(Controls, WithoutTransparentControlsEditsAreWhiteAndButtonsStaySkinned) {
+  build(false);
+  EXPECT_FALSE(in(rec().transparentControls, label));
+  EXPECT_TRUE(in(rec().buttonsList, plain));
+  EXPECT_TRUE(in(rec().buttonsList, check));
+  EXPECT_EQ(edit->palette().color(QPalette::Base), QColor(Qt::white));
+  EXPECT_EQ(grab(edit).pixelColor(edit->width() / 2, edit->height() / 2), QColor(Qt::white));
+  EXPECT_FALSE(in(rec().edits, combo->lineEdit()));
+}
+
+TEST_F(Controls, PanelsAndContainers) {
+  build(true);
+  auto* inner = new QPushButton(QStringLiteral("里"), group);
+  inner->setGeometry(10, 20, 60, 24);
+  group->setAlignment(Qt::AlignLeft);
+  EXPECT_FALSE(skin().setPanelAlpha(group, 100));  // not a panel yet
+  ASSERT_TRUE(skin().skinPanel(group, true, std::nullopt));
+  EXPECT_TRUE(in(rec().buttonsList, inner));  // its children are skinned with it
+  const size_t panels = rec().panels.size(), buttons = rec().buttonsList.size();
+  EXPECT_FALSE(skin().skinPanel(group, true, rgb(255, 255, 255)));
+  EXPECT_EQ(rec().panels.size(), panels);
+  EXPECT_EQ(rec().buttonsList.size(), buttons);
+  EXPECT_FALSE(skin().setPanelAlpha(group, 100));  // no fill colour
+  EXPECT_EQ(panelEntry(group)->fillAlpha, 255);
+  // The caption at x = 10.
+  const QImage img = grab(group);
+  int first = -1;
+  for (int x = 0; x < 60 && first < 0; ++x)
+    for (int y = 0; y < 14; ++y)
+      if (brightness(img.pixelColor(x, y)) < 200) {
+        first = x;
+        break;
+      }
+  EXPECT_GE(first, 10);
+  EXPECT_LE(first, 13);
+
+  auto* box = new QFrame(window.get());
+  box->setGeometry(300, 300, 150, 60);
+  auto* child = new QCheckBox(QStringLiteral("子"), box);
+  child->setGeometry(5, 5, 60, 20);
+  ASSERT_TRUE(skin().registerContainer(box, std::nullopt, rgb(255, 255, 255), 80));
+  EXPECT_TRUE(in(rec().containers, box));
+  EXPECT_TRUE(in(rec().buttonsList, child));
+  ASSERT_NE(panelEntry(box), nullptr);
+  EXPECT_FALSE(panelEntry(box)->painting);
+  EXPECT_TRUE(skin().setPanelAlpha(box, 120));
+  EXPECT_EQ(panelEntry(box)->fillAlpha, 120);
+  // What lies behind the check box: the frame picture under the panel's fill.
+  const QImage behind = backgroundBehind(child);
+  EXPECT_EQ(behind.deviceIndependentSize().toSize(), child->size());
+  EXPECT_GT(brightness(behind.pixelColor(3, 3)), brightness(rec().frame.pixelColor(305, 305)));
+
+  // Picture buttons take their kind and pictures.
+  QImage pic(16, 16, QImage::Format_ARGB32);
+  pic.fill(Qt::red);
+  QByteArray png;
+  {
+    QBuffer buf(&png);
+    buf.open(QIODevice::WriteOnly);
+    pic.save(&buf, "PNG");
+  }
+  EXPECT_TRUE(skin().setImageButton(plain, png, 1, QStringLiteral("提示")));
+  EXPECT_EQ(buttonEntry(plain)->kind, kPictureButton);
+  EXPECT_EQ(plain->toolTip(), QStringLiteral("提示"));
+  EXPECT_EQ(std::count(rec().buttonsList.begin(), rec().buttonsList.end(), plain), 1);
+  EXPECT_TRUE(skin().setImageButtonStates(def, png, {}, {}, {}, {}));
+  EXPECT_EQ(buttonEntry(def)->kind, kStatePictureButton);
+  const QImage shown = grab(def);
+  EXPECT_EQ(shown.pixelColor(6, 6), QColor(Qt::red));
+  QPushButton stray;
+  EXPECT_FALSE(skin().setImageButton(&stray, png, 1, {}));
+  EXPECT_TRUE(skin().setControlTextColour(check, rgb(255, 0, 0)));
+  EXPECT_EQ(controlColours(check).text, rgb(255, 0, 0));
+}
+
+// --- the dressed main window ------------------------------------------------
+
+QString outputDir() {
+  const QString dir = QStringLiteral(VIDORRA_TEST_OUTPUT_DIR);
+  QDir().mkpath(dir);
+  return dir;
+}
+
+TEST(DressedMainWindow, EveryPageShowsSkinnedControls) {
+  createSkinObjects();
+  startSkin();
+  {
+    MainWindow window;
+    window.created();
+    QApplication::processEvents();
+    SkinWindow& skin = *skinWindow();
+    const int idx = skin.recordIndex(&window);
+    ASSERT_EQ(idx, 1);
+    SkinRecord& r = *skin.record(idx);
+    auto has = [](const std::vector<QPointer<QWidget>>& l, const QWidget* w) {
+      return std::find(l.begin(), l.end(), w) != l.end();
+    };
+    EXPECT_TRUE(has(r.buttonsList, window.按钮_加载));
+    EXPECT_TRUE(has(r.buttonsList, window.按钮_上一页));  // inside a frame on an inner page
+    EXPECT_TRUE(has(r.buttonsList, window.意见提交_单选框_我来改进产品));
+    EXPECT_TRUE(has(r.lists, window.超级列表框_列表读取));
+    EXPECT_TRUE(has(r.listViews, window.超级列表框_列表读取->header()));
+    EXPECT_TRUE(has(r.combos, window.组合框_类别));
+    EXPECT_TRUE(has(r.edits, window.读_编辑框_内容));
+
+    // Sample rows so the list pages show what they look like in use.
+    for (int i = 0; i < 6; ++i) {
+      auto* item = new QTreeWidgetItem(window.超级列表框_列表读取);
+      item->setText(0, QStringLiteral("示例条目 %1：高清纪录片合集").arg(i + 1));
+      item->setText(1, QStringLiteral("★★★"));
+      item->setText(2, QStringLiteral("1.%1 GB").arg(i));
+      item->setText(3, QStringLiteral("2026-12-0%1").arg(i + 1));
+      item->setText(4, QStringLiteral("链接"));
+    }
+    window.超级列表框_列表读取->setCurrentItem(window.超级列表框_列表读取->topLevelItem(1));
+    ui::checklist::addItem(window.读_选择列表框_下载链接, "第一集 下载地址"_gbk);
+    ui::checklist::addItem(window.读_选择列表框_下载链接, "第二集 下载地址"_gbk);
+    auto* cl = window.读_选择列表框_下载链接;
+    cl->item(1)->setCheckState(Qt::Checked);
+    EXPECT_EQ(cl->item(1)->checkState(), Qt::Checked);
+
+    const struct {
+      int page, inner;
+      const char* name;
+    } pages[] = {{0, 0, "home"}, {1, 0, "list"}, {1, 1, "detail"}, {2, 0, "suggest"}, {3, 0, "upgrade"},
+                 {4, 0, "signin"}};
+    for (const auto& pg : pages) {
+      window.高级选择夹->setCurrentIndex(pg.page);
+      window.高级选择夹1->setCurrentIndex(pg.inner);
+      QApplication::processEvents();
+      for (qreal scale : {1.0, 2.0}) {
+        QImage img(window.size() * scale, QImage::Format_ARGB32_Premultiplied);
+        img.setDevicePixelRatio(scale);
+        img.fill(Qt::transparent);
+        r.deviceScale = scale;
+        skin.renderFrame(idx, false);
+        QPainter p(&img);
+        p.setClipRegion(window.mask());
+        window.render(&p, QPoint(), QRegion(), QWidget::DrawChildren);
+        p.end();
+        const QString suffix = scale > 1 ? QStringLiteral("@2x") : QString();
+        EXPECT_TRUE(img.save(outputDir() + QStringLiteral("/skin_page_%1%2.png").arg(pg.name, suffix)));
+      }
+    }
+    r.deviceScale = 0;
+    skin.renderFrame(idx, false);
+    // On the list page the frame picture shows through the list: the list's
+    // middle is not the plain white of an unskinned list.
+    window.高级选择夹->setCurrentIndex(1);
+    window.高级选择夹1->setCurrentIndex(0);
+    QApplication::processEvents();
+    QWidget* lv = window.超级列表框_列表读取;
+    const QImage shot = window.grab(QRect(lv->mapTo(&window, QPoint()), lv->size())).toImage();
+    EXPECT_NE(shot.pixelColor(lv->width() - 30, lv->height() - 30), QColor(Qt::white));
+  }
+  releaseSkin();
+}
+
+}  // namespace
