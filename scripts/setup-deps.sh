@@ -10,7 +10,7 @@ PACKAGES=(
   qt6-qpa-plugins libxkbcommon-x11-0 xvfb xauth x11-utils
   fonts-wqy-zenhei
   libcurl4-openssl-dev
-  libpcre2-dev
+  libpcre2-dev zlib1g-dev
   libopencc-dev opencc
   libsqlcipher-dev sqlcipher
   libgtest-dev libgmock-dev libbenchmark-dev

@@ -2,10 +2,8 @@
 // three sites over loopback HTTP: the pages must be matched by the patterns
 // and markers the program uses, and sign-in, sessions and sign-out must
 // behave like the member site.
-#define PCRE2_CODE_UNIT_WIDTH 8
 #include <curl/curl.h>
 #include <fcntl.h>
-#include <pcre2.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -22,6 +20,8 @@
 #include <gtest/gtest.h>
 
 #include "config/settings.h"
+#include "regex/regex_object.h"
+#include "text/convert.h"
 #include "text/gbk.h"
 
 extern char** environ;
@@ -30,50 +30,31 @@ namespace {
 
 using Groups = std::vector<std::string>;  // group 0 is the whole match
 
-// All matches of a pattern, as the program runs them: letter case ignored,
-// multi-line, global; "." stops only at a line feed. Pattern and subject are
-// UTF-8. A group that did not take part reads as the empty text.
+// All matches of a pattern, run by the program's own regular-expression
+// object with the options every page parser uses (letter case ignored,
+// multi-line, global). Pattern, subject and groups are UTF-8 here; the
+// object works on GBK, as the program does. Group 0 is the whole match.
 std::vector<Groups> matchAll(const std::string& pattern, const std::string& subject) {
   std::vector<Groups> out;
-  int err = 0;
-  PCRE2_SIZE errOffset = 0;
-  pcre2_compile_context* cc = pcre2_compile_context_create(nullptr);
-  pcre2_set_newline(cc, PCRE2_NEWLINE_LF);
-  pcre2_code* re = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(),
-                                 PCRE2_CASELESS | PCRE2_MULTILINE | PCRE2_UTF, &err, &errOffset, cc);
-  pcre2_compile_context_free(cc);
-  if (!re) {
+  vidorra::RegexObject re;
+  if (!re.execute(vidorra::gbkFromUtf8(pattern), vidorra::gbkFromUtf8(subject))) {
     ADD_FAILURE() << "pattern does not compile: " << pattern;
     return out;
   }
-  pcre2_match_data* md = pcre2_match_data_create_from_pattern(re, nullptr);
-  PCRE2_SIZE start = 0;
-  while (start <= subject.size()) {
-    const int rc = pcre2_match(re, reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(), start, 0, md,
-                               nullptr);
-    if (rc < 0) break;
-    const PCRE2_SIZE* ov = pcre2_get_ovector_pointer(md);
-    Groups g;
-    for (uint32_t i = 0; i < pcre2_get_ovector_count(md); ++i) {
-      if (ov[2 * i] == PCRE2_UNSET) g.emplace_back();
-      else g.push_back(subject.substr(ov[2 * i], ov[2 * i + 1] - ov[2 * i]));
-    }
+  const int groups = re.subMatchCount();
+  for (int i = 1; i <= re.matchCount(); ++i) {
+    Groups g{vidorra::utf8FromGbk(re.matchText(i))};
+    for (int k = 1; k <= groups; ++k) g.push_back(vidorra::utf8FromGbk(re.subMatchText(i, k)));
     out.push_back(std::move(g));
-    start = ov[1] > ov[0] ? ov[1] : ov[1] + 1;
   }
-  pcre2_match_data_free(md);
-  pcre2_code_free(re);
   return out;
 }
 
-// Text between the first start marker and the first end marker after it;
-// empty when either is missing.
+// Text between the first start marker and the first end marker after it,
+// through the program's own textBetween; empty when either is missing.
 std::string between(const std::string& text, const std::string& start, const std::string& end) {
-  const auto a = text.find(start);
-  if (a == std::string::npos) return {};
-  const auto b = text.find(end, a + start.size());
-  if (b == std::string::npos) return {};
-  return text.substr(a + start.size(), b - a - start.size());
+  std::string left = vidorra::gbkFromUtf8(start), right = vidorra::gbkFromUtf8(end);
+  return vidorra::utf8FromGbk(vidorra::textBetween(vidorra::gbkFromUtf8(text), left, right));
 }
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
