@@ -52,7 +52,8 @@ LinkLabel::LinkLabel(QWidget* parent) : QLabel(parent) {
   f.setUnderline(true);
   setFont(f);
   QPalette p = palette();
-  p.setColor(QPalette::WindowText, QColor(0x1a, 0x5f, 0xb4));
+  // Light link blue: the member card sits over the dark frame picture.
+  p.setColor(QPalette::WindowText, QColor(0x9c, 0xd8, 0xff));
   setPalette(p);
 }
 
