@@ -1,4 +1,5 @@
 #include "text/convert.h"
+#include "text/iconv_converter.h"
 
 #include <iconv.h>
 #include <opencc/opencc.h>
@@ -191,73 +192,21 @@ const char* iconvName(int codePage) {
   }
 }
 
-// An iconv descriptor for one direction, kept per thread: opening one is
-// costly and a descriptor carries state, so threads must not share one.
-class Iconv {
- public:
-  Iconv(const char* to, const char* from) : cd_(iconv_open(to, from)) {
-    if (cd_ == reinterpret_cast<iconv_t>(-1)) {
-      throw std::runtime_error(std::string("iconv cannot convert ") + from + " to " + to);
-    }
-  }
-  ~Iconv() { iconv_close(cd_); }
-  Iconv(const Iconv&) = delete;
-  Iconv& operator=(const Iconv&) = delete;
-
-  // Converts `in`. Where iconv rejects the input, onError(p, left) tells
-  // how many input bytes to drop (0 = stop converting) and `replacement`
-  // is written in their place.
-  template <typename OnError>
-  std::string run(std::string_view in, std::string_view replacement, OnError onError) {
-    std::string out;
-    out.resize(in.size() * 2 + 16);
-    char* src = const_cast<char*>(in.data());
-    std::size_t left = in.size();
-    std::size_t used = 0;
-    iconv(cd_, nullptr, nullptr, nullptr, nullptr);
-    while (left > 0) {
-      char* dst = out.data() + used;
-      std::size_t room = out.size() - used;
-      const std::size_t r = iconv(cd_, &src, &left, &dst, &room);
-      used = out.size() - room;
-      if (r != static_cast<std::size_t>(-1)) break;
-      if (errno == E2BIG) {
-        out.resize(out.size() * 2);
-        continue;
-      }
-      std::size_t skip = onError(reinterpret_cast<const uchar*>(src), left);
-      if (skip == 0) break;
-      if (skip > left) skip = left;
-      src += skip;
-      left -= skip;
-      if (out.size() - used < replacement.size() + 8) out.resize(out.size() * 2 + replacement.size());
-      out.replace(used, replacement.size(), replacement);
-      used += replacement.size();
-      iconv(cd_, nullptr, nullptr, nullptr, nullptr);
-    }
-    out.resize(used);
-    return out;
-  }
-
- private:
-  iconv_t cd_;
-};
-
-Iconv& toUtf16Converter(int codePage) {
+detail::Iconv& toUtf16Converter(int codePage) {
   if (codePage == 950) {
-    thread_local Iconv big5("UTF-16LE", "CP950");
+    thread_local detail::Iconv big5("UTF-16LE", "CP950");
     return big5;
   }
-  thread_local Iconv gbk("UTF-16LE", "CP936");
+  thread_local detail::Iconv gbk("UTF-16LE", "CP936");
   return gbk;
 }
 
-Iconv& fromUtf16Converter(int codePage) {
+detail::Iconv& fromUtf16Converter(int codePage) {
   if (codePage == 950) {
-    thread_local Iconv big5("CP950", "UTF-16LE");
+    thread_local detail::Iconv big5("CP950", "UTF-16LE");
     return big5;
   }
-  thread_local Iconv gbk("CP936", "UTF-16LE");
+  thread_local detail::Iconv gbk("CP936", "UTF-16LE");
   return gbk;
 }
 

@@ -1,4 +1,5 @@
 #include "text/gbk.h"
+#include "text/iconv_converter.h"
 
 #include <iconv.h>
 
@@ -41,59 +42,8 @@ std::size_t gbkSequenceLength(const unsigned char* p, std::size_t avail) {
   return 2;
 }
 
-// One iconv descriptor per thread and direction: opening one is costly and
-// a descriptor keeps shift state, so it must not be shared between threads.
-class Converter {
- public:
-  Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {
-    if (cd_ == reinterpret_cast<iconv_t>(-1)) {
-      throw std::runtime_error(std::string("iconv cannot convert ") + from + " to " + to);
-    }
-  }
-  ~Converter() { iconv_close(cd_); }
-  Converter(const Converter&) = delete;
-  Converter& operator=(const Converter&) = delete;
-
-  // Converts all of in; at a position iconv rejects, `skip` tells how many
-  // input bytes to drop and `replacement` is written in their place.
-  template <typename SkipFn>
-  std::string run(std::string_view in, std::string_view replacement, SkipFn skip) {
-    std::string out;
-    out.resize(in.size() * 2 + 16);
-    char* src = const_cast<char*>(in.data());
-    std::size_t srcLeft = in.size();
-    std::size_t used = 0;
-    iconv(cd_, nullptr, nullptr, nullptr, nullptr);
-    while (srcLeft > 0) {
-      char* dst = out.data() + used;
-      std::size_t dstLeft = out.size() - used;
-      const std::size_t r = iconv(cd_, &src, &srcLeft, &dst, &dstLeft);
-      used = out.size() - dstLeft;
-      if (r != static_cast<std::size_t>(-1)) break;
-      if (errno == E2BIG) {
-        out.resize(out.size() * 2);
-        continue;
-      }
-      // EILSEQ or EINVAL: an input sequence that cannot be converted.
-      std::size_t n = skip(reinterpret_cast<const unsigned char*>(src), srcLeft);
-      if (n == 0 || n > srcLeft) n = 1;
-      src += n;
-      srcLeft -= n;
-      if (out.size() - used < replacement.size() + 8) out.resize(out.size() * 2);
-      out.replace(used, replacement.size(), replacement);
-      used += replacement.size();
-      iconv(cd_, nullptr, nullptr, nullptr, nullptr);
-    }
-    out.resize(used);
-    return out;
-  }
-
- private:
-  iconv_t cd_;
-};
-
 std::string gbkFromUtf8Slow(std::string_view utf8) {
-  thread_local Converter conv("CP936", "UTF-8");
+  thread_local detail::Iconv conv("CP936", "UTF-8");
   return conv.run(utf8, "?", [](const unsigned char* p, std::size_t avail) {
     const std::size_t n = utf8SequenceLength(p, avail);
     return n == 0 ? std::size_t{1} : n;  // unrepresentable char or bad byte
@@ -101,7 +51,7 @@ std::string gbkFromUtf8Slow(std::string_view utf8) {
 }
 
 std::string utf8FromGbkSlow(std::string_view gbk) {
-  thread_local Converter conv("UTF-8", "CP936");
+  thread_local detail::Iconv conv("UTF-8", "CP936");
   return conv.run(gbk, "\xEF\xBF\xBD", [](const unsigned char* p, std::size_t avail) {
     const std::size_t n = gbkSequenceLength(p, avail);
     return n == 0 ? std::size_t{1} : n;
