@@ -11,6 +11,7 @@
 #include "skin/setup.h"
 #include "skin/skin_window.h"
 #include "text/gbk.h"
+#include "support/gui_events.h"
 #include "window/main_window.h"
 
 using namespace vidorra;
@@ -18,17 +19,8 @@ using namespace vidorra::skin;
 
 namespace {
 
-QString outputDir() {
-  const QString dir = QStringLiteral(VIDORRA_TEST_OUTPUT_DIR);
-  QDir().mkpath(dir);
-  return dir;
-}
-
-void sendMouse(QWidget* w, QEvent::Type type, QPoint pos, Qt::MouseButton button = Qt::NoButton,
-               Qt::MouseButtons buttons = Qt::NoButton) {
-  QMouseEvent e(type, QPointF(pos), QPointF(w->mapToGlobal(pos)), button, buttons, Qt::NoModifier);
-  QApplication::sendEvent(w, &e);
-}
+using test::outputDir;
+using test::sendMouse;
 
 class Dressing : public ::testing::Test {
  protected:
