@@ -17,5 +17,10 @@ case "$variant" in
 esac
 
 jobs=${VIDORRA_JOBS:-$(nproc)}
+# A compiler cache, when the machine has one, makes rebuilds in other
+# checkouts of the same tree cheap.
+if command -v ccache >/dev/null 2>&1; then
+  flags+=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+fi
 cmake -S . -B "$dir" -G Ninja "${flags[@]}" "$@" >/dev/null
 cmake --build "$dir" -j "$jobs"
