@@ -457,3 +457,41 @@ TEST(Aria2Rpc, Answers) {
   EXPECT_FALSE(aria2::isGid(json(12)));
   EXPECT_FALSE(aria2::isGid(json("OK")));
 }
+
+TEST(Links, AnyBytesGiveSafeNamesAndPrintableAddresses) {
+  // Random names and links (GBK lead bytes, dots, slashes, control bytes
+  // and wrapper prefixes mixed in): whatever a page sends, a file name has
+  // no separator, no "..", no control character and at most 255 bytes, and
+  // an exported address is printable ASCII without blanks.
+  std::uint64_t state = 0x9E3779B97F4A7C15ull;
+  const auto next = [&] {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    return state;
+  };
+  const char pieces[] = {'.', '/', '\\', '\0', '\n', '\r', '\t', ' ', 'a', 'Z', '%', '\x7F',
+                         '\x80', '\x81', '\xB5', '\xFE', '\xFF', '\x40', '\xA1'};
+  const std::string prefixes[] = {"", "thunder://", "flashget://", "qqdl://", "http://", "ed2k://"};
+  for (int round = 0; round < 20000; ++round) {
+    std::string s = prefixes[next() % std::size(prefixes)];
+    const std::size_t length = next() % (round % 100 == 0 ? 4000 : 40);
+    for (std::size_t i = 0; i < length; ++i)
+      s += next() % 3 == 0 ? static_cast<char>(next() & 0xFF) : pieces[next() % std::size(pieces)];
+    if (next() % 4 == 0) s = prefixes[1 + next() % 3] + encodeBase64(next() % 2 ? "AA" + s + "ZZ" : s);
+
+    if (const auto name = safeFileName(s)) {
+      ASSERT_FALSE(name->empty());
+      ASSERT_LE(name->size(), kMaxFileNameBytes);
+      ASSERT_EQ(name->find_first_of(std::string("/\\\0", 3)), std::string::npos) << *name;
+      ASSERT_EQ(name->find(".."), std::string::npos) << *name;
+      ASSERT_NE(name->front(), '.');
+      for (const char c : *name) ASSERT_FALSE(static_cast<unsigned char>(c) < 0x20 || c == 0x7F) << *name;
+      ASSERT_EQ(utf8FromGbk(gbkFromUtf8(*name)), *name);  // whole UTF-8 characters
+    }
+    const std::string real = realAddress(s);
+    const std::string exported = exportedAddress(real);
+    for (const char c : exported) ASSERT_TRUE(c > 0x20 && c < 0x7F) << exported;
+    if (decodeLink(s).decoded) ASSERT_TRUE(aria2CanFetch(exported)) << exported;
+  }
+}
