@@ -363,6 +363,11 @@ TEST_F(LinkMenu, SendAddsTheTickedLinksOnABackgroundTaskAndReportsInTheStatusBar
   EXPECT_EQ(status(), kVersion + "  aria2：已添加 5 个链接，2 个未发送（ed2k、thunder 链接 aria2 无法下载）");
   EXPECT_TRUE(boxes->boxes().empty());
   EXPECT_EQ(downloadsInAria2(), 5u);
+  // The files are in aria2's folder with the bytes the site serves.
+  const int id = Site::linkDemoId(Site::kThunderEntry);
+  for (int i = 1; i <= 4; ++i)
+    EXPECT_EQ(readAll(aria->directory + "/第0" + std::to_string(i) + "集.mp4"), site->downloadFile(id, i)) << i;
+  EXPECT_EQ(readAll(aria->directory + "/Lesson05_Review.mp4"), site->downloadFile(id, 5));
   save(windowPicture().copy(0, 380, 737, 64), "status_bar");
 
   // The next load brings back the version text alone.

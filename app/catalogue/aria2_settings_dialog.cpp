@@ -106,6 +106,13 @@ void Aria2SettingsDialog::accept() {
     addressEdit->setFocus();
     return;
   }
+  if (!s.secretFile.empty() && s.secretFile[0] != '/') {
+    // The program may start from any folder: a relative name would point
+    // somewhere else each time.
+    showError("密钥文件须写完整路径（以 / 开头）。");
+    secretFileEdit->setFocus();
+    return;
+  }
   if (!secret.empty()) {
     if (s.secretFile.empty()) s.secretFile = aria2::defaultSecretFilePath();
     std::string error;

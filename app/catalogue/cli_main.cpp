@@ -366,8 +366,10 @@ int runLinks(const Arguments& a) {
 }
 
 // Text from outside (aria2's messages) on a terminal: control characters,
-// which could steer the terminal, become "?".
+// which could steer the terminal, become "?", and a long text is cut.
 std::string printable(std::string s) {
+  constexpr std::size_t kMax = 300;
+  if (s.size() > kMax) s = s.substr(0, kMax) + "...";
   for (char& c : s)
     if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
   return s;

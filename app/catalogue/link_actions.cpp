@@ -10,6 +10,7 @@
 #include <QListWidget>
 #include <QMenu>
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
 
