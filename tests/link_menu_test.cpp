@@ -263,6 +263,10 @@ TEST_F(LinkMenu, LinkItemsNeedATickedLinkAndTickingWorksOnLinksOnly) {
   actions = popUp();
   for (const char* link : {"链接菜单_复制", "链接菜单_保存", "链接菜单_发送"}) EXPECT_TRUE(actions.at(link)->isEnabled());
   save(menu->grab().toImage(), "menu");
+  // The detail page with the menu over it, as the screen shows them.
+  QImage page = windowPicture();
+  QPainter(&page).drawImage(menu->pos() - w->pos(), menu->grab().toImage());
+  save(page, "menu_over_detail_page");
   menu->hide();
   EXPECT_TRUE(boxes->boxes().empty());
 }
