@@ -5,6 +5,7 @@
 #include <map>
 
 #include "core/categories.h"
+#include "text/gbk.h"
 #include "random.h"
 
 namespace demo {
@@ -140,6 +141,29 @@ std::string percentEncode(const std::string& s) {
   return o;
 }
 
+std::string base64(const std::string& bytes) {
+  static const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  for (std::size_t i = 0; i < bytes.size(); i += 3) {
+    std::uint32_t v = static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i])) << 16;
+    if (i + 1 < bytes.size()) v |= static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i + 1])) << 8;
+    if (i + 2 < bytes.size()) v |= static_cast<unsigned char>(bytes[i + 2]);
+    out += alphabet[(v >> 18) & 63];
+    out += alphabet[(v >> 12) & 63];
+    out += i + 1 < bytes.size() ? alphabet[(v >> 6) & 63] : '=';
+    out += i + 2 < bytes.size() ? alphabet[v & 63] : '=';
+  }
+  return out;
+}
+
+// The wrappers download tools put around an address. The tools write the
+// address in GBK, so a Chinese file name is wrapped as its GBK bytes.
+std::string thunder(const std::string& gbkAddress) { return "thunder://" + base64("AA" + gbkAddress + "ZZ"); }
+std::string flashget(const std::string& gbkAddress) {
+  return "flashget://" + base64("[FLASHGET]" + gbkAddress + "[FLASHGET]") + "&vidorra";
+}
+std::string qqdl(const std::string& gbkAddress) { return "qqdl://" + base64(gbkAddress); }
+
 std::string categoryName(int catalogue) {
   for (const auto& c : vidorra::categoryTable())
     if (c.catalogueNumber == catalogue) {
@@ -239,6 +263,24 @@ std::vector<ListRow> CatalogueSite::rows(int catalogue, int page) const {
     }
     out.push_back(std::move(row));
   }
+  if (catalogue == kLinkDemoCatalogue && page == 1) {
+    // The link demo entries come last, with the date of the row before.
+    const char* titles[] = {
+        "迅雷专用链接 thunder 示例 Premiere剪辑教程[MP4]",
+        "快车专用链接 FlashGet 示例 After Effects片头[FLV]",
+        "旋风专用链接 qqdl 示例 Vegas Pro 10入门[AVI]",
+        "aria2 批量下载示例 EDIUS 5 共24集[MP4]",
+        "链接名称检验 Link names 示例[RAR]",
+    };
+    for (int entry = kFirstLinkDemoEntry; entry <= kLastLinkDemoEntry; ++entry) {
+      ListRow row;
+      row.id = encodeId(catalogue, page, entry);
+      row.date = out.empty() ? "2010-12-01" : out.back().date;
+      row.title = titles[entry - kFirstLinkDemoEntry];
+      row.size = entry == kManyLinksEntry ? "2.6 KB" : "1.0 KB";
+      out.push_back(std::move(row));
+    }
+  }
   return out;
 }
 
@@ -290,6 +332,9 @@ std::optional<ListRow> CatalogueSite::entry(int catalogue, int id) const {
 }
 
 std::vector<CatalogueSite::Link> CatalogueSite::links(int catalogue, int id, const ListRow& row) const {
+  if (catalogue == kLinkDemoCatalogue && id % 100000 >= 100 + kFirstLinkDemoEntry &&
+      id % 100000 <= 100 + kLastLinkDemoEntry)
+    return linkDemoLinks(id);
   std::vector<Link> out;
   // The fourth entry of every category's first page has no download links.
   if (id % 100000 == 103) return out;
@@ -336,6 +381,73 @@ std::vector<CatalogueSite::Link> CatalogueSite::links(int catalogue, int id, con
     out.push_back(std::move(l));
   }
   (void)catalogue;
+  return out;
+}
+
+std::vector<CatalogueSite::Link> CatalogueSite::linkDemoLinks(int id) const {
+  std::vector<Link> out;
+  const int entry = id % 100;
+  const std::string down = selfBase_ + "/down/" + std::to_string(id) + "/";
+  const auto file = [&](int number) { return down + std::to_string(number) + "/"; };
+  const auto size = [&](int number) { return std::to_string(downloadFile(id, number).size()) + " B"; };
+  const auto add = [&](std::string address, std::string name, int number) {
+    out.push_back({std::move(address), std::move(name), number > 0 ? size(number) : std::string("8.8 MB")});
+  };
+  const std::string ed2k = "ed2k://|file|";
+  switch (entry) {
+    case kThunderEntry:
+    case kFlashgetEntry:
+    case kQqdlEntry: {
+      const auto wrap = [&](const std::string& gbk) {
+        return entry == kThunderEntry ? thunder(gbk) : entry == kFlashgetEntry ? flashget(gbk) : qqdl(gbk);
+      };
+      for (int i = 1; i <= 4; ++i) {
+        const std::string name = "第" + twoDigits(i) + "集.mp4";
+        add(wrap(file(i) + vidorra::gbkFromUtf8(name)), name, i);
+      }
+      add(wrap(file(5) + "Lesson05_Review.mp4"), "Lesson05_Review.mp4", 5);
+      add(ed2k + "第06集.mp4|9227468|0123456789ABCDEF0123456789ABCDEF|/", "第06集.mp4", 0);
+      // A wrapper that does not decode stays as it is.
+      const std::string broken = entry == kThunderEntry ? "thunder://QUFodHRwOi8v%%%" : entry == kFlashgetEntry
+                                                             ? "flashget://" + base64("http://no-markers/x.mp4")
+                                                             : "qqdl://" + base64("AAZZ");
+      add(broken, "损坏的链接.mp4", 0);
+      break;
+    }
+    case kManyLinksEntry:
+      for (int i = 1; i <= 24; ++i) {
+        const std::string name = "EDIUS教程第" + twoDigits(i) + "集.mp4";
+        const std::string gbk = file(i) + vidorra::gbkFromUtf8(name);
+        switch (i % 4) {
+          case 1: add(thunder(gbk), name, i); break;
+          case 2: add(flashget(gbk), name, i); break;
+          case 3: add(qqdl(gbk), name, i); break;
+          default: add(file(i) + percentEncode(name), name, i); break;
+        }
+      }
+      add(ed2k + "EDIUS.Plugins.rar|9227468|FEDCBA9876543210FEDCBA9876543210|/", "EDIUS.Plugins.rar", 0);
+      add(ed2k + "EDIUS.Extras.rar|4113632|00112233445566778899AABBCCDDEEFF|/", "EDIUS.Extras.rar", 0);
+      break;
+    default: {
+      // Names no file may be called as they stand.
+      std::string longName;
+      while (longName.size() < 4096) longName += "超长文件名";
+      const std::string names[] = {
+          "../../escape.mp4", "a/b\\c.mp4", longName + ".mp4", "tab\tand\x01" "bell.mp4", "..", "...", " ",
+          "正常名称.mp4"};
+      int number = 0;
+      for (const std::string& name : names) {
+        ++number;
+        add(file(number) + "n" + std::to_string(number), name, number);
+      }
+      // Half a GBK character at the end of a wrapped address.
+      ++number;
+      add(thunder(file(number) + "half" + "\xB5"), "半个字.mp4", number);
+      // An address aria2 refuses ("No URI to download.").
+      add("http://[::1/broken", "坏地址.mp4", 0);
+      break;
+    }
+  }
   return out;
 }
 

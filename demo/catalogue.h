@@ -31,6 +31,15 @@ class CatalogueSite {
   // The category whose list pages answer slowly.
   static constexpr int kSlowCatalogue = 189;
 
+  // The category whose first page ends with the entries of wrapped links
+  // (thunder://, flashget://, qqdl://), the entry with many links aria2
+  // can fetch and the entry with hostile link names; their row numbers.
+  static constexpr int kLinkDemoCatalogue = 202;
+  enum LinkDemoEntry { kThunderEntry = 90, kFlashgetEntry, kQqdlEntry, kManyLinksEntry, kHostileNamesEntry };
+  static constexpr int kFirstLinkDemoEntry = kThunderEntry, kLastLinkDemoEntry = kHostileNamesEntry;
+  // Entry number of one of them.
+  static int linkDemoId(LinkDemoEntry entry) { return kLinkDemoCatalogue * 100000 + 100 + entry; }
+
   int pageCount(int catalogue) const;  // 0 for an unknown catalogue number
   std::vector<ListRow> rows(int catalogue, int page) const;
 
@@ -48,6 +57,7 @@ class CatalogueSite {
   };
   std::optional<ListRow> entry(int catalogue, int id) const;
   std::vector<Link> links(int catalogue, int id, const ListRow& row) const;
+  std::vector<Link> linkDemoLinks(int id) const;
 
   std::uint64_t seed_;
   std::string selfBase_;

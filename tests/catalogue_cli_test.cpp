@@ -10,6 +10,7 @@
 #include "catalogue.h"  // the demo site's content generator
 #include "config/settings.h"
 #include "demo_process.h"
+#include "links/real_address.h"
 #include "text/gbk.h"
 
 using namespace vidorra;
@@ -142,10 +143,20 @@ TEST_F(CliTest, DetailAndLinks) {
   }
   ASSERT_FALSE(addresses.empty());
 
+  // The links as they leave the program: non-ASCII characters as
+  // percent-encoded UTF-8 (the demo's ed2k links carry Chinese names).
+  std::vector<std::string> exported;
+  for (const std::string& a : addresses) exported.push_back(links::exportedAddress(gbkFromUtf8(a)));
+  EXPECT_NE(exported, addresses);
   const auto links = cli({"links", "--url", path});
   ASSERT_EQ(links.status, 0) << links.err;
-  EXPECT_EQ(lines(links.out), addresses);
-  EXPECT_EQ(json::parse(cli({"links", "--url", path, "--json"}).out), json(addresses));
+  EXPECT_EQ(lines(links.out), exported);
+  const json linksDoc = json::parse(cli({"links", "--url", path, "--json"}).out);
+  ASSERT_EQ(linksDoc.size(), addresses.size());
+  for (std::size_t i = 0; i < addresses.size(); ++i) {
+    EXPECT_EQ(linksDoc[i]["address"], addresses[i]);
+    EXPECT_EQ(linksDoc[i]["real"], exported[i]);
+  }
 
   const auto detail = cli({"detail", "--url", path, "--json"});
   ASSERT_EQ(detail.status, 0) << detail.err;

@@ -341,9 +341,10 @@ TEST(DetailLinks, AddressesAndItemsStayAligned) {
                                 linkRow("http://h/down/1/3/y", "第03集.rmvb", "30.0 MB");
   const auto links = parseDetailLinks(g(detailPage(true, true, "", downloads)));
   EXPECT_EQ(links, (std::vector<DetailLink>{
-                       {"ed2k://|file|Part01.rmvb|1|A|/", g("Part01.rmvb          | 10.0 MB")},
-                       {"http://h/down/1/2/x.mp4", g("Lesson02_Introduction.m...      | 20.0 MB")},
-                       {"http://h/down/1/3/y", g("第03集.rmvb          | 30.0 MB")},
+                       {"ed2k://|file|Part01.rmvb|1|A|/", g("Part01.rmvb          | 10.0 MB"), "Part01.rmvb"},
+                       {"http://h/down/1/2/x.mp4", g("Lesson02_Introduction.m...      | 20.0 MB"),
+                        "Lesson02_Introduction.mp4"},
+                       {"http://h/down/1/3/y", g("第03集.rmvb          | 30.0 MB"), g("第03集.rmvb")},
                    }));
   EXPECT_TRUE(parseDetailLinks(g(detailPage(true, true, "", ""))).empty());
   // One space after "<td" is another table.

@@ -3,6 +3,7 @@
 #include <QPushButton>
 
 #include "catalogue/catalogue_window.h"
+#include "catalogue/link_actions.h"
 #include "catalogue/parse.h"
 #include "config/settings.h"
 #include "core/categories.h"
@@ -158,6 +159,7 @@ const std::string& routeHelpText() {
 }
 
 void loadListPage(MainWindow& w, const std::string& address) {
+  showLinkStatus(w, "");  // a load brings back the version text alone
   QWidget* lv = w.超级列表框_列表读取;
   ui::listview::deleteAllRows(lv);
   const std::string page = catalogueText(visitPage(address));
@@ -190,9 +192,11 @@ void resetDetailPage(MainWindow& w) {
   ui::checklist::removeAll(w.读_选择列表框_下载链接);
   ui::setTicked(w.读_选择框_下载链接, false);
   programState().downloadLinks.clear();
+  programState().downloadLinkNames.clear();
 }
 
 void loadEntryDetail(MainWindow& w, const std::string& address) {
+  showLinkStatus(w, "");  // a load brings back the version text alone
   ProgramState& state = programState();
   state.detailPageText = catalogueText(visitPage(address));
   ui::setText(w.按钮_加载, "代码处理,代码加载中..."_gbk);
@@ -204,6 +208,7 @@ void loadEntryDetail(MainWindow& w, const std::string& address) {
   ui::setText(w.读_编辑框_内容, cleanDetailContent(content));
   for (DetailLink& link : parseDetailLinks(state.detailPageText)) {
     state.downloadLinks.push_back(std::move(link.address));
+    state.downloadLinkNames.push_back(std::move(link.name));
     ui::checklist::addItem(w.读_选择列表框_下载链接, link.item);
   }
 }
@@ -224,6 +229,7 @@ void installCatalogueHandlers(MainWindow& w) {
   ui::onLeftRelease(w.按钮_输出复制, [window] { generateOrCopyReleased(*window); });
   QObject::connect(w.按钮2, &QPushButton::clicked, window, [window] { ui::setCurrentPage(window->高级选择夹1, 0); });
   QObject::connect(w.按钮3, &QPushButton::clicked, window, [window] { ui::setCurrentPage(window->高级选择夹1, 0); });
+  installLinkMenu(w);
 }
 
 }  // namespace vidorra

@@ -2,12 +2,14 @@
 //
 // Reads the program's settings file, fetches catalogue pages with the same
 // visitPage and parses them with the same functions as the window, and
-// prints UTF-8 text or one JSON document. Exit codes: 0 success, 1 a page
-// could not be fetched, 2 bad arguments.
+// prints UTF-8 text or one JSON document; hands an entry's links to aria2.
+// Exit codes: 0 success, 1 a page could not be fetched (or a file could not
+// be written, or a link was not added to aria2), 2 bad arguments.
 #include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 #include <optional>
@@ -15,6 +17,8 @@
 #include <vector>
 
 #include "catalogue/parse.h"
+#include "links/aria2_client.h"
+#include "links/link_export.h"
 #include "config/settings.h"
 #include "core/categories.h"
 #include "http/visit_page.h"
@@ -27,6 +31,7 @@ using json = nlohmann::json;
 
 constexpr int kOk = 0;
 constexpr int kFetchFailed = 1;
+constexpr int kFailed = 1;  // a file not written, a link not added
 constexpr int kBadArguments = 2;
 
 constexpr const char* kUsage =
@@ -41,14 +46,32 @@ constexpr const char* kUsage =
     "                                   removed)\n"
     "  detail --url URL                 an entry's cleaned content, then each link's item\n"
     "                                   text and address\n"
-    "  links --url URL                  only the download addresses, one a line\n"
+    "  links --url URL [--format text|aria2|json] [--output FILE]\n"
+    "                                   an entry's download links: text, one real address\n"
+    "                                   a line (the default); aria2, an input file for\n"
+    "                                   aria2c -i; json, item, name, address and real\n"
+    "                                   address of each link\n"
+    "  send --url URL [--aria2 ADDRESS] [--secret-file FILE] [--dir DIR]\n"
+    "                                   hands an entry's links to aria2 over JSON-RPC;\n"
+    "                                   prints GID<TAB>address for each added link and\n"
+    "                                   -<TAB>address<TAB>reason for each other one\n"
     "\n"
-    "  --category N   category index from 1 to 49 (see: vidorra-cli categories)\n"
-    "  --url URL      a full address, or one beginning with / on the catalogue site\n"
-    "  --json         print one JSON document instead of text\n"
+    "  --category N        category index from 1 to 49 (see: vidorra-cli categories)\n"
+    "  --url URL           a full address, or one beginning with / on the catalogue site\n"
+    "  --json              print one JSON document instead of text (links: --format json)\n"
+    "  --output FILE       write the file whole (or not at all) instead of printing\n"
+    "  --aria2 ADDRESS     aria2's JSON-RPC address (setting Aria2RpcAddress,\n"
+    "                      default http://127.0.0.1:6800/jsonrpc)\n"
+    "  --secret-file FILE  a file of your own, mode 0600, whose first line is aria2's\n"
+    "                      secret (setting Aria2SecretFile; the secret is never taken\n"
+    "                      from the command line)\n"
+    "  --dir DIR           aria2's download folder (setting Aria2Directory)\n"
     "\n"
+    "Real addresses: thunder://, flashget:// and qqdl:// links are decoded; non-ASCII\n"
+    "characters are written as percent-encoded UTF-8.\n"
     "The settings come from settings.ini beside the program, or the file named by\n"
-    "VIDORRA_SETTINGS. Exit status: 0 done, 1 a page could not be fetched, 2 bad arguments.\n";
+    "VIDORRA_SETTINGS. Exit status: 0 done, 1 a page could not be fetched, a file could\n"
+    "not be written or a link was not added to aria2, 2 bad arguments.\n";
 
 struct Arguments {
   std::string command;
@@ -57,6 +80,11 @@ struct Arguments {
   int route = 1;
   bool routeGiven = false;
   bool json = false;
+  std::optional<std::string> format;
+  std::optional<std::string> output;
+  std::optional<std::string> aria2;
+  std::optional<std::string> secretFile;
+  std::optional<std::string> dir;
 };
 
 int usageError(const std::string& message) {
@@ -76,50 +104,133 @@ std::optional<int> parseIndex(const std::string& s, int max) {
   return v;
 }
 
+// One option: its name, whether a value follows it, and what it does with
+// that value (an error text, or empty when it is fine).
+struct OptionSpec {
+  const char* name;
+  bool takesValue;
+  std::string (*apply)(Arguments& a, const std::string& value);
+};
+
+std::string setText(std::optional<std::string>& field, const std::string& value, const char* what) {
+  if (value.empty()) return std::string(what);
+  field = value;
+  return {};
+}
+
+const std::vector<OptionSpec>& optionSpecs() {
+  static const std::vector<OptionSpec> specs = {
+      {"--json", false, [](Arguments& a, const std::string&) { a.json = true; return std::string(); }},
+      {"--category", true,
+       [](Arguments& a, const std::string& v) {
+         const auto n = parseIndex(v, 9999);
+         if (!n || *n < 1 || *n > 49) return "unknown category index '" + v + "' (1 to 49)";
+         a.category = *n;
+         return std::string();
+       }},
+      {"--url", true,
+       [](Arguments& a, const std::string& v) {
+         if (v.find_first_not_of(' ') == std::string::npos) return std::string("--url needs an address");
+         a.url = v;
+         return std::string();
+       }},
+      {"--route", true,
+       [](Arguments& a, const std::string& v) {
+         const auto n = parseIndex(v, 9999);
+         if (!n || *n < 1 || *n > 3) return "unknown route '" + v + "' (1, 2 or 3)";
+         a.route = *n;
+         a.routeGiven = true;
+         return std::string();
+       }},
+      {"--format", true,
+       [](Arguments& a, const std::string& v) {
+         if (!links::exportFormatNamed(v)) return "unknown format '" + v + "' (text, aria2 or json)";
+         a.format = v;
+         return std::string();
+       }},
+      {"--output", true,
+       [](Arguments& a, const std::string& v) { return setText(a.output, v, "--output needs a file name"); }},
+      {"--aria2", true,
+       [](Arguments& a, const std::string& v) {
+         if (!aria2::isRpcAddress(v)) return "--aria2 needs an http:// or https:// address, not '" + v + "'";
+         a.aria2 = v;
+         return std::string();
+       }},
+      {"--secret-file", true,
+       [](Arguments& a, const std::string& v) { return setText(a.secretFile, v, "--secret-file needs a file name"); }},
+      {"--dir", true, [](Arguments& a, const std::string& v) { return setText(a.dir, v, "--dir needs a folder"); }},
+  };
+  return specs;
+}
+
+// The options each command takes. A new command or option is one line here
+// (and one in optionSpecs).
+struct CommandSpec {
+  const char* name;
+  std::vector<std::string> options;
+  bool needsUrl;
+};
+
+const std::vector<CommandSpec>& commandSpecs() {
+  static const std::vector<CommandSpec> specs = {
+      {"categories", {"--json"}, false},
+      {"list", {"--category", "--url", "--route", "--json"}, false},
+      {"detail", {"--url", "--json"}, true},
+      {"links", {"--url", "--format", "--output", "--json"}, true},
+      {"send", {"--url", "--aria2", "--secret-file", "--dir"}, true},
+  };
+  return specs;
+}
+
+// "takes --url only", "takes --url, --format and --output only".
+std::string takesOnly(const CommandSpec& c) {
+  std::vector<std::string> shown;
+  for (const std::string& o : c.options)
+    if (o != "--json") shown.push_back(o);
+  if (shown.empty()) return c.name + std::string(" takes no options but --json");
+  std::string list;
+  for (std::size_t i = 0; i < shown.size(); ++i) {
+    if (i > 0) list += i + 1 == shown.size() ? " and " : ", ";
+    list += shown[i];
+  }
+  return c.name + std::string(" takes ") + list + " only";
+}
+
 // Parses argv into a; returns 0 when the arguments are fine, else the exit
 // status after printing the reason.
 int parseArguments(int argc, char** argv, Arguments& a) {
   if (argc < 2) return usageError("no command given");
   a.command = argv[1];
-  if (a.command != "categories" && a.command != "list" && a.command != "detail" && a.command != "links")
-    return usageError("unknown command '" + a.command + "'");
+  const CommandSpec* command = nullptr;
+  for (const CommandSpec& c : commandSpecs())
+    if (a.command == c.name) command = &c;
+  if (!command) return usageError("unknown command '" + a.command + "'");
   for (int i = 2; i < argc; ++i) {
     const std::string opt = argv[i];
-    const auto value = [&](std::string& out) {
-      if (i + 1 >= argc) return false;
-      out = argv[++i];
-      return true;
-    };
-    std::string v;
-    if (opt == "--json") {
-      a.json = true;
-    } else if (opt == "--category") {
-      if (!value(v)) return usageError("--category needs a category index");
-      const auto n = parseIndex(v, 9999);
-      if (!n || *n < 1 || *n > 49) return usageError("unknown category index '" + v + "' (1 to 49)");
-      a.category = *n;
-    } else if (opt == "--url") {
-      if (!value(v)) return usageError("--url needs an address");
-      a.url = v;
-    } else if (opt == "--route") {
-      if (!value(v)) return usageError("--route needs 1, 2 or 3");
-      const auto n = parseIndex(v, 9999);
-      if (!n || *n < 1 || *n > 3) return usageError("unknown route '" + v + "' (1, 2 or 3)");
-      a.route = *n;
-      a.routeGiven = true;
-    } else {
-      return usageError("unknown argument '" + opt + "'");
+    if (opt == "--secret" || opt.rfind("--secret=", 0) == 0)
+      return usageError("the secret is read only from a file (--secret-file FILE), never from the command line");
+    const OptionSpec* spec = nullptr;
+    for (const OptionSpec& o : optionSpecs())
+      if (opt == o.name) spec = &o;
+    if (!spec) return usageError("unknown argument '" + opt + "'");
+    if (std::find(command->options.begin(), command->options.end(), opt) == command->options.end())
+      return usageError(takesOnly(*command));
+    std::string value;
+    if (spec->takesValue) {
+      if (i + 1 >= argc) {
+        if (opt == "--category") return usageError("--category needs a category index");
+        if (opt == "--url") return usageError("--url needs an address");
+        if (opt == "--route") return usageError("--route needs 1, 2 or 3");
+        return usageError(opt + " needs a value");
+      }
+      value = argv[++i];
     }
+    if (const std::string problem = spec->apply(a, value); !problem.empty()) return usageError(problem);
   }
-  const bool isList = a.command == "list";
-  if (a.command == "categories" && (a.category || a.url || a.routeGiven))
-    return usageError("categories takes no --category, --url or --route");
-  if (!isList && (a.category || a.routeGiven) && a.command != "categories")
-    return usageError(a.command + " takes --url only");
-  if (isList && a.category && a.url) return usageError("list takes --category or --url, not both");
-  if (isList && !a.category && !a.url) return usageError("list needs --category N or --url URL");
-  if ((a.command == "detail" || a.command == "links") && !a.url) return usageError(a.command + " needs --url URL");
-  if (a.url && a.url->find_first_not_of(' ') == std::string::npos) return usageError("--url needs an address");
+  if (a.command == "list" && a.category && a.url) return usageError("list takes --category or --url, not both");
+  if (a.command == "list" && !a.category && !a.url) return usageError("list needs --category N or --url URL");
+  if (command->needsUrl && !a.url) return usageError(a.command + " needs --url URL");
+  if (a.json && a.format && *a.format != "json") return usageError("--json and --format " + *a.format + " disagree");
   return kOk;
 }
 
@@ -208,20 +319,10 @@ int runList(const Arguments& a) {
   return kOk;
 }
 
-int runDetail(const Arguments& a, bool linksOnly) {
+int runDetail(const Arguments& a) {
   std::string text;
   if (!fetchPage(resolveAddress(*a.url), text)) return kFetchFailed;
   const Settings& s = settings();
-  if (linksOnly) {
-    const std::vector<DetailLink> links = parseDetailLinks(text);
-    json doc = json::array();
-    for (const DetailLink& l : links) {
-      if (a.json) doc.push_back(out(l.address));
-      else std::cout << out(l.address) << '\n';
-    }
-    if (a.json) print(doc);
-    return kOk;
-  }
   const DetailPage page = parseDetailPage(text, s.detailAdScriptAddress, s.detailSelectScriptAddress);
   if (a.json) {
     json links = json::array();
@@ -236,6 +337,131 @@ int runDetail(const Arguments& a, bool linksOnly) {
   return kOk;
 }
 
+// The download links of the entry at a.url; false (after a message) when
+// the page cannot be fetched.
+bool fetchLinks(const Arguments& a, std::vector<links::ExportLink>& result) {
+  std::string text;
+  if (!fetchPage(resolveAddress(*a.url), text)) return false;
+  for (DetailLink& l : parseDetailLinks(text))
+    result.push_back({std::move(l.item), std::move(l.name), std::move(l.address)});
+  return true;
+}
+
+int runLinks(const Arguments& a) {
+  std::vector<links::ExportLink> found;
+  if (!fetchLinks(a, found)) return kFetchFailed;
+  const links::ExportFormat format =
+      a.json ? links::ExportFormat::json : links::exportFormatNamed(a.format.value_or("text")).value();
+  const std::string text = links::exportText(format, found);
+  if (!a.output) {
+    std::cout << text;
+    return kOk;
+  }
+  std::string error;
+  if (!links::writeFileAtomically(*a.output, text, &error)) {
+    std::cerr << "vidorra-cli: could not write " << error << "\n";
+    return kFailed;
+  }
+  return kOk;
+}
+
+// Text from outside (aria2's messages) on a terminal: control characters,
+// which could steer the terminal, become "?", and a long text is cut.
+std::string printable(std::string s) {
+  constexpr std::size_t kMax = 300;
+  if (s.size() > kMax) s = s.substr(0, kMax) + "...";
+  for (char& c : s)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  return s;
+}
+
+std::string secretProblemText(const std::string& path, const aria2::SecretRead& r) {
+  const std::string file = "secret file " + printable(path);
+  switch (r.problem) {
+    case aria2::SecretProblem::cannotOpen: return file + " cannot be read: " + r.detail;
+    case aria2::SecretProblem::notAFile: return file + " is not a regular file";
+    case aria2::SecretProblem::notOwned: return file + " belongs to another user; it must be a file of your own";
+    case aria2::SecretProblem::openToOthers:
+      return file + " may be read or written by others (mode " + r.detail + "); make it mode 0600 (chmod 600)";
+    case aria2::SecretProblem::empty: return file + " is empty; its first line must be the secret";
+    case aria2::SecretProblem::tooLong: return file + ": the secret is longer than 4096 bytes";
+    case aria2::SecretProblem::none: break;
+  }
+  return {};
+}
+
+// Why a link was left out, for its output line.
+std::string leftOutReason(const std::string& scheme) {
+  if (scheme.empty()) return "not an address aria2 fetches";
+  if (scheme == "thunder" || scheme == "flashget" || scheme == "qqdl")
+    return "the " + scheme + " link does not decode to an address";
+  return scheme + " links are not fetched by aria2";
+}
+
+// Why a link was not added, for its output line.
+std::string notAddedReason(const aria2::LinkOutcome& o) {
+  switch (o.failure) {
+    case aria2::Failure::unreachable: return "not added: aria2 did not answer";
+    case aria2::Failure::timedOut: return "not added: aria2 did not answer within 10 seconds";
+    case aria2::Failure::cancelled: return "not added: the send was stopped";
+    case aria2::Failure::unauthorized: return "not added: aria2 refused the secret";
+    case aria2::Failure::errorAnswer: return "not added: aria2 answered with an error: " + printable(o.detail);
+    case aria2::Failure::badAnswer: return "not added: the answer was not aria2's (" + printable(o.detail) + ")";
+    case aria2::Failure::badAddress: return "not added: the aria2 address is not an http(s) address";
+    case aria2::Failure::none: break;
+  }
+  return "not added";
+}
+
+std::string failureText(const std::string& address, const aria2::SendReport& r) {
+  const std::string at = "aria2 at " + printable(address);
+  switch (r.failure) {
+    case aria2::Failure::unreachable: return at + " did not answer; is it running with --enable-rpc?";
+    case aria2::Failure::timedOut: return at + " did not answer within 10 seconds";
+    case aria2::Failure::cancelled: return "the send was stopped";
+    case aria2::Failure::unauthorized:
+      return at + " refused the secret; check the secret file (--secret-file or the setting Aria2SecretFile)";
+    case aria2::Failure::errorAnswer: return at + " answered with an error: " + printable(r.detail);
+    case aria2::Failure::badAnswer:
+      return printable(address) + " did not answer like aria2 (HTTP " + std::to_string(r.httpStatus) + ": " +
+             printable(r.detail) + ")";
+    case aria2::Failure::badAddress: return printable(address) + " is not an http:// or https:// address";
+    case aria2::Failure::none: break;
+  }
+  return {};
+}
+
+int runSend(const Arguments& a) {
+  const aria2::Settings saved = aria2::loadSettings(settingsFilePath(programDirectory()));
+  aria2::SendOptions options;
+  options.rpcAddress = a.aria2.value_or(saved.rpcAddress);
+  options.directory = a.dir.value_or(saved.directory);
+  if (!aria2::isRpcAddress(options.rpcAddress))
+    return usageError("the aria2 address '" + printable(options.rpcAddress) + "' is not an http:// or https:// address");
+  const std::string secretFile = a.secretFile.value_or(saved.secretFile);
+  const aria2::SecretRead secret = aria2::readSecretFile(secretFile);
+  if (secret.problem != aria2::SecretProblem::none) return usageError(secretProblemText(secretFile, secret));
+  options.secret = secret.secret;
+
+  std::vector<links::ExportLink> found;
+  if (!fetchLinks(a, found)) return kFetchFailed;
+  std::cerr << "vidorra-cli: sending " << found.size() << " link" << (found.size() == 1 ? "" : "s") << " to aria2 at "
+            << printable(options.rpcAddress) << std::endl;
+  const aria2::SendReport report = aria2::sendLinks(found, options, nullptr, [](const aria2::LinkOutcome& o) {
+    switch (o.state) {
+      case aria2::LinkOutcome::State::added: std::cout << o.gid << '\t' << o.address << std::endl; break;
+      case aria2::LinkOutcome::State::leftOut:
+        std::cout << "-\t" << o.address << '\t' << leftOutReason(o.scheme) << std::endl;
+        break;
+      case aria2::LinkOutcome::State::notAdded: std::cout << "-\t" << o.address << '\t' << notAddedReason(o) << std::endl; break;
+    }
+  });
+  if (report.failure != aria2::Failure::none) std::cerr << "vidorra-cli: " << failureText(options.rpcAddress, report) << "\n";
+  std::cerr << "vidorra-cli: " << report.added << " added, " << report.leftOut << " left out, " << report.notAdded
+            << " not added\n";
+  return report.allAdded() ? kOk : kFailed;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -248,5 +474,7 @@ int main(int argc, char** argv) {
   if (a.command == "categories") return runCategories(a);
   loadSettings(programDirectory());
   if (a.command == "list") return runList(a);
-  return runDetail(a, a.command == "links");
+  if (a.command == "links") return runLinks(a);
+  if (a.command == "send") return runSend(a);
+  return runDetail(a);
 }

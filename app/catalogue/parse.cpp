@@ -232,8 +232,11 @@ std::vector<DetailLink> parseDetailLinks(std::string_view page) {
   const int n = re.matchCount();
   std::vector<DetailLink> links;
   links.reserve(static_cast<std::size_t>(n));
-  for (int i = 1; i <= n; ++i)
-    links.push_back({re.subMatchText(i, 1), linkItemText(re.subMatchText(i, 2), re.subMatchText(i, 3))});
+  for (int i = 1; i <= n; ++i) {
+    std::string name = re.subMatchText(i, 2);
+    std::string item = linkItemText(name, re.subMatchText(i, 3));
+    links.push_back({re.subMatchText(i, 1), std::move(item), std::move(name)});
+  }
   return links;
 }
 

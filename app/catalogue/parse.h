@@ -67,6 +67,7 @@ ListPage parseListPage(std::string_view page, ListRoute route);
 struct DetailLink {
   std::string address;  // link address, as written in the page
   std::string item;     // text of the item in the link list
+  std::string name;     // the link's name (its text in the page)
   bool operator==(const DetailLink&) const = default;
 };
 

@@ -477,6 +477,8 @@ int messageBox(std::string_view text, int buttons, int icon, std::string_view ti
                     toDisplay(req.title), toDisplay(req.text),
                     req.buttons == kYesNo ? (QMessageBox::Yes | QMessageBox::No) : QMessageBox::Ok,
                     QApplication::activeWindow());
+    // Texts may quote what a server said: never read them as markup.
+    box.setTextFormat(Qt::PlainText);
     const int r = box.exec();
     if (req.buttons == kYesNo) return r == QMessageBox::Yes ? kIdYes : kIdNo;
     return kIdOk;

@@ -1,0 +1,141 @@
+#include "catalogue/aria2_settings_dialog.h"
+
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "text/gbk.h"
+#include "toolkit/ui.h"
+
+namespace vidorra {
+namespace {
+
+QLineEdit* field(QWidget* parent, const char* name, const QString& placeholder) {
+  auto* e = new QLineEdit(parent);
+  e->setObjectName(QString::fromUtf8(name));
+  e->setPlaceholderText(placeholder);
+  e->setMinimumWidth(320);
+  return e;
+}
+
+std::string utf8Of(const QLineEdit* e) { return e->text().trimmed().toStdString(); }
+
+void showError(const std::string& utf8Text) { ui::messageBox(gbkFromUtf8(utf8Text), ui::kOk, ui::kNoIcon, "错误"_gbk); }
+
+}  // namespace
+
+std::string secretProblemText(const std::string& path, const aria2::SecretRead& r) {
+  std::string why;
+  switch (r.problem) {
+    case aria2::SecretProblem::cannotOpen: why = "无法读取（" + r.detail + "）"; break;
+    case aria2::SecretProblem::notAFile: why = "它不是普通文件"; break;
+    case aria2::SecretProblem::notOwned: why = "它不属于当前用户"; break;
+    case aria2::SecretProblem::openToOthers: why = "其他用户可以读写它（权限 " + r.detail + "），请改为 0600"; break;
+    case aria2::SecretProblem::empty: why = "文件是空的，第一行应为密钥"; break;
+    case aria2::SecretProblem::tooLong: why = "密钥超过 4096 字节"; break;
+    case aria2::SecretProblem::none: return {};
+  }
+  return "密钥文件 " + path + " 不可用：" + why + "。";
+}
+
+Aria2SettingsDialog::Aria2SettingsDialog(std::string settingsPath, QWidget* parent)
+    : QDialog(parent), settingsPath_(std::move(settingsPath)) {
+  setObjectName(QStringLiteral("aria2设置"));
+  setWindowTitle(QStringLiteral("aria2 设置"));
+  const aria2::Settings current = aria2::loadSettings(settingsPath_);
+
+  addressEdit = field(this, "aria2_地址", QStringLiteral("http://127.0.0.1:6800/jsonrpc"));
+  addressEdit->setText(QString::fromStdString(current.rpcAddress));
+  secretFileEdit = field(this, "aria2_密钥文件", QStringLiteral("不使用密钥"));
+  secretFileEdit->setText(QString::fromStdString(current.secretFile));
+  secretEdit = field(this, "aria2_密钥", QStringLiteral("留空则不改动密钥文件"));
+  secretEdit->setEchoMode(QLineEdit::Password);
+  directoryEdit = field(this, "aria2_目录", QStringLiteral("aria2 自己的下载目录"));
+  directoryEdit->setText(QString::fromStdString(current.directory));
+
+  auto* browse = new QPushButton(QStringLiteral("浏览..."), this);
+  browse->setObjectName(QStringLiteral("aria2_浏览"));
+  connect(browse, &QPushButton::clicked, this, [this] {
+    const QString dir = QFileDialog::getExistingDirectory(this, QStringLiteral("aria2 下载目录"), directoryEdit->text());
+    if (!dir.isEmpty()) directoryEdit->setText(dir);
+  });
+  auto* directoryRow = new QHBoxLayout;
+  directoryRow->addWidget(directoryEdit, 1);
+  directoryRow->addWidget(browse);
+
+  auto* form = new QFormLayout;
+  form->addRow(QStringLiteral("RPC 地址："), addressEdit);
+  form->addRow(QStringLiteral("密钥文件："), secretFileEdit);
+  form->addRow(QStringLiteral("新密钥："), secretEdit);
+  form->addRow(QStringLiteral("下载目录："), directoryRow);
+
+  auto* note = new QLabel(
+      QStringLiteral("aria2 须以 --enable-rpc 启动。密钥只写入密钥文件（仅本用户可读写，权限 0600），"
+                     "不写入设置文件；留空“密钥文件”则不使用密钥。"),
+      this);
+  note->setTextFormat(Qt::PlainText);
+  note->setWordWrap(true);
+
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+  buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("确定"));
+  buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("取消"));
+  connect(buttons, &QDialogButtonBox::accepted, this, &Aria2SettingsDialog::accept);
+  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->addLayout(form);
+  layout->addWidget(note);
+  layout->addWidget(buttons);
+}
+
+void Aria2SettingsDialog::accept() {
+  aria2::Settings s;
+  s.rpcAddress = utf8Of(addressEdit);
+  s.secretFile = utf8Of(secretFileEdit);
+  s.directory = utf8Of(directoryEdit);
+  // The secret is taken as typed: blanks may belong to it.
+  const std::string secret = secretEdit->text().toStdString();
+
+  if (!aria2::isRpcAddress(s.rpcAddress)) {
+    showError("RPC 地址须以 http:// 或 https:// 开头，例如 http://127.0.0.1:6800/jsonrpc。");
+    addressEdit->setFocus();
+    return;
+  }
+  if (!s.secretFile.empty() && s.secretFile[0] != '/') {
+    // The program may start from any folder: a relative name would point
+    // somewhere else each time.
+    showError("密钥文件须写完整路径（以 / 开头）。");
+    secretFileEdit->setFocus();
+    return;
+  }
+  if (!secret.empty()) {
+    if (s.secretFile.empty()) s.secretFile = aria2::defaultSecretFilePath();
+    std::string error;
+    if (!aria2::writeSecretFile(s.secretFile, secret, &error)) {
+      showError("无法写入密钥文件：" + error);
+      return;
+    }
+    secretFileEdit->setText(QString::fromStdString(s.secretFile));
+    secretEdit->clear();
+  } else if (!s.secretFile.empty()) {
+    const aria2::SecretRead r = aria2::readSecretFile(s.secretFile);
+    if (r.problem != aria2::SecretProblem::none) {
+      showError(secretProblemText(s.secretFile, r) + "可在“新密钥”中输入密钥重新写入。");
+      secretFileEdit->setFocus();
+      return;
+    }
+  }
+  std::string error;
+  if (!aria2::saveSettings(settingsPath_, s, &error)) {
+    showError("无法保存设置：" + error);
+    return;
+  }
+  QDialog::accept();
+}
+
+}  // namespace vidorra

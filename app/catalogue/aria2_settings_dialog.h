@@ -1,0 +1,37 @@
+// The "aria2 设置" dialog: aria2's JSON-RPC address, the secret file (and a
+// new secret to write into it) and the download folder.
+#pragma once
+
+#include <QDialog>
+
+#include <string>
+
+#include "links/aria2_client.h"
+
+class QLineEdit;
+
+namespace vidorra {
+
+// Why a secret file cannot be used, for a message box (UTF-8).
+std::string secretProblemText(const std::string& path, const aria2::SecretRead& r);
+
+class Aria2SettingsDialog : public QDialog {
+  Q_OBJECT
+ public:
+  // settingsPath: the settings file the three settings are written to.
+  Aria2SettingsDialog(std::string settingsPath, QWidget* parent = nullptr);
+
+  QLineEdit* addressEdit;     // objectName "aria2_地址"
+  QLineEdit* secretFileEdit;  // "aria2_密钥文件"
+  QLineEdit* secretEdit;      // "aria2_密钥" (shown as dots; never filled from the file)
+  QLineEdit* directoryEdit;   // "aria2_目录"
+
+  // Checks and writes the settings (and the secret, when one was typed);
+  // accepts the dialog when that worked, else shows why and stays open.
+  void accept() override;
+
+ private:
+  std::string settingsPath_;
+};
+
+}  // namespace vidorra

@@ -1,0 +1,303 @@
+// The link list's context menu on the detail page.
+#include "catalogue/link_actions.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QDir>
+#include <QEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QListWidget>
+#include <QMenu>
+
+#include <algorithm>
+#include <memory>
+#include <mutex>
+
+#include "catalogue/aria2_settings_dialog.h"
+#include "config/settings.h"
+#include "core/program_state.h"
+#include "links/aria2_client.h"
+#include "links/real_address.h"
+#include "skin/skin_window.h"
+#include "text/gbk.h"
+#include "toolkit/ui.h"
+#include "window/main_window.h"
+
+namespace vidorra {
+namespace {
+
+constexpr const char* kVersionStatus = "vidorraVersionStatus";
+
+// The send under way, if any: the window's close ends it at once.
+struct SendState {
+  std::mutex mutex;
+  std::shared_ptr<aria2::Cancel> cancel;
+};
+SendState& sendState() {
+  static SendState state;
+  return state;
+}
+
+void cancelSend() {
+  std::shared_ptr<aria2::Cancel> cancel;
+  {
+    std::lock_guard lock(sendState().mutex);
+    cancel = sendState().cancel;
+  }
+  if (cancel) cancel->cancel();
+}
+
+// Ends a running send when its window is closed, before the window waits
+// for its background tasks.
+class SendCloser : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (e->type() == QEvent::Close) cancelSend();
+    return QObject::eventFilter(watched, e);
+  }
+};
+
+std::string settingsPath() { return settingsFilePath(QCoreApplication::applicationDirPath().toStdString()); }
+
+void errorBox(const std::string& utf8Text) { ui::messageBox(gbkFromUtf8(utf8Text), ui::kOk, ui::kNoIcon, "错误"_gbk); }
+
+// Text from aria2 in a message: no control characters, not too long.
+std::string shown(std::string_view utf8, std::size_t max = 300) {
+  std::string s(utf8.substr(0, max));
+  for (char& c : s)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
+  if (utf8.size() > max) s += "...";
+  return s;
+}
+
+std::string countText(int n) { return std::to_string(n) + " 个"; }
+
+// "aria2：已添加 18 个链接，2 个未发送（ed2k 链接 aria2 无法下载）".
+std::string sendStatusText(const aria2::SendReport& r) {
+  std::string text = "aria2：已添加 " + countText(r.added) + "链接";
+  if (r.leftOut > 0) {
+    std::vector<std::string> schemes;
+    for (const aria2::LinkOutcome& o : r.links) {
+      if (o.state != aria2::LinkOutcome::State::leftOut) continue;
+      const std::string kind = o.scheme.empty() ? std::string("非下载地址的") : o.scheme;
+      if (std::find(schemes.begin(), schemes.end(), kind) == schemes.end()) schemes.push_back(kind);
+    }
+    std::string kinds;
+    for (const std::string& k : schemes) kinds += (kinds.empty() ? "" : "、") + k;
+    text += "，" + countText(r.leftOut) + "未发送（" + kinds + " 链接 aria2 无法下载）";
+  }
+  if (r.notAdded > 0) {
+    std::string why;
+    switch (r.failure) {
+      case aria2::Failure::unreachable: why = "aria2 没有应答"; break;
+      case aria2::Failure::timedOut: why = "aria2 10 秒内没有应答"; break;
+      case aria2::Failure::cancelled: why = "发送已停止"; break;
+      case aria2::Failure::unauthorized: why = "密钥被拒绝"; break;
+      case aria2::Failure::errorAnswer: why = "aria2 返回错误"; break;
+      case aria2::Failure::badAnswer: why = "应答无法识别"; break;
+      case aria2::Failure::badAddress: why = "RPC 地址无效"; break;
+      case aria2::Failure::none: break;
+    }
+    text += "，" + countText(r.notAdded) + "未添加（" + why + "）";
+  }
+  return text;
+}
+
+// The message box for a send that did not add every link; empty when it did
+// or when it was stopped.
+std::string sendFailureText(const aria2::SendReport& r, const std::string& address) {
+  const std::string tail = "\r\n已添加 " + countText(r.added) + "链接，" + countText(r.notAdded) + "未添加。";
+  switch (r.failure) {
+    case aria2::Failure::unreachable:
+      return "无法连接 aria2（" + address + "）：没有应答。\r\n请确认 aria2 已用 --enable-rpc 启动，"
+             "并检查“aria2 设置...”中的 RPC 地址。" + tail;
+    case aria2::Failure::timedOut: return "aria2（" + address + "）在 10 秒内没有应答。" + tail;
+    case aria2::Failure::unauthorized:
+      return "aria2（" + address + "）拒绝了密钥（" + shown(r.detail) + "）。\r\n请在“aria2 设置...”中检查密钥文件。" + tail;
+    case aria2::Failure::errorAnswer: return "aria2 返回错误：" + shown(r.detail) + tail;
+    case aria2::Failure::badAnswer:
+      return address + " 的应答不是 aria2 的 JSON-RPC 应答（HTTP " + std::to_string(r.httpStatus) + "：" +
+             shown(r.detail) + "）。" + tail;
+    case aria2::Failure::badAddress: return "aria2 的 RPC 地址无效：" + address + tail;
+    case aria2::Failure::cancelled:
+    case aria2::Failure::none: break;
+  }
+  return {};
+}
+
+void updateMenu(MainWindow& w, QMenu* menu) {
+  const bool anyItem = !programState().downloadLinks.empty() && ui::checklist::itemCount(w.读_选择列表框_下载链接) > 0;
+  const bool anyTicked = !tickedLinks(w).empty();
+  for (QAction* a : menu->actions()) {
+    const QString name = a->objectName();
+    if (name == QStringLiteral("链接菜单_全选") || name == QStringLiteral("链接菜单_反选")) a->setEnabled(anyItem);
+    else if (name == QStringLiteral("链接菜单_发送")) a->setEnabled(anyTicked && !aria2SendRunning());
+    else if (name == QStringLiteral("链接菜单_复制") || name == QStringLiteral("链接菜单_保存")) a->setEnabled(anyTicked);
+  }
+}
+
+void tickAll(MainWindow& w, bool invert) {
+  QWidget* cl = w.读_选择列表框_下载链接;
+  const int n = std::min<int>(ui::checklist::itemCount(cl), static_cast<int>(programState().downloadLinks.size()));
+  for (int i = 0; i < n; ++i) ui::checklist::setTicked(cl, i, invert ? !ui::checklist::isTicked(cl, i) : true);
+}
+
+}  // namespace
+
+bool aria2SendRunning() {
+  std::lock_guard lock(sendState().mutex);
+  return sendState().cancel != nullptr;
+}
+
+std::vector<links::ExportLink> tickedLinks(MainWindow& w) {
+  QWidget* cl = w.读_选择列表框_下载链接;
+  const ProgramState& state = programState();
+  std::vector<links::ExportLink> out;
+  const int n = ui::checklist::itemCount(cl);
+  // Items past the entry's links (the form's "下载列表" before any detail
+  // load) have no link.
+  for (int i = 0; i < n && static_cast<std::size_t>(i) < state.downloadLinks.size(); ++i) {
+    if (!ui::checklist::isTicked(cl, i)) continue;
+    const auto k = static_cast<std::size_t>(i);
+    out.push_back({ui::checklist::itemText(cl, i), k < state.downloadLinkNames.size() ? state.downloadLinkNames[k] : "",
+                   state.downloadLinks[k]});
+  }
+  return out;
+}
+
+void showLinkStatus(MainWindow& w, const std::string& gbkText) {
+  ui::onUiThread([&w, &gbkText] {
+    skin::SkinWindow* skin = skin::skinWindow();
+    const int idx = skin ? skin->recordIndex(&w) : 0;
+    if (!idx || skin->record(idx)->statusParts.empty()) return;
+    // The version text the dressing put there comes first, always.
+    QVariant base = w.property(kVersionStatus);
+    if (!base.isValid()) {
+      base = QByteArray::fromStdString(skin->record(idx)->statusParts[0].text);
+      w.setProperty(kVersionStatus, base);
+    }
+    const std::string version = base.toByteArray().toStdString();
+    skin->setStatusText(&w, 1, gbkText.empty() ? version : version + "  " + gbkText);
+  });
+}
+
+std::string linkStatusText(MainWindow& w) {
+  return ui::onUiThread([&w] {
+    skin::SkinWindow* skin = skin::skinWindow();
+    const int idx = skin ? skin->recordIndex(&w) : 0;
+    if (!idx || skin->record(idx)->statusParts.empty()) return std::string();
+    return skin->record(idx)->statusParts[0].text;
+  });
+}
+
+void copyTickedLinks(MainWindow& w) {
+  const std::vector<links::ExportLink> ticked = tickedLinks(w);
+  if (ticked.empty()) return;
+  std::string text;
+  for (const links::ExportLink& l : ticked) text += links::prepare(l).real + "\r\n";
+  // The exported addresses are plain ASCII, the same bytes in GBK.
+  if (!ui::setClipboardText(text)) {
+    ui::messageBox("复制失败,请检查是否有工具拦截！"_gbk, ui::kOk, ui::kNoIcon, "提示"_gbk);
+    return;
+  }
+  showLinkStatus(w, gbkFromUtf8("已复制 " + countText(static_cast<int>(ticked.size())) + "链接的真实地址"));
+}
+
+void saveTickedLinks(MainWindow& w) {
+  const std::vector<links::ExportLink> ticked = tickedLinks(w);
+  if (ticked.empty()) return;
+  static QString lastFolder = QDir::homePath();
+  const QString listFilter = QStringLiteral("链接列表 (*.txt)");
+  const QString aria2Filter = QStringLiteral("aria2 输入文件 (*.txt)");
+  QFileDialog dialog(&w, QStringLiteral("保存所选链接"), lastFolder);
+  dialog.setObjectName(QStringLiteral("保存所选链接"));
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setFileMode(QFileDialog::AnyFile);
+  dialog.setNameFilters({listFilter, aria2Filter});
+  dialog.setDefaultSuffix(QStringLiteral("txt"));
+  dialog.selectFile(QStringLiteral("links.txt"));
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+  const QString path = dialog.selectedFiles().constFirst();
+  lastFolder = QFileInfo(path).absolutePath();
+  const links::ExportFormat format =
+      dialog.selectedNameFilter() == aria2Filter ? links::ExportFormat::aria2 : links::ExportFormat::text;
+  std::string error;
+  if (!links::writeFileAtomically(QFile::encodeName(path).toStdString(), links::exportText(format, ticked), &error)) {
+    errorBox("保存失败，原有文件保持不变：\r\n" + error);
+    return;
+  }
+  showLinkStatus(w, gbkFromUtf8("已保存 " + countText(static_cast<int>(ticked.size())) + "链接：" +
+                                QFileInfo(path).fileName().toStdString()));
+}
+
+void sendTickedLinksToAria2(MainWindow& w) {
+  if (aria2SendRunning()) return;
+  std::vector<links::ExportLink> ticked = tickedLinks(w);
+  if (ticked.empty()) return;
+  const aria2::Settings conf = aria2::loadSettings(settingsPath());
+  if (!aria2::isRpcAddress(conf.rpcAddress)) {
+    errorBox("aria2 的 RPC 地址无效：" + shown(conf.rpcAddress) + "\r\n请在“aria2 设置...”中修改。");
+    return;
+  }
+  const aria2::SecretRead secret = aria2::readSecretFile(conf.secretFile);
+  if (secret.problem != aria2::SecretProblem::none) {
+    errorBox(secretProblemText(conf.secretFile, secret) + "\r\n请在“aria2 设置...”中修改。");
+    return;
+  }
+  aria2::SendOptions options{conf.rpcAddress, secret.secret, conf.directory};
+  auto cancel = std::make_shared<aria2::Cancel>();
+  {
+    std::lock_guard lock(sendState().mutex);
+    sendState().cancel = cancel;
+  }
+  showLinkStatus(w, gbkFromUtf8("aria2：正在发送 " + countText(static_cast<int>(ticked.size())) + "链接..."));
+  MainWindow* window = &w;
+  ui::startTask([window, ticked = std::move(ticked), options = std::move(options), cancel] {
+    const aria2::SendReport report = aria2::sendLinks(ticked, options, cancel.get());
+    showLinkStatus(*window, gbkFromUtf8(sendStatusText(report)));
+    {
+      std::lock_guard lock(sendState().mutex);
+      sendState().cancel.reset();
+    }
+    if (const std::string box = sendFailureText(report, options.rpcAddress); !box.empty()) errorBox(box);
+  });
+}
+
+void editAria2Settings(MainWindow& w) {
+  Aria2SettingsDialog dialog(settingsPath(), &w);
+  dialog.exec();
+}
+
+void installLinkMenu(MainWindow& w) {
+  QListWidget* cl = w.读_选择列表框_下载链接;
+  auto* menu = new QMenu(cl);
+  menu->setObjectName(QStringLiteral("链接菜单"));
+  MainWindow* window = &w;
+  const auto add = [&](const char* name, const char* text, auto handler) {
+    QAction* a = menu->addAction(QString::fromUtf8(text));
+    a->setObjectName(QString::fromUtf8(name));
+    QObject::connect(a, &QAction::triggered, window, handler);
+  };
+  add("链接菜单_全选", "全选", [window] { tickAll(*window, false); });
+  add("链接菜单_反选", "反选", [window] { tickAll(*window, true); });
+  menu->addSeparator();
+  add("链接菜单_复制", "复制所选链接", [window] { copyTickedLinks(*window); });
+  add("链接菜单_保存", "保存所选链接...", [window] { saveTickedLinks(*window); });
+  menu->addSeparator();
+  add("链接菜单_发送", "发送到 aria2", [window] { sendTickedLinksToAria2(*window); });
+  add("链接菜单_设置", "aria2 设置...", [window] { editAria2Settings(*window); });
+  QObject::connect(menu, &QMenu::aboutToShow, window, [window, menu] { updateMenu(*window, menu); });
+
+  cl->setContextMenuPolicy(Qt::CustomContextMenu);
+  QObject::connect(cl, &QWidget::customContextMenuRequested, menu,
+                   [cl, menu](const QPoint& at) { menu->popup(cl->viewport()->mapToGlobal(at)); });
+
+  w.installEventFilter(new SendCloser(&w));
+  QObject::connect(qApp, &QCoreApplication::aboutToQuit, window, [] { cancelSend(); });
+}
+
+}  // namespace vidorra

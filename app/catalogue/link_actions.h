@@ -1,0 +1,35 @@
+// The context menu of the detail page's link list: tick all or invert,
+// copy the real addresses of the ticked links, save them to a file, send
+// them to aria2, and aria2's settings. The links' texts, the output box and
+// the generate/copy button of the page are left as they are.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "links/link_export.h"
+
+namespace vidorra {
+class MainWindow;
+
+// Builds the menu (object name "链接菜单") and connects it to the link list.
+void installLinkMenu(MainWindow& w);
+
+// The ticked links of the current entry, in item order.
+std::vector<links::ExportLink> tickedLinks(MainWindow& w);
+
+// The menu's actions (each also reachable from the menu itself).
+void copyTickedLinks(MainWindow& w);
+void saveTickedLinks(MainWindow& w);
+void sendTickedLinksToAria2(MainWindow& w);
+void editAria2Settings(MainWindow& w);
+
+// The status bar's first part: the version text followed by `text`, or the
+// version text alone for an empty text.
+void showLinkStatus(MainWindow& w, const std::string& gbkText);
+std::string linkStatusText(MainWindow& w);  // what the first part shows now
+
+// True while a send to aria2 runs.
+bool aria2SendRunning();
+
+}  // namespace vidorra

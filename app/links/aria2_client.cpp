@@ -1,0 +1,348 @@
+#include "links/aria2_client.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <future>
+
+#include "config/ini.h"
+#include "links/real_address.h"
+#include "net/internet.h"
+
+namespace vidorra::aria2 {
+
+struct CallAccess {
+  // Registers the running transfer; false when the send was cancelled
+  // already (the transfer is then aborted at once).
+  static bool attach(Cancel& c, const std::shared_ptr<net::Transfer>& transfer) {
+    std::lock_guard lock(c.mutex_);
+    if (c.cancelled_) return false;
+    c.transfer_ = transfer;
+    return true;
+  }
+  static void detach(Cancel& c) {
+    std::lock_guard lock(c.mutex_);
+    c.transfer_.reset();
+  }
+};
+
+namespace {
+
+constexpr const char* kSection = "Settings";
+constexpr const char* kAddressKey = "Aria2RpcAddress";
+constexpr const char* kSecretFileKey = "Aria2SecretFile";
+constexpr const char* kDirectoryKey = "Aria2Directory";
+constexpr std::size_t kMaxSecretBytes = 4096;
+
+char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool startsWithIgnoringCase(const std::string& s, std::string_view prefix) {
+  if (s.size() < prefix.size()) return false;
+  for (std::size_t i = 0; i < prefix.size(); ++i)
+    if (lowerAscii(s[i]) != prefix[i]) return false;
+  return true;
+}
+
+bool hasControlCharacter(std::string_view s) {
+  for (const char c : s)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return true;
+  return false;
+}
+
+bool isUtf8(std::string_view s) {
+  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+  for (std::size_t i = 0; i < s.size();) {
+    const unsigned char c = p[i];
+    const std::size_t len = c < 0x80 ? 1 : (c >= 0xC2 && c <= 0xDF) ? 2 : (c >= 0xE0 && c <= 0xEF) ? 3
+                                                                   : (c >= 0xF0 && c <= 0xF4) ? 4 : 0;
+    if (len == 0 || i + len > s.size()) return false;
+    for (std::size_t k = 1; k < len; ++k)
+      if ((p[i + k] & 0xC0) != 0x80) return false;
+    i += len;
+  }
+  return true;
+}
+
+bool isCleanValue(std::string_view s) { return isUtf8(s) && !hasControlCharacter(s); }
+
+std::string octalMode(mode_t mode) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode & 07777));
+  return text;
+}
+
+// Makes every missing folder of path (mode 0700); true when it exists after.
+bool makeFolders(const std::string& path, std::string* error) {
+  for (std::size_t at = 1; at <= path.size(); ++at) {
+    if (at != path.size() && path[at] != '/') continue;
+    const std::string part = path.substr(0, at);
+    if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) {
+      if (error) *error = part + ": " + std::strerror(errno);
+      return false;
+    }
+  }
+  return true;
+}
+
+int httpStatusOf(const std::string& headers) {
+  // "HTTP/1.1 200 OK"
+  const auto space = headers.find(' ');
+  if (headers.rfind("HTTP/", 0) != 0 || space == std::string::npos) return 0;
+  return std::atoi(headers.c_str() + space + 1);
+}
+
+}  // namespace
+
+// --- Settings -----------------------------------------------------------------
+
+Settings loadSettings(const std::string& settingsPath) {
+  Settings s;
+  const auto text = ini::readFile(settingsPath);
+  if (!text) return s;
+  const auto take = [&](const char* key, std::string& field) {
+    const auto value = ini::lookup(*text, kSection, key);
+    if (value && isCleanValue(*value)) field = *value;
+  };
+  take(kAddressKey, s.rpcAddress);
+  take(kSecretFileKey, s.secretFile);
+  take(kDirectoryKey, s.directory);
+  return s;
+}
+
+bool saveSettings(const std::string& settingsPath, const Settings& settings, std::string* error) {
+  for (const std::string* v : {&settings.rpcAddress, &settings.secretFile, &settings.directory}) {
+    if (!isCleanValue(*v)) {
+      if (error) *error = "a value holds a line break or another control character";
+      return false;
+    }
+  }
+  std::string text = ini::readFile(settingsPath).value_or(std::string());
+  text = ini::assign(text, kSection, kAddressKey, settings.rpcAddress);
+  text = ini::assign(text, kSection, kSecretFileKey, settings.secretFile);
+  text = ini::assign(text, kSection, kDirectoryKey, settings.directory);
+  return links::writeFileAtomically(settingsPath, text, error);
+}
+
+bool isRpcAddress(const std::string& address) {
+  if (hasControlCharacter(address) || address.find(' ') != std::string::npos) return false;
+  for (std::string_view scheme : {"http://", "https://"}) {
+    if (startsWithIgnoringCase(address, scheme))
+      return address.size() > scheme.size() && address[scheme.size()] != '/' && address[scheme.size()] != ':';
+  }
+  return false;
+}
+
+// --- Secret file ----------------------------------------------------------------
+
+SecretRead readSecretFile(const std::string& path) {
+  SecretRead r;
+  if (path.empty()) return r;
+  // Non-blocking, so a pipe or device put in the file's place cannot hang
+  // the read; it is refused below.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) {
+    r.problem = SecretProblem::cannotOpen;
+    r.detail = std::strerror(errno);
+    return r;
+  }
+  struct stat st {};
+  const auto refuse = [&](SecretProblem p, std::string detail) {
+    ::close(fd);
+    r.problem = p;
+    r.detail = std::move(detail);
+    return r;
+  };
+  if (::fstat(fd, &st) != 0) return refuse(SecretProblem::cannotOpen, std::strerror(errno));
+  if (!S_ISREG(st.st_mode)) return refuse(SecretProblem::notAFile, {});
+  if (st.st_uid != ::geteuid()) return refuse(SecretProblem::notOwned, {});
+  if ((st.st_mode & 077) != 0) return refuse(SecretProblem::openToOthers, octalMode(st.st_mode));
+  std::string bytes;
+  char buffer[1024];
+  while (bytes.size() <= kMaxSecretBytes) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return refuse(SecretProblem::cannotOpen, std::strerror(errno));
+    if (n == 0) break;
+    bytes.append(buffer, static_cast<std::size_t>(n));
+    if (bytes.find('\n') != std::string::npos) break;
+  }
+  ::close(fd);
+  std::string line = bytes.substr(0, bytes.find('\n'));
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  if (line.size() > kMaxSecretBytes) {
+    r.problem = SecretProblem::tooLong;
+    return r;
+  }
+  if (line.empty()) {
+    r.problem = SecretProblem::empty;
+    return r;
+  }
+  r.secret = std::move(line);
+  return r;
+}
+
+bool writeSecretFile(const std::string& path, const std::string& secret, std::string* error) {
+  if (secret.find_first_of(std::string("\r\n\0", 3)) != std::string::npos) {
+    if (error) *error = "the secret holds a line break";
+    return false;
+  }
+  if (secret.size() > kMaxSecretBytes) {
+    if (error) *error = "the secret is longer than 4096 bytes";
+    return false;
+  }
+  const auto slash = path.rfind('/');
+  if (slash != std::string::npos && slash > 0 && !makeFolders(path.substr(0, slash), error)) return false;
+  return links::writeFileAtomically(path, secret + "\n", error, 0600);
+}
+
+std::string defaultSecretFilePath() {
+  std::string base;
+  if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && config[0] == '/') {
+    base = config;
+  } else {
+    const char* home = std::getenv("HOME");
+    if (!home || home[0] != '/') {
+      const passwd* pw = ::getpwuid(::geteuid());
+      home = pw ? pw->pw_dir : "/tmp";
+    }
+    base = std::string(home) + "/.config";
+  }
+  return base + "/vidorra/aria2.secret";
+}
+
+// --- One call -------------------------------------------------------------------
+
+void Cancel::cancel() {
+  std::shared_ptr<net::Transfer> transfer;
+  {
+    std::lock_guard lock(mutex_);
+    cancelled_ = true;
+    transfer = transfer_;
+  }
+  if (transfer) transfer->abort();
+}
+
+CallResult call(const std::string& rpcAddress, const std::string& requestBody, const std::string& id, Cancel* cancel,
+                int timeoutMs) {
+  CallResult result;
+  if (!isRpcAddress(rpcAddress)) {
+    result.status = CallResult::Status::badAddress;
+    return result;
+  }
+  if (cancel && cancel->cancelled()) {
+    result.status = CallResult::Status::cancelled;
+    return result;
+  }
+  net::Request request;
+  request.url = rpcAddress;
+  request.post = true;
+  request.userAgent = "Vidorra";
+  request.headers = "Content-Type: application/json\r\nAccept: application/json\r\n";
+  request.body = requestBody;
+  // The sites' cookies never reach the engine (cookies ignore ports), and
+  // nothing it sets is kept; a redirect would carry the secret elsewhere.
+  request.useCookieStore = false;
+  request.followRedirects = false;
+
+  const std::shared_ptr<net::Transfer> transfer = net::start(std::move(request));
+  if (cancel && !CallAccess::attach(*cancel, transfer)) transfer->abort();
+  auto response = std::async(std::launch::async, [transfer] { return transfer->wait(); });
+  bool timedOut = false;
+  if (response.wait_for(std::chrono::milliseconds(timeoutMs)) != std::future_status::ready) {
+    timedOut = true;
+    transfer->abort();
+  }
+  const net::Response r = response.get();
+  if (cancel) CallAccess::detach(*cancel);
+
+  if (timedOut) {
+    result.status = CallResult::Status::timedOut;
+  } else if (r.aborted) {
+    result.status = CallResult::Status::cancelled;
+  } else if (!r.started || r.headers.empty()) {
+    result.status = CallResult::Status::unreachable;
+  } else {
+    result.status = CallResult::Status::answered;
+    result.httpStatus = httpStatusOf(r.headers);
+    result.answer = parseAnswer(r.body, id);
+  }
+  return result;
+}
+
+// --- Sending links --------------------------------------------------------------
+
+SendReport sendLinks(const std::vector<links::ExportLink>& links, const SendOptions& options, Cancel* cancel,
+                     const std::function<void(const LinkOutcome&)>& onEach) {
+  SendReport report;
+  bool stopped = false;
+  int calls = 0;
+  const std::optional<std::string> dir =
+      options.directory.empty() ? std::nullopt : std::optional<std::string>(options.directory);
+  const auto fail = [&](Failure f, std::string detail, bool stop) {
+    if (report.failure == Failure::none) {
+      report.failure = f;
+      report.detail = detail;
+    }
+    if (stop) stopped = true;
+    return detail;
+  };
+
+  for (const links::ExportLink& link : links) {
+    const links::PreparedLink p = links::prepare(link);
+    LinkOutcome o;
+    o.address = p.real;
+    if (!p.aria2Fetches) {
+      o.state = LinkOutcome::State::leftOut;
+      o.scheme = links::schemeOf(p.real);
+      ++report.leftOut;
+    } else if (stopped) {
+      o.failure = report.failure;
+      o.detail = report.detail;
+      ++report.notAdded;
+    } else {
+      const std::string id = "vidorra-" + std::to_string(++calls);
+      const CallResult c = call(options.rpcAddress, addUriRequest(id, options.secret, p.real, p.fileName, dir), id, cancel);
+      if (c.httpStatus != 0) report.httpStatus = c.httpStatus;
+      switch (c.status) {
+        case CallResult::Status::badAddress: o.failure = Failure::badAddress; break;
+        case CallResult::Status::unreachable: o.failure = Failure::unreachable; break;
+        case CallResult::Status::timedOut: o.failure = Failure::timedOut; break;
+        case CallResult::Status::cancelled: o.failure = Failure::cancelled; break;
+        case CallResult::Status::answered:
+          if (c.answer.kind == Answer::Kind::result && isGid(c.answer.result)) {
+            o.state = LinkOutcome::State::added;
+            o.gid = c.answer.result.get<std::string>();
+          } else if (c.answer.kind == Answer::Kind::result) {
+            o.failure = Failure::badAnswer;
+            o.detail = "the answer holds no download id";
+          } else if (c.answer.kind == Answer::Kind::malformed) {
+            o.failure = Failure::badAnswer;
+            o.detail = c.answer.message;
+          } else {
+            o.failure = isUnauthorized(c.answer) ? Failure::unauthorized : Failure::errorAnswer;
+            o.detail = c.answer.message;
+          }
+          break;
+      }
+      if (o.state == LinkOutcome::State::added) {
+        ++report.added;
+      } else {
+        ++report.notAdded;
+        // An error answer about one link spoils that link only.
+        fail(o.failure, o.detail, o.failure != Failure::errorAnswer);
+      }
+    }
+    report.links.push_back(o);
+    if (onEach) onEach(report.links.back());
+  }
+  return report;
+}
+
+}  // namespace vidorra::aria2

@@ -1,0 +1,155 @@
+// Handing download links to aria2 over its JSON-RPC interface: the aria2
+// settings, the secret file, one RPC call over the internet facility, and
+// sending a list of links. No window: the window runs these on a
+// background task, vidorra-cli on its main thread.
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "links/aria2_rpc.h"
+#include "links/link_export.h"
+
+namespace vidorra::net {
+class Transfer;
+}
+
+namespace vidorra::aria2 {
+
+// --- Settings ---------------------------------------------------------------
+
+// Keys of section [Settings] in the settings file; UTF-8 values.
+struct Settings {
+  std::string rpcAddress = "http://127.0.0.1:6800/jsonrpc";  // Aria2RpcAddress
+  std::string secretFile;  // Aria2SecretFile: empty = no secret
+  std::string directory;   // Aria2Directory: empty = aria2's own
+  bool operator==(const Settings&) const = default;
+};
+
+// The three settings from the settings file; a missing file or key, or a
+// value that is not UTF-8 or holds control characters, keeps the default.
+Settings loadSettings(const std::string& settingsPath);
+
+// Writes the three settings into the settings file in one atomic
+// replacement, keeping every other line. False (with the reason) when a
+// value holds a control character or the file cannot be written.
+bool saveSettings(const std::string& settingsPath, const Settings& settings, std::string* error = nullptr);
+
+// True for an address the RPC client can call: http:// or https:// and a host.
+bool isRpcAddress(const std::string& address);
+
+// --- Secret file ------------------------------------------------------------
+
+enum class SecretProblem { none, cannotOpen, notAFile, notOwned, openToOthers, empty, tooLong };
+
+struct SecretRead {
+  std::optional<std::string> secret;  // the file's first line
+  SecretProblem problem = SecretProblem::none;
+  std::string detail;  // the system's reason, or the file's mode ("0644")
+};
+
+// Reads the secret from the first line of a file that must be a regular
+// file of the user's own that nobody else may read or write (mode 0600 or
+// stricter). An empty path means no secret. The secret itself never
+// appears in `detail`.
+SecretRead readSecretFile(const std::string& path);
+
+// Writes the secret as the first line of the file with mode 0600 (the
+// folder is made, mode 0700, when missing). False (with the reason) when it
+// cannot be written or the secret holds a line break.
+bool writeSecretFile(const std::string& path, const std::string& secret, std::string* error = nullptr);
+
+// Where the settings dialog keeps a secret when no file is set:
+// $XDG_CONFIG_HOME/vidorra/aria2.secret, else ~/.config/vidorra/aria2.secret.
+std::string defaultSecretFilePath();
+
+// --- One call ---------------------------------------------------------------
+
+// Lets another thread end a running send at once.
+class Cancel {
+ public:
+  void cancel();
+  bool cancelled() const { return cancelled_; }
+
+ private:
+  friend struct CallAccess;
+  std::atomic<bool> cancelled_{false};
+  std::mutex mutex_;
+  std::shared_ptr<net::Transfer> transfer_;
+};
+
+inline constexpr int kCallTimeoutMs = 10000;
+
+struct CallResult {
+  enum class Status {
+    answered,     // an HTTP answer came; see answer
+    unreachable,  // no HTTP answer: nothing listens, or the connection closed
+    timedOut,     // no answer within the time limit
+    cancelled,    // ended by Cancel
+    badAddress,   // the RPC address is not an http(s) address
+  };
+  Status status = Status::unreachable;
+  int httpStatus = 0;
+  Answer answer;  // answered: the answer read from the body
+};
+
+// Posts one JSON-RPC request: "Content-Type: application/json", no cookie
+// sent, none stored, redirects not followed, at most timeoutMs.
+CallResult call(const std::string& rpcAddress, const std::string& requestBody, const std::string& id,
+                Cancel* cancel = nullptr, int timeoutMs = kCallTimeoutMs);
+
+// --- Sending links ----------------------------------------------------------
+
+enum class Failure {
+  none,
+  unreachable,   // aria2 did not answer
+  timedOut,      // aria2 did not answer in time
+  cancelled,     // the send was stopped (the window closed)
+  unauthorized,  // aria2 refused the secret
+  errorAnswer,   // aria2 answered the request with an error
+  badAnswer,     // the answer was not aria2's (garbage, another id, no GID)
+  badAddress,    // the RPC address is not an http(s) address
+};
+
+struct LinkOutcome {
+  enum class State { added, leftOut, notAdded };
+  State state = State::notAdded;
+  std::string address;  // real address, as sent (exported form)
+  std::string scheme;   // leftOut: the scheme aria2 cannot fetch ("ed2k"; empty when none)
+  std::string gid;      // added
+  Failure failure = Failure::none;  // notAdded
+  std::string detail;   // notAdded: aria2's message or what was wrong with the answer
+};
+
+struct SendReport {
+  std::vector<LinkOutcome> links;  // in the order given
+  int added = 0, leftOut = 0, notAdded = 0;
+  // The first failure that stopped or spoiled the send; none when every
+  // sendable link was added.
+  Failure failure = Failure::none;
+  std::string detail;
+  int httpStatus = 0;
+  bool allAdded() const { return notAdded == 0; }
+};
+
+struct SendOptions {
+  std::string rpcAddress;
+  std::optional<std::string> secret;
+  std::string directory;  // empty: aria2's own
+};
+
+// Sends one aria2.addUri per link aria2 can fetch, in order, with "out"
+// (the safe file name, when there is one) and "dir" (when set). An error
+// answer for one link spoils that link only; no answer, a refused secret
+// or an answer that is not aria2's ends the send, and the links after it
+// are reported as not added. `onEach` (when given) hears each outcome as
+// soon as it is known.
+SendReport sendLinks(const std::vector<links::ExportLink>& links, const SendOptions& options,
+                     Cancel* cancel = nullptr, const std::function<void(const LinkOutcome&)>& onEach = {});
+
+}  // namespace vidorra::aria2

@@ -1,0 +1,157 @@
+#include "links/link_export.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <nlohmann/json.hpp>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+
+#include "links/file_name.h"
+#include "links/real_address.h"
+#include "text/gbk.h"
+
+namespace vidorra::links {
+namespace {
+
+std::string describe(const std::string& what, int err) { return what + ": " + std::strerror(err); }
+
+// The process's umask, read without changing it (umask() would, for every
+// thread at once).
+mode_t currentUmask() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("Umask:", 0) == 0) return static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8) & 0777);
+  }
+  return 022;
+}
+
+bool writeAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+}  // namespace
+
+PreparedLink prepare(const ExportLink& link) {
+  PreparedLink out;
+  const std::string real = realAddress(link.address);
+  out.real = exportedAddress(real);
+  out.aria2Fetches = aria2CanFetch(out.real);
+  out.fileName = safeFileName(link.name);
+  return out;
+}
+
+std::optional<ExportFormat> exportFormatNamed(std::string_view name) {
+  if (name == "text") return ExportFormat::text;
+  if (name == "aria2") return ExportFormat::aria2;
+  if (name == "json") return ExportFormat::json;
+  return std::nullopt;
+}
+
+std::string plainListText(const std::vector<ExportLink>& links) {
+  std::string out;
+  for (const ExportLink& l : links) out += prepare(l).real + "\n";
+  return out;
+}
+
+std::string aria2InputText(const std::vector<ExportLink>& links) {
+  std::string out;
+  for (const ExportLink& l : links) {
+    const PreparedLink p = prepare(l);
+    if (!p.aria2Fetches) {
+      out += "# " + p.real + "\n";
+      continue;
+    }
+    out += p.real + "\n";
+    if (p.fileName) out += "  out=" + *p.fileName + "\n";
+  }
+  return out;
+}
+
+std::string linksJsonText(const std::vector<ExportLink>& links) {
+  nlohmann::json doc = nlohmann::json::array();
+  for (const ExportLink& l : links) {
+    doc.push_back({{"item", utf8FromGbk(l.item)},
+                   {"name", utf8FromGbk(l.name)},
+                   {"address", utf8FromGbk(l.address)},
+                   {"real", prepare(l).real}});
+  }
+  return doc.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+}
+
+std::string exportText(ExportFormat format, const std::vector<ExportLink>& links) {
+  switch (format) {
+    case ExportFormat::aria2: return aria2InputText(links);
+    case ExportFormat::json: return linksJsonText(links);
+    case ExportFormat::text: break;
+  }
+  return plainListText(links);
+}
+
+bool writeFileAtomically(const std::string& path, std::string_view bytes, std::string* error,
+                         std::optional<unsigned> mode) {
+  const auto fail = [&](const std::string& why) {
+    if (error) *error = why;
+    return false;
+  };
+  if (path.empty()) return fail("no file name");
+  const auto slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+  if (base.empty()) return fail(describe(path, EISDIR));
+
+  // The permissions the file will have: those of the file it replaces,
+  // else the caller's, else the usual ones for a new file.
+  mode_t wanted = static_cast<mode_t>(0666 & ~currentUmask());
+  struct stat existing {};
+  if (mode) wanted = static_cast<mode_t>(*mode);
+  else if (::stat(path.c_str(), &existing) == 0) {
+    if (S_ISDIR(existing.st_mode)) return fail(describe(path, EISDIR));
+    wanted = existing.st_mode & 07777;
+  }
+
+  // A unique temporary name, so two copies of the program writing the same
+  // file never write into each other's temporary file.
+  std::string tmp = folder + "/." + base.substr(0, 200) + ".XXXXXX";
+  const int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
+  if (fd < 0) return fail(describe(folder, errno));
+  const auto discard = [&](int err) {
+    ::close(fd);
+    ::unlink(tmp.c_str());
+    return fail(describe(path, err));
+  };
+  if (!writeAll(fd, bytes)) return discard(errno);
+  if (::fchmod(fd, wanted) != 0) return discard(errno);
+  if (::fsync(fd) != 0) return discard(errno);
+  if (::close(fd) != 0) {
+    const int err = errno;
+    ::unlink(tmp.c_str());
+    return fail(describe(path, err));
+  }
+  if (::rename(tmp.c_str(), path.c_str()) != 0) {
+    const int err = errno;
+    ::unlink(tmp.c_str());
+    return fail(describe(path, err));
+  }
+  // The rename itself reaches the disk with the folder.
+  const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirFd >= 0) {
+    ::fsync(dirFd);
+    ::close(dirFd);
+  }
+  return true;
+}
+
+}  // namespace vidorra::links

@@ -1,0 +1,479 @@
+// Links of demo entries handed to a real aria2 (aria2c --enable-rpc on a
+// free loopback port, a secret, a temporary folder, no peer-to-peer): by
+// the RPC client and by `vidorra-cli send`, checked through aria2's own
+// tellStopped / tellActive / tellWaiting and the files on disk; saved aria2
+// input files fed to `aria2c -i`; and the RPC client against small canned
+// servers that close the connection, answer garbage or never answer.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <thread>
+
+#include "aria2_process.h"
+#include "catalogue.h"  // the demo site's content generator
+#include "config/settings.h"
+#include "demo_process.h"
+#include "http/visit_page.h"
+#include "links/aria2_client.h"
+#include "links/link_export.h"
+#include "links/real_address.h"
+#include "net/internet.h"
+#include "raw_http_server.h"
+#include "text/gbk.h"
+
+using namespace vidorra;
+using json = nlohmann::json;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr std::uint64_t kDemoSeed = 20101201;
+using Site = demo::CatalogueSite;
+
+std::string readAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::vector<std::string> lines(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string l; std::getline(in, l);) out.push_back(l);
+  return out;
+}
+
+std::vector<std::string> split(const std::string& line, char sep) {
+  std::vector<std::string> out;
+  std::size_t from = 0;
+  for (std::size_t at; (at = line.find(sep, from)) != std::string::npos; from = at + 1)
+    out.push_back(line.substr(from, at - from));
+  out.push_back(line.substr(from));
+  return out;
+}
+
+std::string programOnPath(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  for (const std::string& dir : split(path ? path : "/usr/bin", ':'))
+    if (::access((dir + "/" + name).c_str(), X_OK) == 0) return dir + "/" + name;
+  return "/usr/bin/" + name;
+}
+
+// Every file below a folder (relative name -> bytes), aria2's control files
+// and the test's own files left out.
+std::map<std::string, std::string> filesIn(const std::string& folder) {
+  std::map<std::string, std::string> out;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(folder))
+    if (e.is_regular_file()) out[std::filesystem::relative(e.path(), folder).string()] = readAll(e.path().string());
+  return out;
+}
+
+class Aria2Send : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    sites = new e2e::DemoSites(VIDORRA_DEMO_SITES);
+    if (!sites->running()) return;
+    const Settings s = loadSettingsFile(sites->settingsPath, nullptr);
+    setSettings(s);
+    site = new Site(kDemoSeed, sites->catalogueBase, utf8FromGbk(s.detailAdScriptAddress),
+                    utf8FromGbk(s.detailSelectScriptAddress));
+  }
+  static void TearDownTestSuite() {
+    delete site;
+    delete sites;
+    site = nullptr;
+    sites = nullptr;
+  }
+  void SetUp() override {
+    ASSERT_TRUE(sites->running()) << sites->error;
+    aria = std::make_unique<e2e::Aria2Process>();
+    ASSERT_TRUE(aria->running()) << aria->error;
+    secretFile = aria->home + "/aria2.secret";
+    std::string error;
+    ASSERT_TRUE(aria2::writeSecretFile(secretFile, aria->secret, &error)) << error;
+  }
+  void TearDown() override { aria.reset(); }
+
+  static std::string detailPath(Site::LinkDemoEntry e) {
+    return "/Soft/" + std::to_string(Site::kLinkDemoCatalogue) + "/" + std::to_string(Site::linkDemoId(e)) + ".html";
+  }
+  // The entry's links as the page gives them (GBK), from the generator.
+  static std::vector<links::ExportLink> pageLinks(Site::LinkDemoEntry e) {
+    const std::string page = gbkFromUtf8(*site->detailPage(Site::kLinkDemoCatalogue, Site::linkDemoId(e)));
+    std::vector<links::ExportLink> out;
+    const std::string marker = "name=\"down_url\" value=\"";
+    for (auto at = page.find(marker); at != std::string::npos; at = page.find(marker, at + 1)) {
+      const auto from = at + marker.size();
+      const auto name = page.find("\">", page.find("<a href=", from)) + 2;
+      out.push_back({"", page.substr(name, page.find("</a>", name) - name), page.substr(from, page.find('"', from) - from)});
+    }
+    return out;
+  }
+
+  e2e::RunResult cli(const std::vector<std::string>& args) const {
+    return e2e::runProgram(VIDORRA_CLI, args, {{"VIDORRA_SETTINGS", sites->settingsPath}}, 120);
+  }
+
+  aria2::CallResult rpc(const std::string& method, json params = json::array()) const {
+    return aria2::call(aria->rpcAddress, aria2::requestText("t", method, aria->secret, std::move(params)), "t");
+  }
+
+  // Every download aria2 knows, by GID: its URIs and status.
+  struct Download {
+    std::string status;
+    std::set<std::string> uris;  // aria2 lists a URI once per connection it made
+    std::string path;
+  };
+  std::map<std::string, Download> downloads() const {
+    std::map<std::string, Download> out;
+    const json keys = {"gid", "status", "files"};
+    for (const auto& [method, params] : std::vector<std::pair<std::string, json>>{
+             {"aria2.tellActive", json::array({keys})},
+             {"aria2.tellWaiting", json::array({0, 1000, keys})},
+             {"aria2.tellStopped", json::array({0, 1000, keys})}}) {
+      const aria2::CallResult r = rpc(method, params);
+      EXPECT_EQ(r.answer.kind, aria2::Answer::Kind::result) << method << ": " << r.answer.message;
+      if (r.answer.kind != aria2::Answer::Kind::result) continue;
+      for (const json& d : r.answer.result) {
+        Download& o = out[d["gid"].get<std::string>()];
+        o.status = d["status"];
+        for (const json& f : d["files"]) {
+          o.path = f["path"];
+          for (const json& u : f["uris"]) o.uris.insert(u["uri"].get<std::string>());
+        }
+      }
+    }
+    return out;
+  }
+  // Waits (bounded) until aria2 has ended every download it holds.
+  std::map<std::string, Download> finishedDownloads() const {
+    const auto deadline = Clock::now() + std::chrono::seconds(60);
+    std::map<std::string, Download> d;
+    for (;;) {
+      d = downloads();
+      bool done = true;
+      for (const auto& [gid, dl] : d) done = done && dl.status != "active" && dl.status != "waiting";
+      if (done || Clock::now() > deadline) return d;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  }
+
+  static e2e::DemoSites* sites;
+  static Site* site;
+  std::unique_ptr<e2e::Aria2Process> aria;
+  std::string secretFile;
+};
+
+e2e::DemoSites* Aria2Send::sites = nullptr;
+Site* Aria2Send::site = nullptr;
+
+}  // namespace
+
+TEST_F(Aria2Send, EveryFetchableLinkArrivesOnceAndItsFileHasTheSiteBytes) {
+  const std::vector<links::ExportLink> page = pageLinks(Site::kManyLinksEntry);
+  ASSERT_EQ(page.size(), 26u);
+  aria2::SendOptions options{aria->rpcAddress, aria->secret, ""};
+  std::vector<std::string> heard;
+  const aria2::SendReport report =
+      aria2::sendLinks(page, options, nullptr, [&](const aria2::LinkOutcome& o) { heard.push_back(o.address); });
+  EXPECT_EQ(report.added, 24);
+  EXPECT_EQ(report.leftOut, 2);
+  EXPECT_EQ(report.notAdded, 0);
+  EXPECT_EQ(report.failure, aria2::Failure::none);
+  EXPECT_TRUE(report.allAdded());
+  ASSERT_EQ(heard.size(), page.size());
+
+  const auto all = finishedDownloads();
+  ASSERT_EQ(all.size(), 24u);
+  std::multiset<std::string> sentUris;
+  for (const aria2::LinkOutcome& o : report.links) {
+    if (o.state == aria2::LinkOutcome::State::leftOut) {
+      EXPECT_EQ(o.scheme, "ed2k");
+      continue;
+    }
+    ASSERT_EQ(o.state, aria2::LinkOutcome::State::added);
+    ASSERT_TRUE(all.count(o.gid)) << o.gid;
+    EXPECT_EQ(all.at(o.gid).uris, std::set<std::string>{o.address});
+    EXPECT_EQ(all.at(o.gid).status, "complete") << o.address;
+    sentUris.insert(o.address);
+  }
+  EXPECT_EQ(sentUris.size(), std::set<std::string>(sentUris.begin(), sentUris.end()).size());  // each once
+
+  // Wrapped or not, each file is there under the page's name with the
+  // bytes the site serves.
+  const auto files = filesIn(aria->directory);
+  ASSERT_EQ(files.size(), 24u);
+  const int id = Site::linkDemoId(Site::kManyLinksEntry);
+  for (int i = 1; i <= 24; ++i) {
+    const std::string name = "EDIUS教程第" + std::string(i < 10 ? "0" : "") + std::to_string(i) + "集.mp4";
+    ASSERT_TRUE(files.count(name)) << name;
+    EXPECT_EQ(files.at(name), site->downloadFile(id, i)) << name;
+  }
+}
+
+TEST_F(Aria2Send, HostileNamesStayInsideTheDownloadFolder) {
+  const std::string sub = aria->directory + "/inside";
+  std::filesystem::create_directories(sub);
+  aria2::SendOptions options{aria->rpcAddress, aria->secret, sub};
+  const aria2::SendReport report = aria2::sendLinks(pageLinks(Site::kHostileNamesEntry), options);
+  // Nine files; the address aria2 refuses gets its error answer and spoils
+  // only itself.
+  EXPECT_EQ(report.added, 9);
+  EXPECT_EQ(report.notAdded, 1);
+  EXPECT_EQ(report.failure, aria2::Failure::errorAnswer);
+  EXPECT_EQ(report.detail, "No URI to download.");
+  finishedDownloads();
+  const auto files = filesIn(aria->directory);
+  std::set<std::string> names;
+  for (const auto& [name, bytes] : files) names.insert(name);
+  std::string longName;
+  while (longName.size() < 255) longName += "超长文件名";
+  longName.resize(255);
+  const std::set<std::string> want = {"inside/_._escape.mp4", "inside/a_b_c.mp4", "inside/" + longName,
+                                      "inside/tabandbell.mp4", "inside/n5", "inside/n6", "inside/n7",
+                                      "inside/正常名称.mp4", "inside/半个字.mp4"};
+  EXPECT_EQ(names, want);
+  EXPECT_FALSE(std::filesystem::exists(aria->home + "/escape.mp4"));
+}
+
+TEST_F(Aria2Send, CliSendsAnEntryAndSaysWhatItLeftOut) {
+  const auto r = cli({"send", "--url", detailPath(Site::kThunderEntry), "--aria2", aria->rpcAddress, "--secret-file",
+                      secretFile, "--dir", aria->directory + "/cli"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const auto out = lines(r.out);
+  ASSERT_EQ(out.size(), 7u) << r.out;
+  const auto gidOf = [&](const std::string& line) { return split(line, '\t'); };
+  std::map<std::string, std::string> sent;  // gid -> address
+  for (int i = 0; i < 5; ++i) {
+    const auto f = gidOf(out[static_cast<std::size_t>(i)]);
+    ASSERT_EQ(f.size(), 2u) << out[static_cast<std::size_t>(i)];
+    EXPECT_TRUE(aria2::isGid(f[0])) << f[0];
+    sent[f[0]] = f[1];
+  }
+  const int id = Site::linkDemoId(Site::kThunderEntry);
+  EXPECT_EQ(sent.begin()->second.find(sites->catalogueBase + "/down/" + std::to_string(id) + "/"), 0u);
+  EXPECT_EQ(out[5], "-\ted2k://|file|%E7%AC%AC06%E9%9B%86.mp4|9227468|0123456789ABCDEF0123456789ABCDEF|/\t"
+                    "ed2k links are not fetched by aria2");
+  EXPECT_EQ(out[6], "-\tthunder://QUFodHRwOi8v%%%\tthe thunder link does not decode to an address");
+  EXPECT_EQ(r.err.find(aria->secret), std::string::npos);
+  EXPECT_EQ(r.out.find(aria->secret), std::string::npos);
+
+  const auto all = finishedDownloads();
+  ASSERT_EQ(all.size(), 5u);
+  for (const auto& [gid, address] : sent) EXPECT_EQ(all.at(gid).uris, std::set<std::string>{address});
+  const auto files = filesIn(aria->directory + "/cli");
+  EXPECT_EQ(files.at("第01集.mp4"), site->downloadFile(id, 1));
+  EXPECT_EQ(files.at("Lesson05_Review.mp4"), site->downloadFile(id, 5));
+}
+
+TEST_F(Aria2Send, CliFailuresHaveClearMessagesAndExitStatuses) {
+  // A wrong secret: nothing is added, every fetchable link says so.
+  const std::string wrong = aria->home + "/wrong.secret";
+  ASSERT_TRUE(aria2::writeSecretFile(wrong, "not-the-secret"));
+  auto r = cli({"send", "--url", detailPath(Site::kQqdlEntry), "--aria2", aria->rpcAddress, "--secret-file", wrong});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("refused the secret"), std::string::npos) << r.err;
+  EXPECT_NE(r.out.find("\tnot added: aria2 refused the secret\n"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("not-the-secret"), std::string::npos);
+  EXPECT_EQ(r.err.find("not-the-secret"), std::string::npos);
+
+  // aria2 not running there.
+  const std::string nobody = "http://127.0.0.1:" + std::to_string(e2e::freeLoopbackPort()) + "/jsonrpc";
+  r = cli({"send", "--url", detailPath(Site::kQqdlEntry), "--aria2", nobody, "--secret-file", secretFile});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("aria2 at " + nobody + " did not answer"), std::string::npos) << r.err;
+  EXPECT_EQ(lines(r.out).size(), 7u);
+  EXPECT_NE(r.out.find("\tnot added: aria2 did not answer\n"), std::string::npos) << r.out;
+
+  // aria2 answering one link with an error: the others are added.
+  r = cli({"send", "--url", detailPath(Site::kHostileNamesEntry), "--aria2", aria->rpcAddress, "--secret-file",
+           secretFile});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("answered with an error: No URI to download."), std::string::npos) << r.err;
+  EXPECT_NE(r.out.find("-\thttp://[::1/broken\tnot added: aria2 answered with an error: No URI to download.\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(finishedDownloads().size(), 9u);
+
+  // A page that cannot be fetched.
+  r = cli({"send", "--url", "/Soft/1/1.html", "--aria2", aria->rpcAddress, "--secret-file", secretFile});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("could not fetch"), std::string::npos);
+
+  // Bad arguments, and a secret file others may read.
+  ASSERT_EQ(::chmod(secretFile.c_str(), 0644), 0);
+  const struct {
+    std::vector<std::string> args;
+    const char* why;
+  } bad[] = {
+      {{"send"}, "send needs --url URL"},
+      {{"send", "--url", "/x", "--secret", "abc"}, "never from the command line"},
+      {{"send", "--url", "/x", "--secret=abc"}, "never from the command line"},
+      {{"send", "--url", "/x", "--aria2", "127.0.0.1:6800"}, "needs an http:// or https:// address"},
+      {{"send", "--url", "/x", "--format", "json"}, "send takes --url, --aria2, --secret-file and --dir only"},
+      {{"send", "--url", "/x", "--secret-file", secretFile}, "mode 0644"},
+      {{"send", "--url", "/x", "--secret-file", aria->home + "/missing"}, "cannot be read"},
+      {{"links", "--url", "/x", "--format", "xml"}, "unknown format 'xml'"},
+      {{"links", "--url", "/x", "--format", "text", "--json"}, "--json and --format text disagree"},
+      {{"links", "--url", "/x", "--output"}, "--output needs a value"},
+      {{"links", "--url", "/x", "--dir", "/tmp"}, "links takes --url, --format and --output only"},
+  };
+  for (const auto& c : bad) {
+    r = cli(c.args);
+    EXPECT_EQ(r.status, 2) << c.why;
+    EXPECT_EQ(r.out, "") << c.why;
+    EXPECT_NE(r.err.find(c.why), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("abc"), std::string::npos) << "a secret given on the command line is not repeated";
+  }
+}
+
+TEST_F(Aria2Send, CliLinksInEachFormatAndAnInputFileForAria2c) {
+  const std::string path = detailPath(Site::kFlashgetEntry);
+  const std::vector<links::ExportLink> page = pageLinks(Site::kFlashgetEntry);
+
+  auto r = cli({"links", "--url", path});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, links::plainListText(page));
+  const auto text = lines(r.out);
+  ASSERT_EQ(text.size(), 7u);
+  const int id = Site::linkDemoId(Site::kFlashgetEntry);
+  EXPECT_EQ(text[0], sites->catalogueBase + "/down/" + std::to_string(id) + "/1/%E7%AC%AC01%E9%9B%86.mp4");
+
+  r = cli({"links", "--url", path, "--json"});
+  ASSERT_EQ(r.status, 0);
+  const json doc = json::parse(r.out);
+  EXPECT_EQ(doc, json::parse(cli({"links", "--url", path, "--format", "json"}).out));
+  ASSERT_EQ(doc.size(), 7u);
+  EXPECT_EQ(doc[0]["name"], "第01集.mp4");
+  EXPECT_EQ(doc[0]["item"], "第01集.mp4          | " + std::to_string(site->downloadFile(id, 1).size()) + " B");
+  EXPECT_EQ(doc[0]["address"].get<std::string>().rfind("flashget://", 0), 0u);
+  EXPECT_EQ(doc[0]["real"], text[0]);
+
+  // An aria2 input file written atomically, then fetched by aria2c -i.
+  const std::string input = aria->home + "/input.txt";
+  {
+    std::ofstream(input) << "old\n";
+  }
+  r = cli({"links", "--url", path, "--format", "aria2", "--output", input});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(readAll(input), links::aria2InputText(page));
+  r = cli({"links", "--url", path, "--output", aria->home + "/no/such/folder/x.txt"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("could not write"), std::string::npos) << r.err;
+
+  const std::string target = aria->home + "/by-input-file";
+  std::vector<std::string> args = {"-i", input, "--dir=" + target, "--max-tries=1"};
+  for (const char* const* o = e2e::aria2LocalOptions(); *o; ++o) args.emplace_back(*o);
+  r = e2e::runProgram(programOnPath("aria2c"), args, {}, 60);
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  std::map<std::string, std::string> want;
+  for (int i = 1; i <= 4; ++i) want["第0" + std::to_string(i) + "集.mp4"] = site->downloadFile(id, i);
+  want["Lesson05_Review.mp4"] = site->downloadFile(id, 5);
+  EXPECT_EQ(filesIn(target), want);
+}
+
+// --- The RPC client against canned servers --------------------------------
+
+TEST(Aria2Rpc, ConnectionClosedGarbageAndSilenceAreFailures) {
+  vidorra::testing::RawHttpServer server;
+  const std::string address = server.url("/jsonrpc");
+  const std::vector<links::ExportLink> two = {{"a", "a.mp4", "http://h/a.mp4"}, {"b", "b.mp4", "http://h/b.mp4"}};
+  const aria2::SendOptions options{address, "s", ""};
+
+  struct Case {
+    vidorra::testing::CannedResponse answer;
+    aria2::Failure failure;
+    std::string detail;
+  } cases[] = {
+      {[] {
+         vidorra::testing::CannedResponse c;
+         c.drop = true;
+         return c;
+       }(),
+       aria2::Failure::unreachable, ""},
+      {vidorra::testing::respond("<html>proxy error</html>", "", "502 Bad Gateway"), aria2::Failure::badAnswer,
+       "the answer is not JSON"},
+      {vidorra::testing::respond(R"({"jsonrpc":"2.0","id":"vidorra-1","result":"not-a-gid"})"), aria2::Failure::badAnswer,
+       "the answer holds no download id"},
+      {vidorra::testing::respond(R"({"jsonrpc":"2.0","id":"other","result":"2089b05ecca3d829"})"), aria2::Failure::badAnswer,
+       "the answer is for another request"},
+      {vidorra::testing::respond(R"({"id":"vidorra-1","jsonrpc":"2.0","error":{"code":1,"message":"Unauthorized"}})", "",
+                        "400 Bad Request"),
+       aria2::Failure::unauthorized, "Unauthorized"},
+  };
+  for (const Case& c : cases) {
+    server.otherwise(c.answer);
+    const aria2::SendReport r = aria2::sendLinks(two, options);
+    EXPECT_EQ(r.failure, c.failure) << c.answer.bytes;
+    EXPECT_EQ(r.detail, c.detail);
+    EXPECT_EQ(r.added, 0);
+    EXPECT_EQ(r.notAdded, 2);  // the second link is not tried after such a failure
+  }
+  EXPECT_EQ(server.requests().size(), std::size(cases));
+
+  // No answer in time, and a cancel from another thread, end the call at once.
+  vidorra::testing::CannedResponse silent;
+  silent.delayMs = 60000;
+  server.otherwise(silent);
+  auto start = Clock::now();
+  aria2::CallResult c = aria2::call(address, "{}", "x", nullptr, 300);
+  EXPECT_EQ(c.status, aria2::CallResult::Status::timedOut);
+  EXPECT_LT(Clock::now() - start, std::chrono::seconds(5));
+
+  aria2::Cancel cancel;
+  std::thread stopper([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    cancel.cancel();
+  });
+  start = Clock::now();
+  const aria2::SendReport stopped = aria2::sendLinks(two, options, &cancel);
+  stopper.join();
+  EXPECT_EQ(stopped.failure, aria2::Failure::cancelled);
+  EXPECT_EQ(stopped.notAdded, 2);
+  EXPECT_LT(Clock::now() - start, std::chrono::seconds(5));
+  EXPECT_EQ(aria2::call(address, "{}", "x", &cancel).status, aria2::CallResult::Status::cancelled);
+  server.stop();
+}
+
+TEST(Aria2Rpc, PostsJsonWithoutCookiesAndKeepsNone) {
+  vidorra::testing::RawHttpServer server;
+  server.on("/jsonrpc", vidorra::testing::respond(R"({"jsonrpc":"2.0","id":"vidorra-1","result":"0123456789abcdef"})",
+                                         "Set-Cookie: engine=1; path=/\r\n"));
+  server.on("/page", vidorra::testing::respond("page"));
+  // A site on the same host (cookies ignore ports) set a cookie earlier.
+  net::setCookie("127.0.0.1", "site", "secret-session; path=/");
+
+  const aria2::SendReport r =
+      aria2::sendLinks({{"a", "a.mp4", "http://h/a.mp4"}}, {server.url("/jsonrpc"), "tok", "/dl"});
+  EXPECT_EQ(r.added, 1);
+  ASSERT_TRUE(server.waitForRequests(1, std::chrono::seconds(5)));
+  const std::string request = server.requests().at(0);
+  EXPECT_EQ(request.rfind("POST /jsonrpc HTTP/1.1\r\n", 0), 0u) << request;
+  EXPECT_NE(request.find("\r\nContent-Type: application/json\r\n"), std::string::npos) << request;
+  EXPECT_EQ(request.find("Cookie"), std::string::npos) << request;
+  const json body = json::parse(request.substr(request.find("\r\n\r\n") + 4));
+  EXPECT_EQ(body["method"], "aria2.addUri");
+  EXPECT_EQ(body["params"], (json{"token:tok", {"http://h/a.mp4"}, {{"out", "a.mp4"}, {"dir", "/dl"}}}));
+
+  // The engine's cookie was not kept: a later page request of the same
+  // host carries the site's cookie only.
+  std::string page = server.url("/page");
+  visitPage(page);
+  ASSERT_TRUE(server.waitForRequests(2, std::chrono::seconds(5)));
+  const std::string later = server.requests().at(1);
+  EXPECT_NE(later.find("site=secret-session"), std::string::npos) << later;
+  EXPECT_EQ(later.find("engine"), std::string::npos) << later;
+  server.stop();
+}
