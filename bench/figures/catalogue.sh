@@ -3,7 +3,9 @@
 # list_load_ratio. Argument: the benchmark build directory.
 set -euo pipefail
 build=${1:-build-bench}
-json=$("$build/bench/catalogue_bench" --benchmark_format=json --benchmark_min_time=1 2>/dev/null)
+min_time=1
+[[ -n "${VIDORRA_BENCH_QUICK:-}" ]] && min_time=0.05
+json=$("$build/bench/catalogue_bench" --benchmark_format=json --benchmark_min_time=$min_time 2>/dev/null)
 python3 -c '
 import json, sys
 runs = {b["name"]: b for b in json.loads(sys.stdin.read())["benchmarks"]}
