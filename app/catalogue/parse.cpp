@@ -1,5 +1,7 @@
 #include "catalogue/parse.h"
 
+#include <algorithm>
+#include <iterator>
 #include <unordered_map>
 
 #include "regex/regex_object.h"
@@ -12,25 +14,28 @@ namespace {
 const std::string kSp8(8, ' ');
 const std::string kSp10(10, ' ');
 
-// Row texts of match i by the column mapping of route one (pattern A) or
-// route two (pattern B).
-ListRow rowOfRouteOne(const RegexObject& re, int i) {
-  return ListRow{re.subMatchText(i, 3), re.subMatchText(i, 4), markOnline(re.subMatchText(i, 5)),
-                 re.subMatchText(i, 1), markOnline(re.subMatchText(i, 2))};
+// Row texts by the column mapping of route one (pattern A) or route two
+// (pattern B); group(n) gives the text of the row pattern's group n.
+template <class Group>
+ListRow rowOfRouteOne(const Group& group) {
+  return ListRow{group(3), group(4), markOnline(group(5)), group(1), markOnline(group(2))};
 }
 
-ListRow rowOfRouteTwo(const RegexObject& re, int i) {
-  return ListRow{re.subMatchText(i, 3), "荐"_gbk, markOnline(re.subMatchText(i, 5)), re.subMatchText(i, 1),
-                 markOnline(re.subMatchText(i, 2))};
+template <class Group>
+ListRow rowOfRouteTwo(const Group& group) {
+  return ListRow{group(3), "荐"_gbk, markOnline(group(5)), group(1), markOnline(group(2))};
 }
 
-void appendRows(std::string_view page, const std::string& pattern, ListRow (*mapping)(const RegexObject&, int),
-                std::vector<ListRow>& out) {
+// Rows of layout A (route one) or layout B (route two), in page order.
+void appendRows(std::string_view page, bool layoutA, std::vector<ListRow>& out) {
   RegexObject re;
-  re.execute(pattern, page);
+  re.execute(layoutA ? listRowPatternA() : listRowPatternB(), page);
   const int n = re.matchCount();
   out.reserve(out.size() + static_cast<std::size_t>(n));
-  for (int i = 1; i <= n; ++i) out.push_back(mapping(re, i));
+  for (int i = 1; i <= n; ++i) {
+    const auto group = [&re, i](int g) { return re.subMatchText(i, g); };
+    out.push_back(layoutA ? rowOfRouteOne(group) : rowOfRouteTwo(group));
+  }
 }
 
 // Group 1 of the last match, or group 1 + "/" + group 2 when `withCount`.
@@ -41,6 +46,25 @@ std::optional<std::string> lastMatch(std::string_view page, const std::string& p
   if (n == 0) return std::nullopt;
   if (withCount) return re.subMatchText(n, 1) + "/" + re.subMatchText(n, 2);
   return re.subMatchText(n, 1);
+}
+
+// The five patterns of a list page run as one pass over the page: at each
+// place where one of them matches, a lookahead captures that match (the
+// pattern's whole text, then its own groups) without taking it, so the
+// places inside it are still tried for the other patterns. Built once.
+struct ListPageScan {
+  static constexpr int kPatterns = 5;
+  static constexpr int kRowA = 0, kRowB = 1, kPrev = 2, kNext = 3, kCounter = 4;
+  // Group of each pattern's whole match; its own groups follow it.
+  static constexpr int kWhole[kPatterns] = {1, 7, 13, 15, 17};
+  static constexpr int kGroups = 19;
+  CompiledPattern pattern{"(?=(" + listRowPatternA() + ")|(" + listRowPatternB() + ")|(" + prevLinkPattern() +
+                          ")|(" + nextLinkPattern() + ")|(" + pageCounterPattern() + "))"};
+};
+
+const ListPageScan& listPageScan() {
+  static const ListPageScan scan;
+  return scan;
 }
 
 // The title with A to Z folded to a to z; the bytes of double-byte
@@ -97,27 +121,10 @@ const std::string& nextLinkPattern() { return "<a href=\"(.*?)\">下一页</a>"_
 const std::string& pageCounterPattern() { return "页次：<font color=red>(.*?)</font>/(.*?) <b>"_gbk; }
 
 std::string markOnline(std::string_view text) {
+  // The tag begins with "<", a byte that is never part of a double-byte
+  // character: a text without one has nothing to replace.
+  if (text.find('<') == std::string_view::npos) return std::string(text.substr(0, text.find('\0')));
   return replaceMany(text, {{"<img src=\"/images/sword03.gif\" alt=\"在线视频\"/>"_gbk, "[在线]"_gbk}});
-}
-
-std::vector<ListRow> parseListRows(std::string_view page, ListRoute route) {
-  std::vector<ListRow> rows;
-  switch (route) {
-    case ListRoute::one:
-      appendRows(page, listRowPatternA(), rowOfRouteOne, rows);
-      break;
-    case ListRoute::two:
-      appendRows(page, listRowPatternB(), rowOfRouteTwo, rows);
-      break;
-    case ListRoute::smart:
-      appendRows(page, listRowPatternA(), rowOfRouteOne, rows);
-      appendRows(page, listRowPatternB(), rowOfRouteTwo, rows);
-      removeDuplicateRows(rows);
-      break;
-    case ListRoute::none:
-      break;
-  }
-  return rows;
 }
 
 void removeDuplicateRows(std::vector<ListRow>& rows) {
@@ -137,12 +144,91 @@ void removeDuplicateRows(std::vector<ListRow>& rows) {
   rows.resize(kept);
 }
 
-ListPage parseListPage(std::string_view page, ListRoute route) {
+std::vector<ListRow> parseListRowsByRules(std::string_view page, ListRoute route) {
+  std::vector<ListRow> rows;
+  switch (route) {
+    case ListRoute::one:
+      appendRows(page, true, rows);
+      break;
+    case ListRoute::two:
+      appendRows(page, false, rows);
+      break;
+    case ListRoute::smart:
+      appendRows(page, true, rows);
+      appendRows(page, false, rows);
+      removeDuplicateRows(rows);
+      break;
+    case ListRoute::none:
+      break;
+  }
+  return rows;
+}
+
+ListPage parseListPageByRules(std::string_view page, ListRoute route) {
   ListPage p;
-  p.rows = parseListRows(page, route);
+  p.rows = parseListRowsByRules(page, route);
   p.prevLink = lastMatch(page, prevLinkPattern(), false);
   p.nextLink = lastMatch(page, nextLinkPattern(), false);
   p.counter = lastMatch(page, pageCounterPattern(), true);
+  return p;
+}
+
+std::vector<ListRow> parseListRows(std::string_view page, ListRoute route) {
+  return parseListPage(page, route).rows;
+}
+
+ListPage parseListPage(std::string_view page, ListRoute route) {
+  const ListPageScan& scan = listPageScan();
+  const std::string_view text = page.substr(0, page.find('\0'));
+  const std::string utf8 = utf8FromGbk(text);
+  std::vector<std::size_t> offsets;
+  if (!scan.pattern.valid() || scan.pattern.groupCount() != ListPageScan::kGroups ||
+      !scan.pattern.findAll(utf8, offsets)) {
+    return parseListPageByRules(page, route);
+  }
+
+  // Each pattern on its own finds its matches left to right, going on after
+  // the end of the one before: a place inside the previous match of the
+  // same pattern is passed over, as that scan would never try it.
+  std::size_t endOf[ListPageScan::kPatterns] = {};
+  std::size_t last[ListPageScan::kPatterns];
+  std::fill(std::begin(last), std::end(last), CompiledPattern::unset);
+  std::vector<ListRow> rowsA, rowsB;
+  const bool wantA = route == ListRoute::one || route == ListRoute::smart;
+  const bool wantB = route == ListRoute::two || route == ListRoute::smart;
+  constexpr std::size_t kStride = 2 * (ListPageScan::kGroups + 1);
+  const auto groupText = [&](std::size_t match, int g) {
+    const std::size_t b = offsets[match + 2 * g], e = offsets[match + 2 * g + 1];
+    if (b == CompiledPattern::unset || e < b) return std::string();
+    return gbkFromUtf8(std::string_view(utf8).substr(b, e - b));
+  };
+  for (std::size_t m = 0; m + kStride <= offsets.size(); m += kStride) {
+    for (int k = 0; k < ListPageScan::kPatterns; ++k) {
+      const int whole = ListPageScan::kWhole[k];
+      const std::size_t b = offsets[m + 2 * whole];
+      if (b == CompiledPattern::unset) continue;
+      // One pattern at most matches at any place: they begin differently.
+      if (b >= endOf[k]) {
+        endOf[k] = offsets[m + 2 * whole + 1];
+        last[k] = m;
+        const auto group = [&groupText, m, whole](int g) { return groupText(m, whole + g); };
+        if (k == ListPageScan::kRowA && wantA) rowsA.push_back(rowOfRouteOne(group));
+        if (k == ListPageScan::kRowB && wantB) rowsB.push_back(rowOfRouteTwo(group));
+      }
+      break;
+    }
+  }
+
+  ListPage p;
+  p.rows = std::move(rowsA);
+  p.rows.reserve(p.rows.size() + rowsB.size());
+  std::move(rowsB.begin(), rowsB.end(), std::back_inserter(p.rows));
+  if (route == ListRoute::smart) removeDuplicateRows(p.rows);
+  const auto lastGroup = [&](int k, int g) { return groupText(last[k], ListPageScan::kWhole[k] + g); };
+  if (last[ListPageScan::kPrev] != CompiledPattern::unset) p.prevLink = lastGroup(ListPageScan::kPrev, 1);
+  if (last[ListPageScan::kNext] != CompiledPattern::unset) p.nextLink = lastGroup(ListPageScan::kNext, 1);
+  if (last[ListPageScan::kCounter] != CompiledPattern::unset)
+    p.counter = lastGroup(ListPageScan::kCounter, 1) + "/" + lastGroup(ListPageScan::kCounter, 2);
   return p;
 }
 
