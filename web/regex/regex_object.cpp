@@ -122,14 +122,16 @@ std::shared_ptr<RegexObject::Engine> compileEngine(std::string_view pattern, boo
   return engine;
 }
 
-// Appends the matches of the engine's pattern in the UTF-8 subject (every
-// one when global, else the first): (groups + 1) start/end pairs each,
+// Hands each match of the engine's pattern in the UTF-8 subject (every one
+// when global, else the first) to onMatch as (groups + 1) start/end pairs,
 // PCRE2_UNSET for a group that took no part. False when a match attempt
 // fails.
-bool collectMatches(const RegexObject::Engine& engine, std::string_view subject, std::vector<PCRE2_SIZE>& offsets) {
+template <class OnMatch>
+bool forEachMatchOf(const RegexObject::Engine& engine, std::string_view subject, OnMatch onMatch) {
   pcre2_match_data* data = pcre2_match_data_create_from_pattern(engine.code, nullptr);
   if (!data) return false;
   const std::size_t pairs = static_cast<std::size_t>(engine.groups) + 1;
+  std::vector<PCRE2_SIZE> offsets(2 * pairs);
   const std::size_t size = subject.size();
   PCRE2_SIZE start = 0;
   // The subject is UTF-8 made by our own conversion, valid by construction.
@@ -145,20 +147,19 @@ bool collectMatches(const RegexObject::Engine& engine, std::string_view subject,
     const PCRE2_SIZE* ov = pcre2_get_ovector_pointer(data);
     const uint32_t available = pcre2_get_ovector_count(data);
     for (std::size_t i = 0; i < pairs; ++i) {
-      if (i < available && static_cast<int>(i) < rc) {
-        offsets.push_back(ov[2 * i]);
-        offsets.push_back(ov[2 * i + 1]);
-      } else {
-        offsets.push_back(PCRE2_UNSET);
-        offsets.push_back(PCRE2_UNSET);
-      }
+      const bool set = i < available && static_cast<int>(i) < rc;
+      offsets[2 * i] = set ? ov[2 * i] : PCRE2_UNSET;
+      offsets[2 * i + 1] = set ? ov[2 * i + 1] : PCRE2_UNSET;
     }
+    onMatch(offsets.data());
     if (!engine.global) break;
-    // After an empty match the next search starts one character later.
+    // After an empty match the next search starts one character after it
+    // (it may lie past the place this search began).
     PCRE2_SIZE next = std::max(ov[1], start);
-    if (ov[1] <= ov[0] && next == start) {
-      if (next >= size) break;
-      next += utf8Length(subject, next);
+    if (ov[1] <= ov[0]) {
+      const PCRE2_SIZE at = std::max(ov[0], start);
+      if (at >= size) break;
+      next = at + utf8Length(subject, at);
     }
     start = next;
   }
@@ -181,7 +182,11 @@ bool RegexObject::execute(std::string_view pattern, std::string_view subject, bo
   auto list = std::make_shared<MatchList>();
   list->subject = toUtf8(subject_);
   list->groups = engine->groups;
-  if (!collectMatches(*engine, list->subject, list->offsets)) return false;
+  const std::size_t pairs = static_cast<std::size_t>(engine->groups) + 1;
+  const bool done = forEachMatchOf(*engine, list->subject, [&list, pairs](const PCRE2_SIZE* match) {
+    list->offsets.insert(list->offsets.end(), match, match + 2 * pairs);
+  });
+  if (!done) return false;
   matches_ = std::move(list);
   return true;
 }
@@ -195,14 +200,10 @@ bool CompiledPattern::valid() const { return engine_->code != nullptr; }
 
 int CompiledPattern::groupCount() const { return engine_->groups; }
 
-bool CompiledPattern::findAll(std::string_view utf8Subject, std::vector<std::size_t>& offsets) const {
-  offsets.clear();
-  static_assert(PCRE2_UNSET == unset);
-  if (!engine_->code || !collectMatches(*engine_, untilZero(utf8Subject), offsets)) {
-    offsets.clear();
-    return false;
-  }
-  return true;
+bool CompiledPattern::forEachMatch(std::string_view utf8Subject,
+                                   const std::function<void(const std::size_t* offsets)>& onMatch) const {
+  static_assert(PCRE2_UNSET == unset && sizeof(PCRE2_SIZE) == sizeof(std::size_t));
+  return engine_->code && forEachMatchOf(*engine_, untilZero(utf8Subject), onMatch);
 }
 
 void RegexObject::noOperation() {}

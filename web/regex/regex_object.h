@@ -9,10 +9,10 @@
 // gives "".
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace vidorra {
 
@@ -84,11 +84,13 @@ class CompiledPattern {
 
   static constexpr std::size_t unset = std::string_view::npos;
 
-  // Every match in the subject (up to its first zero byte), in order, as
-  // execute finds them: groupCount() + 1 start/end pairs each, the whole
-  // match first, `unset` for a group that took no part. False, with no
-  // offsets, when the pattern was rejected or a match attempt failed.
-  bool findAll(std::string_view utf8Subject, std::vector<std::size_t>& offsets) const;
+  // Hands every match in the subject (up to its first zero byte), in order,
+  // as execute finds them, to onMatch: groupCount() + 1 start/end pairs, the
+  // whole match first, `unset` for a group that took no part. False when
+  // the pattern was rejected or a match attempt failed (the matches before
+  // it have been handed over).
+  bool forEachMatch(std::string_view utf8Subject,
+                    const std::function<void(const std::size_t* offsets)>& onMatch) const;
 
  private:
   std::shared_ptr<const RegexObject::Engine> engine_;
