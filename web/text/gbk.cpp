@@ -239,8 +239,14 @@ std::string utf8FromGbk(std::string_view gbk) {
   const auto* p = reinterpret_cast<const unsigned char*>(gbk.data());
   const std::size_t n = gbk.size();
   // Every byte at or above 0x80 grows into at most three output bytes.
-  std::size_t high = 0;
-  for (std::size_t i = 0; i < n; ++i) high += p[i] >> 7;
+  // They are counted eight at a time: the top bits, summed by a multiply.
+  std::size_t high = 0, k = 0;
+  for (; k + 8 <= n; k += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, p + k, 8);
+    high += (((w >> 7) & 0x0101010101010101ull) * 0x0101010101010101ull) >> 56;
+  }
+  for (; k < n; ++k) high += p[k] >> 7;
   std::string out;
   out.resize(n + 2 * high + 4);
   char* o = out.data();
