@@ -61,8 +61,9 @@ std::string utf8FromGbkSlow(std::string_view gbk) {
 
 // Tables for the double-byte GBK characters, filled once from iconv so
 // that the fast paths below give exactly iconv's answers: GBK code to
-// UTF-16 unit, and UTF-16 unit to the GBK code iconv chooses for it. A
-// zero entry means "ask iconv", which then handles the character alone.
+// UTF-16 unit (characters of the basic plane only), and UTF-16 unit to the
+// GBK code iconv chooses for it. A zero entry means "ask iconv", which then
+// handles the character alone.
 //
 // Every program start that converts text fills them, so iconv is asked in
 // bulk: all codes of one lead byte in one call, going on after a code it
@@ -77,14 +78,16 @@ struct GbkTables {
   std::uint32_t toUtf8[126 * kTrails] = {};
 
   GbkTables() {
-    iconv_t toU = iconv_open("UTF-16LE", "CP936");
-    iconv_t fromU = iconv_open("CP936", "UTF-16LE");
+    // Code points as wchar_t (UCS-4): iconv's own inner form, so each
+    // direction is one conversion step.
+    iconv_t toU = iconv_open("WCHAR_T", "CP936");
+    iconv_t fromU = iconv_open("CP936", "WCHAR_T");
     if (toU == reinterpret_cast<iconv_t>(-1) || fromU == reinterpret_cast<iconv_t>(-1)) {
-      throw std::runtime_error("iconv cannot convert between CP936 and UTF-16LE");
+      throw std::runtime_error("iconv cannot convert between CP936 and WCHAR_T");
     }
     // Units in the order of their first code: each is asked for its own
     // GBK code afterwards.
-    std::vector<std::uint16_t> firstSeen;
+    std::vector<wchar_t> firstSeen;
     std::vector<bool> seen(0x10000);
     for (int lead = 0x81; lead <= 0xFE; ++lead) {
       char codes[2 * (kTrails - 1)];
@@ -96,14 +99,14 @@ struct GbkTables {
         codes[2 * count + 1] = static_cast<char>(trail);
         trails[count++] = trail;
       }
-      std::uint16_t units[kTrails - 1];
-      convertEach(toU, codes, 2, count, reinterpret_cast<char*>(units), 2, [&](int i, bool ok) {
+      wchar_t units[kTrails - 1];
+      convertEach(toU, codes, 2, count, reinterpret_cast<char*>(units), sizeof(wchar_t), [&](int i, bool ok) {
         if (ok) keep(lead, trails[i], units[i], seen, firstSeen);
       });
     }
     std::vector<char> gbk(2 * firstSeen.size());
-    convertEach(fromU, reinterpret_cast<const char*>(firstSeen.data()), 2, static_cast<int>(firstSeen.size()),
-                gbk.data(), 2, [&](int i, bool ok) {
+    convertEach(fromU, reinterpret_cast<const char*>(firstSeen.data()), sizeof(wchar_t),
+                static_cast<int>(firstSeen.size()), gbk.data(), 2, [&](int i, bool ok) {
                   if (ok) {
                     fromUnicode[firstSeen[i]] = static_cast<std::uint16_t>(
                         (static_cast<unsigned char>(gbk[2 * i]) << 8) | static_cast<unsigned char>(gbk[2 * i + 1]));
@@ -114,8 +117,11 @@ struct GbkTables {
   }
 
  private:
-  void keep(int lead, int trail, std::uint16_t unit, std::vector<bool>& seen, std::vector<std::uint16_t>& firstSeen) {
-    if (unit < 0x80 || (unit >= 0xD800 && unit <= 0xDFFF)) return;
+  // A code that stands for one character of the basic plane at or above
+  // 0x80 (and not a surrogate) goes into the tables.
+  void keep(int lead, int trail, wchar_t character, std::vector<bool>& seen, std::vector<wchar_t>& firstSeen) {
+    if (character < 0x80 || character > 0xFFFF || (character >= 0xD800 && character <= 0xDFFF)) return;
+    const auto unit = static_cast<std::uint16_t>(character);
     const int index = (lead - 0x81) * kTrails + (trail - 0x40);
     toUnicode[index] = unit;
     toUtf8[index] = unit < 0x800 ? (0xC0u | (unit >> 6)) | ((0x80u | (unit & 0x3F)) << 8) | (2u << 24)
@@ -123,7 +129,7 @@ struct GbkTables {
                                        ((0x80u | (unit & 0x3F)) << 16) | (3u << 24);
     if (seen[unit]) return;
     seen[unit] = true;
-    firstSeen.push_back(unit);
+    firstSeen.push_back(character);
   }
 
   // Converts `count` items of `inSize` bytes each into items of exactly
