@@ -6,8 +6,6 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
-#include <stdexcept>
-#include <vector>
 
 namespace vidorra {
 namespace {
@@ -59,16 +57,13 @@ std::string utf8FromGbkSlow(std::string_view gbk) {
   });
 }
 
-// Tables for the double-byte GBK characters, filled once from iconv so
-// that the fast paths below give exactly iconv's answers: GBK code to
-// UTF-16 unit (characters of the basic plane only), and UTF-16 unit to the
-// GBK code iconv chooses for it. A zero entry means "ask iconv", which then
+#include "text/gbk_table.inc"
+
+// Tables for the double-byte GBK characters, made once from the table
+// generated from iconv (gbk_table.inc), so that the fast paths below give
+// exactly iconv's answers: GBK code to UTF-16 unit, and UTF-16 unit to the
+// GBK code iconv writes for it. A zero entry means "ask iconv", which then
 // handles the character alone.
-//
-// Every program start that converts text fills them, so iconv is asked in
-// bulk: all codes of one lead byte in one call, going on after a code it
-// rejects. Where a bulk answer cannot be split into one unit per code (or
-// one code per unit) that part is asked again one character at a time.
 struct GbkTables {
   static constexpr int kTrails = 0xFF - 0x40;  // trail bytes 0x40..0xFE
   std::uint16_t toUnicode[126 * kTrails] = {};
@@ -78,104 +73,21 @@ struct GbkTables {
   std::uint32_t toUtf8[126 * kTrails] = {};
 
   GbkTables() {
-    // Code points as wchar_t (UCS-4): iconv's own inner form, so each
-    // direction is one conversion step.
-    iconv_t toU = iconv_open("WCHAR_T", "CP936");
-    iconv_t fromU = iconv_open("CP936", "WCHAR_T");
-    if (toU == reinterpret_cast<iconv_t>(-1) || fromU == reinterpret_cast<iconv_t>(-1)) {
-      throw std::runtime_error("iconv cannot convert between CP936 and WCHAR_T");
+    static_assert(sizeof kGbkUnits / sizeof kGbkUnits[0] == 126 * kTrails);
+    for (int index = 0; index < 126 * kTrails; ++index) {
+      const std::uint16_t unit = kGbkUnits[index];
+      if (unit == 0) continue;
+      toUnicode[index] = unit;
+      toUtf8[index] = unit < 0x800 ? (0xC0u | (unit >> 6)) | ((0x80u | (unit & 0x3F)) << 8) | (2u << 24)
+                                   : (0xE0u | (unit >> 12)) | ((0x80u | ((unit >> 6) & 0x3F)) << 8) |
+                                         ((0x80u | (unit & 0x3F)) << 16) | (3u << 24);
+      // iconv writes the first code that reads as a unit, but for the few
+      // listed after.
+      if (fromUnicode[unit] == 0)
+        fromUnicode[unit] = static_cast<std::uint16_t>(((index / kTrails + 0x81) << 8) | (index % kTrails + 0x40));
     }
-    // Units in the order of their first code: each is asked for its own
-    // GBK code afterwards.
-    std::vector<wchar_t> firstSeen;
-    std::vector<bool> seen(0x10000);
-    for (int lead = 0x81; lead <= 0xFE; ++lead) {
-      char codes[2 * (kTrails - 1)];
-      int trails[kTrails - 1];
-      int count = 0;
-      for (int trail = 0x40; trail <= 0xFE; ++trail) {
-        if (trail == 0x7F) continue;
-        codes[2 * count] = static_cast<char>(lead);
-        codes[2 * count + 1] = static_cast<char>(trail);
-        trails[count++] = trail;
-      }
-      wchar_t units[kTrails - 1];
-      convertEach(toU, codes, 2, count, reinterpret_cast<char*>(units), sizeof(wchar_t), [&](int i, bool ok) {
-        if (ok) keep(lead, trails[i], units[i], seen, firstSeen);
-      });
-    }
-    std::vector<char> gbk(2 * firstSeen.size());
-    convertEach(fromU, reinterpret_cast<const char*>(firstSeen.data()), sizeof(wchar_t),
-                static_cast<int>(firstSeen.size()), gbk.data(), 2, [&](int i, bool ok) {
-                  if (ok) {
-                    fromUnicode[firstSeen[i]] = static_cast<std::uint16_t>(
-                        (static_cast<unsigned char>(gbk[2 * i]) << 8) | static_cast<unsigned char>(gbk[2 * i + 1]));
-                  }
-                });
-    iconv_close(toU);
-    iconv_close(fromU);
-  }
-
- private:
-  // A code that stands for one character of the basic plane at or above
-  // 0x80 (and not a surrogate) goes into the tables.
-  void keep(int lead, int trail, wchar_t character, std::vector<bool>& seen, std::vector<wchar_t>& firstSeen) {
-    if (character < 0x80 || character > 0xFFFF || (character >= 0xD800 && character <= 0xDFFF)) return;
-    const auto unit = static_cast<std::uint16_t>(character);
-    const int index = (lead - 0x81) * kTrails + (trail - 0x40);
-    toUnicode[index] = unit;
-    toUtf8[index] = unit < 0x800 ? (0xC0u | (unit >> 6)) | ((0x80u | (unit & 0x3F)) << 8) | (2u << 24)
-                                 : (0xE0u | (unit >> 12)) | ((0x80u | ((unit >> 6) & 0x3F)) << 8) |
-                                       ((0x80u | (unit & 0x3F)) << 16) | (3u << 24);
-    if (seen[unit]) return;
-    seen[unit] = true;
-    firstSeen.push_back(character);
-  }
-
-  // Converts `count` items of `inSize` bytes each into items of exactly
-  // `outSize` bytes, and tells done(i, ok) for each item in order: ok when
-  // iconv turns that item into exactly `outSize` bytes. An answer of any
-  // other length (shorter for GBK, longer for UTF-16) breaks the one to one
-  // split of a bulk call, which is then asked again item by item.
-  template <class Done>
-  static void convertEach(iconv_t cd, const char* in, std::size_t inSize, int count, char* out, std::size_t outSize,
-                          Done done) {
-    int next = 0;
-    while (next < count) {
-      char* src = const_cast<char*>(in + next * inSize);
-      std::size_t srcLeft = (count - next) * inSize;
-      char* dst = out + next * outSize;
-      std::size_t dstLeft = (count - next) * outSize;
-      char spare[8];
-      iconv(cd, nullptr, nullptr, nullptr, nullptr);
-      const std::size_t rc = iconv(cd, &src, &srcLeft, &dst, &dstLeft);
-      const std::size_t consumed = static_cast<std::size_t>(src - in) - next * inSize;
-      const std::size_t produced = static_cast<std::size_t>(dst - out) - next * outSize;
-      const int items = static_cast<int>(consumed / inSize);
-      if (consumed % inSize == 0 && produced == items * outSize) {
-        for (int i = 0; i < items; ++i) done(next + i, true);
-      } else {
-        // Not one output item per input item: ask again one by one.
-        for (int i = 0; i < items + 1 && next + i < count; ++i) {
-          char* one = const_cast<char*>(in + (next + i) * inSize);
-          std::size_t oneLeft = inSize, spareLeft = sizeof spare;
-          char* to = spare;
-          iconv(cd, nullptr, nullptr, nullptr, nullptr);
-          const bool ok = iconv(cd, &one, &oneLeft, &to, &spareLeft) != static_cast<std::size_t>(-1) &&
-                          sizeof spare - spareLeft == outSize;
-          if (ok) std::memcpy(out + (next + i) * outSize, spare, outSize);
-          done(next + i, ok);
-        }
-        next += items + 1;
-        continue;
-      }
-      next += items;
-      if (rc == static_cast<std::size_t>(-1)) {
-        // iconv stopped at an item it rejects: that one has no answer.
-        if (next < count) done(next, false);
-        ++next;
-      }
-    }
+    for (const auto& written : kGbkWrittenCodes)
+      if (written[0] != 0) fromUnicode[written[0]] = written[1];
   }
 };
 
