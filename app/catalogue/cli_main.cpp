@@ -17,6 +17,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -166,12 +167,17 @@ std::optional<std::string> fetchBody(std::string& url) {
   record.field(1) = url;
   record.field(2) = "GET";
   record.field(7) = "真"_gbk;  // follow redirects
-  std::thread worker([&shared] {
-    httpExchange(shared.record, &shared.cancel);
-    std::lock_guard lock(shared.mutex);
-    shared.done = true;
-    shared.ended.notify_all();
-  });
+  std::thread worker;
+  try {
+    worker = std::thread([&shared] {
+      httpExchange(shared.record, &shared.cancel);
+      std::lock_guard lock(shared.mutex);
+      shared.done = true;
+      shared.ended.notify_all();
+    });
+  } catch (const std::system_error&) {
+    return std::string();  // no thread to run it: nothing fetched
+  }
   bool inTime;
   {
     std::unique_lock lock(shared.mutex);
