@@ -12,29 +12,34 @@ namespace {
 
 constexpr int kTrails = 0xFF - 0x40;  // trail bytes 0x40..0xFE (0x7F unused)
 
+// The two bytes iconv writes for two input bytes; false when it fails or
+// writes another number of bytes.
+bool convertPair(iconv_t cd, char first, char second, unsigned char (&out)[2]) {
+  char in[2] = {first, second};
+  unsigned char buffer[4];
+  char* src = in;
+  char* dst = reinterpret_cast<char*>(buffer);
+  std::size_t srcLeft = 2, dstLeft = 4;
+  iconv(cd, nullptr, nullptr, nullptr, nullptr);
+  if (iconv(cd, &src, &srcLeft, &dst, &dstLeft) == static_cast<std::size_t>(-1) || dstLeft != 2) return false;
+  out[0] = buffer[0];
+  out[1] = buffer[1];
+  return true;
+}
+
 // The one UTF-16 unit iconv reads a two-byte code as; 0 when it reads
 // none, several, or one below 0x80 or a surrogate.
 std::uint16_t unitOf(iconv_t cd, int lead, int trail) {
-  char in[2] = {static_cast<char>(lead), static_cast<char>(trail)};
-  unsigned char out[4];
-  char* src = in;
-  char* dst = reinterpret_cast<char*>(out);
-  std::size_t srcLeft = 2, dstLeft = 4;
-  iconv(cd, nullptr, nullptr, nullptr, nullptr);
-  if (iconv(cd, &src, &srcLeft, &dst, &dstLeft) == static_cast<std::size_t>(-1) || dstLeft != 2) return 0;
+  unsigned char out[2];
+  if (!convertPair(cd, static_cast<char>(lead), static_cast<char>(trail), out)) return 0;
   const auto unit = static_cast<std::uint16_t>(out[0] | (out[1] << 8));
   return unit < 0x80 || (unit >= 0xD800 && unit <= 0xDFFF) ? 0 : unit;
 }
 
 // The two-byte code iconv writes for a unit; 0 when it writes another length.
 std::uint16_t codeOf(iconv_t cd, std::uint16_t unit) {
-  char in[2] = {static_cast<char>(unit & 0xFF), static_cast<char>(unit >> 8)};
-  unsigned char out[4];
-  char* src = in;
-  char* dst = reinterpret_cast<char*>(out);
-  std::size_t srcLeft = 2, dstLeft = 4;
-  iconv(cd, nullptr, nullptr, nullptr, nullptr);
-  if (iconv(cd, &src, &srcLeft, &dst, &dstLeft) == static_cast<std::size_t>(-1) || dstLeft != 2) return 0;
+  unsigned char out[2];
+  if (!convertPair(cd, static_cast<char>(unit & 0xFF), static_cast<char>(unit >> 8), out)) return 0;
   return static_cast<std::uint16_t>((out[0] << 8) | out[1]);
 }
 
