@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Catalogue figures: list_parse_mbps, detail_clean_us, list_load_ms,
+# Catalogue figures: list_parse_mbps (and list_parse_rules_mbps, the same
+# page pattern by pattern), detail_clean_us, list_load_ms,
 # list_load_ratio. Argument: the benchmark build directory.
 set -euo pipefail
 build=${1:-build-bench}
@@ -11,6 +12,7 @@ import json, sys
 runs = {b["name"]: b for b in json.loads(sys.stdin.read())["benchmarks"]}
 scale = {"ns": 1e-3, "us": 1.0, "ms": 1e3, "s": 1e6}
 print("list_parse_mbps %.1f MB/s" % (runs["BM_ListParseSmart"]["bytes_per_second"] / 1e6))
+print("list_parse_rules_mbps %.1f MB/s" % (runs["BM_ListParseSmartByRules"]["bytes_per_second"] / 1e6))
 d = runs["BM_DetailClean"]
 print("detail_clean_us %.1f us" % (d["real_time"] * scale[d["time_unit"]]))
 ' <<<"$json"
