@@ -13,6 +13,7 @@
 #include <cstdlib>
 
 #include "config/settings.h"
+#include "quick.h"
 #include "toolkit/ui.h"
 #include "window/main_window.h"
 
@@ -55,12 +56,12 @@ int main(int argc, char** argv) {
   vidorra::ui::waitForTasks();
 
   vidorra::ui::setCurrentPage(w.高级选择夹, 2);
-  runEventLoopFor(1000);
-  const double shown = idlePercent(5000);
+  runEventLoopFor(vidorra::bench::rounds(1000, 200));
+  const double shown = idlePercent(vidorra::bench::rounds(5000, 500));
 
   vidorra::ui::setCurrentPage(w.高级选择夹, 3);
-  runEventLoopFor(1000);
-  const double hidden = idlePercent(5000);
+  runEventLoopFor(vidorra::bench::rounds(1000, 200));
+  const double hidden = idlePercent(vidorra::bench::rounds(5000, 500));
 
   std::printf("animation_cpu_shown_percent %.3f %%\n", shown);
   std::printf("animation_cpu_hidden_percent %.3f %%\n", hidden);

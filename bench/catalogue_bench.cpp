@@ -1,5 +1,6 @@
 // Catalogue parsing speed: a 1 MB list page through the smart route (both
-// row patterns, paging, duplicates removed), and the nine cleanup passes
+// row patterns, paging, duplicates removed; in one pass and pattern by
+// pattern), and the nine cleanup passes
 // over the sections of a typical detail page. The pages come from the
 // demo site's generator.
 #include <benchmark/benchmark.h>
@@ -39,6 +40,16 @@ void BM_ListParseSmart(benchmark::State& state) {
   state.counters["rows"] = static_cast<double>(rows);
 }
 BENCHMARK(BM_ListParseSmart)->Unit(benchmark::kMillisecond);
+
+// The same page pattern by pattern (each row pattern, then each paging
+// pattern, over the whole page): the yardstick of the one-pass parser, in
+// the same run and so under the same machine load.
+void BM_ListParseSmartByRules(benchmark::State& state) {
+  const std::string& page = megabyteListPage();
+  for (auto _ : state) benchmark::DoNotOptimize(vidorra::parseListPageByRules(page, vidorra::ListRoute::smart));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(page.size()));
+}
+BENCHMARK(BM_ListParseSmartByRules)->Unit(benchmark::kMillisecond);
 
 void BM_DetailClean(benchmark::State& state) {
   const std::string ad = kBase + "/pagead/show_ads.js", select = kBase + "/js/select.js";

@@ -16,6 +16,7 @@
 #include "core/categories.h"
 #include "demo_process.h"
 #include "http/visit_page.h"
+#include "quick.h"
 #include "toolkit/ui.h"
 #include "window/main_window.h"
 
@@ -53,12 +54,12 @@ int main(int argc, char** argv) {
   const std::string address = categoryListAddress(kCategory);
 
   // Warm up both paths (connections, first conversions, pattern compiles).
-  for (int i = 0; i < 5; ++i) {
+  for (int i = 0, n = bench::rounds(5, 1); i < n; ++i) {
     w.按钮_加载->click();
     (void)parseListPage(catalogueText(visitPage(address)), ListRoute::smart);
   }
 
-  constexpr int kRounds = 40;
+  const int kRounds = bench::rounds(40, 5);
   std::vector<double> window, bare;
   std::size_t rows = 0;
   for (int i = 0; i < kRounds; ++i) {

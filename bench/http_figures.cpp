@@ -1,5 +1,6 @@
 // Measures the web layer against a loopback server and prints
 //   visitpage_overhead_ratio  (50 KB GET through visitPage / bare libcurl GET)
+//   visitpage_overhead_us     (visitPage minus the bare libcurl GET, per call)
 //   ui_stall_max_ms           (longest gap between 1 ms timer events while a
 //                              slowly sent 5 MB page downloads)
 //   abort_latency_ms          (abandoned worker -> its connection closed)
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "http/visit_page.h"
+#include "quick.h"
 #include "raw_http_server.h"
 
 using namespace vidorra;
@@ -39,7 +41,15 @@ size_t collect(char* data, size_t size, size_t count, void* user) {
   return size * count;
 }
 
-double overheadRatio(RawHttpServer& server) {
+struct Overhead {
+  double ratio = 0;       // visitPage time / bare libcurl time
+  double perCallUs = 0;   // visitPage time - bare libcurl time, per call
+};
+
+// visitPage against a bare libcurl GET of the same 50 KB page, each on its
+// own kept-alive connection, in alternating rounds so that both sides see
+// the same machine load; the median round of each figure.
+Overhead overhead(RawHttpServer& server) {
   server.on("/page50k", respond(std::string(50 * 1024, 'x')));
   const std::string url = server.url("/page50k");
 
@@ -50,14 +60,13 @@ double overheadRatio(RawHttpServer& server) {
   curl_easy_setopt(easy, CURLOPT_WRITEDATA, &body);
   curl_easy_setopt(easy, CURLOPT_PROXY, "");
 
-  const int rounds = 15, perRound = 40;
-  std::vector<double> ratios;
+  const int rounds = bench::rounds(15, 3), perRound = bench::rounds(40, 10);
+  std::vector<double> ratios, differences;
   for (int warm = 0; warm < 20; ++warm) {
     visitPage(url);
     body.clear();
     curl_easy_perform(easy);
   }
-  // Alternating rounds, so that both sides see the same machine load.
   for (int r = 0; r < rounds; ++r) {
     auto t0 = Clock::now();
     for (int i = 0; i < perRound; ++i) visitPage(url);
@@ -69,9 +78,10 @@ double overheadRatio(RawHttpServer& server) {
     }
     const double bare = ms(Clock::now() - t0);
     ratios.push_back(ours / bare);
+    differences.push_back((ours - bare) * 1000.0 / perRound);
   }
   curl_easy_cleanup(easy);
-  return median(ratios);
+  return {median(ratios), median(differences)};
 }
 
 // Longest gap between 1 ms timer events while the event loop waits for
@@ -125,7 +135,7 @@ double uiStallMax(RawHttpServer& server, double* downloadMs) {
 
 double abortLatency(RawHttpServer& server) {
   std::vector<double> samples;
-  for (int i = 0; i < 5; ++i) {
+  for (int i = 0, n = bench::rounds(5, 2); i < n; ++i) {
     RawHttpServer stallServer;
     CannedResponse stall;
     stall.bytes = "HTTP/1.1 200 OK\r\nContent-Length: 1000000\r\n\r\nsome bytes";
@@ -149,7 +159,9 @@ double abortLatency(RawHttpServer& server) {
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   RawHttpServer server;
-  std::printf("visitpage_overhead_ratio %.3f ratio\n", overheadRatio(server));
+  const Overhead o = overhead(server);
+  std::printf("visitpage_overhead_ratio %.3f ratio\n", o.ratio);
+  std::printf("visitpage_overhead_us %.1f us\n", o.perCallUs);
   double downloadMs = 0;
   std::printf("ui_stall_max_ms %.2f ms\n", uiStallMax(server, &downloadMs));
   // The same measure with no download, over as long a time, for comparison.

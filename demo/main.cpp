@@ -207,6 +207,9 @@ int main(int argc, char** argv) {
   int ports[3] = {};
   for (int i = 0; i < 3; ++i) {
     servers[i]->set_keep_alive_timeout(1);
+    // Answers leave at once: with Nagle's algorithm a kept-alive answer
+    // waits for the client's delayed acknowledgement of the previous one.
+    servers[i]->set_tcp_nodelay(true);
     // Address reuse only: a port another process listens on must fail to
     // bind instead of being shared with it.
     servers[i]->set_socket_options([](socket_t sock) {

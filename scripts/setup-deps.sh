@@ -16,7 +16,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libcpp-httplib-dev nlohmann-json3-dev
   libjpeg-turbo-progs python3 python3-pil imagemagick
-  aria2
+  aria2 curl
 )
 
 missing=()

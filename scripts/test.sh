@@ -17,7 +17,9 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/tests/lsan.supp:print_suppressions=0}
 
 bash scripts/build.sh asan
-bash scripts/build.sh normal
+# The normal tree also builds the benchmarks: their quick run below keeps
+# every figure script working without a tree of its own.
+bash scripts/build.sh normal -DVIDORRA_BENCH=ON
 
 # Fuzz the text helpers and the regular-expression object for a bounded time.
 bash scripts/fuzz.sh
@@ -26,6 +28,11 @@ bash scripts/fuzz.sh
 bash scripts/build.sh tsan
 echo "== web tests with thread sanitizer =="
 TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan -L web --output-on-failure -j 2 --timeout 600
+
+# Each figure script once, briefly: fails only when a script breaks, never
+# on a figure (the machines are shared and noisy).
+echo "== benchmarks, quick run =="
+bash bench/run --quick
 
 echo "== tests with address and undefined-behaviour sanitizers =="
 ctest --test-dir build-asan --output-on-failure -j 2 --timeout 600

@@ -58,7 +58,7 @@ Picture resourcePicture(const char* name) {
   // smoothly reduced at scale 1.
   QFile f(QStringLiteral(":/vidorra/skin/") + QString::fromLatin1(name));
   QImage img;
-  if (f.open(QIODevice::ReadOnly)) img.loadFromData(f.readAll());
+  if (f.open(QIODevice::ReadOnly)) img = decodeImage(f.readAll());
   if (!img.isNull()) img.setDevicePixelRatio(2.0);
   return Picture(img);
 }

@@ -2,6 +2,7 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QImageReader>
 #include <QPainter>
 
 #include <algorithm>
@@ -108,8 +109,27 @@ void drawString(QPainter& p, const QString& text, const QFont& font, const QColo
   p.restore();
 }
 
+QImage decodeImage(const QByteArray& bytes) {
+  const char* format = bytes.startsWith("\x89PNG\r\n\x1a\n")                     ? "png"
+                       : bytes.startsWith("\xFF\xD8\xFF")                           ? "jpeg"
+                       : bytes.startsWith("GIF87a") || bytes.startsWith("GIF89a") ? "gif"
+                       : bytes.startsWith("BM")                                  ? "bmp"
+                                                                                 : nullptr;
+  if (format) {
+    QByteArray data = bytes;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, format);
+    reader.setAutoDetectImageFormat(false);
+    QImage image = reader.read();
+    if (!image.isNull()) return image;
+  }
+  return QImage::fromData(bytes);
+}
+
 Picture::Picture(const QByteArray& bytes) {
-  if (!bytes.isEmpty() && image_.loadFromData(bytes)) image_ = image_.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  if (!bytes.isEmpty()) image_ = decodeImage(bytes);
+  if (!image_.isNull()) image_ = image_.convertToFormat(QImage::Format_ARGB32_Premultiplied);
   else image_ = QImage();
 }
 

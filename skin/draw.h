@@ -77,6 +77,12 @@ struct StringFormat {
 void drawString(QPainter& p, const QString& text, const QFont& font, const QColor& colour,
                 const QRectF& layout, StringFormat format = {});
 
+// Decodes picture bytes. PNG, JPEG, GIF and BMP bytes are known by their
+// first bytes and read by their own reader alone; asking every image
+// plugin whether it can read them would load each (SVG and its library
+// among them) at start-up. Other bytes go through that search.
+QImage decodeImage(const QByteArray& bytes);
+
 // A picture loaded from bytes. One that fails to decode has size 0 and
 // draws nothing.
 class Picture {

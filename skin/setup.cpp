@@ -3,12 +3,14 @@
 #include <QApplication>
 #include <QFile>
 #include <QIcon>
+#include <QPixmap>
 #include <QPointer>
 #include <QTabWidget>
 #include <QWidget>
 
 #include <memory>
 
+#include "skin/draw.h"
 #include "skin/navbar.h"
 #include "skin/skin_window.h"
 #include "text/gbk.h"
@@ -31,11 +33,16 @@ QByteArray resource(const char* name) {
   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// The icon's pictures, each decoded by its own format's reader (see
+// decodeImage) and added at its own size.
 QIcon iconFrom(const QString& path, const QString& path2x = {}) {
   QIcon icon;
-  if (!QFile::exists(path)) return icon;
-  icon.addFile(path);
-  if (!path2x.isEmpty() && QFile::exists(path2x)) icon.addFile(path2x);
+  for (const QString& p : {path, path2x}) {
+    QFile f(p);
+    if (p.isEmpty() || !f.open(QIODevice::ReadOnly)) break;
+    const QImage image = decodeImage(f.readAll());
+    if (!image.isNull()) icon.addPixmap(QPixmap::fromImage(image));
+  }
   return icon;
 }
 

@@ -374,7 +374,10 @@ bool SkinWindow::setCaptionButtonImages(QWidget* window, const CaptionPictures& 
 // --- theme ----------------------------------------------------------------
 
 Colour SkinWindow::averageColour(const QByteArray& picture, int samples) {
-  const Picture pic(picture);
+  return averageColour(Picture(picture), samples);
+}
+
+Colour SkinWindow::averageColour(const Picture& pic, int samples) {
   if (pic.isNull() || samples < 1) return 0;
   const auto now = static_cast<std::uint_fast32_t>(QDateTime::currentSecsSinceEpoch());
   std::minstd_rand rng;
@@ -395,6 +398,11 @@ Colour SkinWindow::averageColour(const QByteArray& picture, int samples) {
 QByteArray SkinWindow::blendPicture(const QByteArray& picture, Colour colour, FadeSide side) {
   const Picture pic(picture);
   if (pic.isNull()) return {};
+  return blendImage(pic, colour, side).toPng();
+}
+
+Picture SkinWindow::blendImage(const Picture& pic, Colour colour, FadeSide side) {
+  if (pic.isNull()) return {};
   const int W = pic.width(), H = pic.height();
   QImage out = emptyBitmap({W, H});
   QPainter g(&out);
@@ -408,7 +416,19 @@ QByteArray SkinWindow::blendPicture(const QByteArray& picture, Colour colour, Fa
   }
   g.fillRect(QRectF(0, H - D + 1, W, D), linearGradient({0, qreal(H - D)}, {0, qreal(H)}, argb(colour, 0), argb(colour)));
   g.end();
-  return Picture(out).toPng();
+  return Picture(std::move(out));
+}
+
+Picture SkinWindow::themeImageOf(const Picture& source) const {
+  if (theme.layout == 0) return blendImage(source, theme.colour, FadeSide::Right);
+  if (theme.layout == 1) return blendImage(source, theme.colour, FadeSide::Left);
+  return source;
+}
+
+const Picture& SkinWindow::themeImage(qreal dpr) {
+  const bool twice = dpr > 1.01 && !theme.picture2x.isEmpty();
+  if (twice && theme.image2x.isNull()) theme.image2x = themeImageOf(Picture(theme.picture2x));
+  return twice && !theme.image2x.isNull() ? theme.image2x : theme.image;
 }
 
 void SkinWindow::setTheme(const ThemeOptions& o) {
@@ -424,23 +444,25 @@ void SkinWindow::setTheme(const ThemeOptions& o) {
   } else if (o.pictureBytes) {
     bytes = *o.pictureBytes;
   }
+  // Each picture is decoded once, here for the natural size and at the
+  // first frame drawn at a scale above 1 for twice the size; a picture
+  // faded into the theme colour is kept decoded only.
+  theme.image2x = Picture();
   if (o.pictureFile || o.pictureBytes) {
-    theme.colour = o.colour ? *o.colour : averageColour(bytes);
+    const Picture source(bytes);
+    theme.colour = o.colour ? *o.colour : averageColour(source);
     theme.layout = o.layout.value_or(4);
-    auto make = [&](const QByteArray& b) -> QByteArray {
-      if (theme.layout == 0) return blendPicture(b, theme.colour, FadeSide::Right);
-      if (theme.layout == 1) return blendPicture(b, theme.colour, FadeSide::Left);
-      return o.pictureFile ? Picture(b).toPng() : b;
-    };
-    theme.picture = make(bytes);
-    theme.picture2x = o.pictureBytes2x ? make(*o.pictureBytes2x) : QByteArray();
+    const bool blended = theme.layout == 0 || theme.layout == 1;
+    theme.picture = blended || !o.pictureFile ? bytes : source.toPng();
+    theme.picture2x = o.pictureBytes2x ? (blended || !o.pictureFile ? *o.pictureBytes2x : Picture(*o.pictureBytes2x).toPng())
+                                       : QByteArray();
+    theme.image = themeImageOf(source);
   } else {
     theme.picture.clear();
     theme.picture2x.clear();
     theme.colour = *o.colour;
+    theme.image = Picture();
   }
-  theme.image = Picture(theme.picture);
-  theme.image2x = Picture(theme.picture2x);
   if (o.highlight && *o.highlight == none) theme.highlight = theme.colour;
 
   for (int i = 1; i <= static_cast<int>(skinRecords().size()); ++i) {
@@ -550,7 +572,7 @@ void SkinWindow::paintBackground(QPainter& g, int idx) {
   const bool own = !r.ownImage.isNull();
   g.fillRect(QRect(0, 0, W, H), argb(own ? r.ownColour : theme.colour));
   const qreal dpr = g.device()->devicePixelRatioF();
-  const Picture& pic = own ? r.ownImage : (dpr > 1.01 && !theme.image2x.isNull() ? theme.image2x : theme.image);
+  const Picture& pic = own ? r.ownImage : themeImage(dpr);
   if (!pic.isNull()) {
     // A twice-size picture covers the same logical area as the natural one.
     const qreal div = (!own && &pic == &theme.image2x && !theme.image.isNull())

@@ -65,10 +65,15 @@ struct StatusPart {
 struct SkinTheme {
   Colour highlight = rgb(34, 202, 221);
   Colour colour = 0;  // set from the button-face colour when SkinWindow is built
-  QByteArray picture;  // bytes drawn as the background (PNG after blending)
-  QByteArray picture2x;  // the same at twice the size, for high scale factors
+  // Bytes of the background picture as given (layouts 0 and 1 fade it
+  // into the theme colour when it is decoded), and the same at twice the
+  // size, for high scale factors.
+  QByteArray picture;
+  QByteArray picture2x;
   int layout = 0;
-  Picture image, image2x;  // decoded
+  // Decoded (and faded); image2x only once a frame at a scale above 1 has
+  // asked for it (SkinWindow::themeImage).
+  Picture image, image2x;
 };
 
 struct FadeState {
@@ -290,8 +295,13 @@ class SkinWindow : public QObject {
 
   // Blending and colour helpers of the theme.
   static Colour averageColour(const QByteArray& picture, int samples = 2000);
+  static Colour averageColour(const Picture& picture, int samples = 2000);
   enum class FadeSide { Right, Left };
   static QByteArray blendPicture(const QByteArray& picture, Colour colour, FadeSide side);
+  static Picture blendImage(const Picture& picture, Colour colour, FadeSide side);
+  // The theme's background for a scale factor (decoded on first use at
+  // twice the size).
+  const Picture& themeImage(qreal dpr);
 
   // Runs when a deactivation starts the working-set trimming.
   static void trimWorkingSet();
@@ -300,6 +310,8 @@ class SkinWindow : public QObject {
   bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:
+  // The theme picture decoded from its bytes, faded as the layout asks.
+  Picture themeImageOf(const Picture& source) const;
   void releaseRecord(QWidget* window);
   void ensureFrame(SkinRecord& r);
   QRect deviceRect(const SkinRecord& r, const QRectF& logical) const;

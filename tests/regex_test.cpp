@@ -75,6 +75,15 @@ TEST(RegexObject, GlobalAndEmptyMatches) {
   ASSERT_TRUE(re.execute("a*?", "aaa"));
   EXPECT_EQ(re.matchCount(), 4);
   EXPECT_EQ(re.matchText(1), "");
+  // An empty match found past the place the search began is listed once,
+  // and the next search begins one character after it.
+  ASSERT_TRUE(re.execute("^", "one\ntwo\nthree"));
+  EXPECT_EQ(re.matchCount(), 3);
+  EXPECT_EQ(re.replace("> "), "> one\n> two\n> three");
+  ASSERT_TRUE(re.execute("(?=b)", "abab"));
+  EXPECT_EQ(re.matchCount(), 2);
+  ASSERT_TRUE(re.execute("\\b", "ab cd"));
+  EXPECT_EQ(re.matchCount(), 4);
 }
 
 TEST(RegexObject, RejectedPatternAndReuse) {

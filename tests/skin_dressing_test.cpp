@@ -81,7 +81,9 @@ TEST_F(Dressing, TheMainWindowIsFramelessRoundedAndFixed) {
   EXPECT_EQ(skin.theme.layout, 0);
   EXPECT_FALSE(skin.theme.image.isNull());
   EXPECT_EQ(skin.theme.image.width(), 737);
-  EXPECT_EQ(skin.theme.image2x.width(), 2 * 737);
+  EXPECT_TRUE(skin.theme.image2x.isNull());  // decoded when a scale above 1 asks for it
+  EXPECT_EQ(skin.themeImage(2.0).width(), 2 * 737);
+  EXPECT_EQ(skin.themeImage(1.0).width(), 737);
   EXPECT_TRUE(skin.transparentControls);
   EXPECT_EQ(skin.controlOverlayAlpha, 0);
   EXPECT_FALSE(skin.applicationIcon.isNull());

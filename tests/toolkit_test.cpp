@@ -64,6 +64,17 @@ TEST(Toolkit, ListViewRowsColumnsAndCaseInsensitiveFind) {
   EXPECT_EQ(listview::cell(&lv, 3, 1), "3");
   EXPECT_EQ(listview::columnWidth(&lv, 1), 90);
 
+  // Cells give back exactly the bytes they were given, also where the
+  // shown text differs (a line break, bytes GBK has no character for),
+  // and after being overwritten either way.
+  const std::string odd[] = {"a\r\nb", "\x81\x30\xFF", "plain"};
+  for (const std::string& t : odd) {
+    listview::setCell(&lv, 1, 1, t);
+    EXPECT_EQ(listview::cell(&lv, 1, 1), t);
+  }
+  listview::setCell(&lv, 1, 1, "a\r\nb");
+  EXPECT_EQ(listview::cell(&lv, 1, 1), "a\r\nb");
+
   listview::deleteRow(&lv, 0);
   EXPECT_EQ(listview::cell(&lv, 0, 0), "Java");
   EXPECT_EQ(listview::currentRow(&lv), -1);

@@ -1,8 +1,10 @@
 // vidorra-cli: the tutorial catalogue from the command line.
 //
 // Reads the program's settings file, fetches catalogue pages with the same
-// visitPage and parses them with the same functions as the window, and
+// HTTP exchange and parses them with the same functions as the window, and
 // prints UTF-8 text or one JSON document; hands an entry's links to aria2.
+// It has no window and no event loop, so it waits for its fetch plainly and
+// links no window toolkit: a command loads only the libraries it uses.
 // Exit codes: 0 success, 1 a page could not be fetched (or a file could not
 // be written, or a link was not added to aria2), 2 bad arguments.
 #include <unistd.h>
@@ -10,10 +12,15 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <iostream>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "catalogue/parse.h"
@@ -21,7 +28,7 @@
 #include "links/link_export.h"
 #include "config/settings.h"
 #include "core/categories.h"
-#include "http/visit_page.h"
+#include "http/exchange.h"
 #include "text/gbk.h"
 
 namespace {
@@ -33,6 +40,8 @@ constexpr int kOk = 0;
 constexpr int kFetchFailed = 1;
 constexpr int kFailed = 1;  // a file not written, a link not added
 constexpr int kBadArguments = 2;
+// The window's time limit for a page.
+constexpr auto kFetchLimit = std::chrono::seconds(60);
 
 constexpr const char* kUsage =
     "usage: vidorra-cli COMMAND [OPTIONS] [--json]\n"
@@ -253,17 +262,55 @@ std::string resolveAddress(const std::string& utf8Url) {
   return url;
 }
 
+// The body of a GET of `url` ("http://" is put in front of an address
+// without a scheme) with the window's request, run on a worker thread and
+// given up after the time limit. nullopt when the limit passed first.
+std::optional<std::string> fetchBody(std::string& url) {
+  if (url.rfind("http://", 0) != 0 && url.rfind("https://", 0) != 0) url = "http://" + url;
+  struct Shared {
+    ExchangeRecord record;
+    ExchangeCancel cancel;
+    std::mutex mutex;
+    std::condition_variable ended;
+    bool done = false;
+  } shared;
+  ExchangeRecord& record = shared.record;
+  record.field(1) = url;
+  record.field(2) = "GET";
+  record.field(7) = "真"_gbk;  // follow redirects
+  std::thread worker;
+  try {
+    worker = std::thread([&shared] {
+      httpExchange(shared.record, &shared.cancel);
+      std::lock_guard lock(shared.mutex);
+      shared.done = true;
+      shared.ended.notify_all();
+    });
+  } catch (const std::system_error&) {
+    return std::string();  // no thread to run it: nothing fetched
+  }
+  bool inTime;
+  {
+    std::unique_lock lock(shared.mutex);
+    inTime = shared.ended.wait_for(lock, kFetchLimit, [&shared] { return shared.done; });
+  }
+  // An abandoned transfer ends at once, so the worker is joined promptly.
+  if (!inTime) shared.cancel.abort();
+  worker.join();
+  if (!inTime) return std::nullopt;
+  return std::move(record.field(1));
+}
+
 // Fetches the page text into `text`; false (after a message) when the
 // body is empty or the request ran out of time.
 bool fetchPage(const std::string& address, std::string& text) {
   std::string url = address;
-  const std::string body = visitPage(url);
-  if (body.empty() || body == timeoutText()) {
-    std::cerr << "vidorra-cli: could not fetch " << out(url) << " ("
-              << (body.empty() ? "no answer" : "timed out") << ")\n";
+  const std::optional<std::string> body = fetchBody(url);
+  if (!body || body->empty()) {
+    std::cerr << "vidorra-cli: could not fetch " << out(url) << " (" << (body ? "no answer" : "timed out") << ")\n";
     return false;
   }
-  text = catalogueText(body);
+  text = catalogueText(*body);
   return true;
 }
 

@@ -1,5 +1,7 @@
 #include "catalogue/parse.h"
 
+#include <algorithm>
+#include <iterator>
 #include <unordered_map>
 
 #include "regex/regex_object.h"
@@ -12,25 +14,44 @@ namespace {
 const std::string kSp8(8, ' ');
 const std::string kSp10(10, ' ');
 
-// Row texts of match i by the column mapping of route one (pattern A) or
-// route two (pattern B).
-ListRow rowOfRouteOne(const RegexObject& re, int i) {
-  return ListRow{re.subMatchText(i, 3), re.subMatchText(i, 4), markOnline(re.subMatchText(i, 5)),
-                 re.subMatchText(i, 1), markOnline(re.subMatchText(i, 2))};
+// The two row layouts share their first three lines (groups 1 to 3) and
+// differ from the fourth on (groups 4 and 5).
+const std::string& rowLinesOneToThree() {
+  static const std::string p = "<TR bgcolor=\".*?\"> \n" + kSp10 + "<td>(.*?)</td>\n" + kSp10 +
+                               "<td> <a href=\"(.*?)\">(.*?)</a>\n";
+  return p;
+}
+const std::string& rowRestA() {
+  static const std::string p = "(.*?)</td>\n" + kSp10 + "<th>(.*?)</th>";
+  return p;
+}
+const std::string& rowRestB() {
+  static const std::string p = "(.*?)\n</td>\n" + kSp10 + "<th>(.*?)</th>\n" + kSp8 + "</tr>\n";
+  return p;
 }
 
-ListRow rowOfRouteTwo(const RegexObject& re, int i) {
-  return ListRow{re.subMatchText(i, 3), "荐"_gbk, markOnline(re.subMatchText(i, 5)), re.subMatchText(i, 1),
-                 markOnline(re.subMatchText(i, 2))};
+// Row texts by the column mapping of route one (pattern A) or route two
+// (pattern B); group(n) gives the text of the row pattern's group n.
+template <class Group>
+ListRow rowOfRouteOne(const Group& group) {
+  return ListRow{group(3), group(4), markOnline(group(5)), group(1), markOnline(group(2))};
 }
 
-void appendRows(std::string_view page, const std::string& pattern, ListRow (*mapping)(const RegexObject&, int),
-                std::vector<ListRow>& out) {
+template <class Group>
+ListRow rowOfRouteTwo(const Group& group) {
+  return ListRow{group(3), "荐"_gbk, markOnline(group(5)), group(1), markOnline(group(2))};
+}
+
+// Rows of layout A (route one) or layout B (route two), in page order.
+void appendRows(std::string_view page, bool layoutA, std::vector<ListRow>& out) {
   RegexObject re;
-  re.execute(pattern, page);
+  re.execute(layoutA ? listRowPatternA() : listRowPatternB(), page);
   const int n = re.matchCount();
   out.reserve(out.size() + static_cast<std::size_t>(n));
-  for (int i = 1; i <= n; ++i) out.push_back(mapping(re, i));
+  for (int i = 1; i <= n; ++i) {
+    const auto group = [&re, i](int g) { return re.subMatchText(i, g); };
+    out.push_back(layoutA ? rowOfRouteOne(group) : rowOfRouteTwo(group));
+  }
 }
 
 // Group 1 of the last match, or group 1 + "/" + group 2 when `withCount`.
@@ -41,6 +62,98 @@ std::optional<std::string> lastMatch(std::string_view page, const std::string& p
   if (n == 0) return std::nullopt;
   if (withCount) return re.subMatchText(n, 1) + "/" + re.subMatchText(n, 2);
   return re.subMatchText(n, 1);
+}
+
+// The list page's patterns, built once, for one pass over the page.
+//
+// Rows: both layouts as one pattern, their shared first lines once. Every
+// line of a row is its own line of the page ("." never takes a line feed),
+// so the lines of a place fix which layout can match there: a layout-B row
+// has "</td>" alone on its fifth line, a layout-A row "<th>" there. Neither
+// layout can begin inside a row of the other except for a layout-B row
+// beginning in the size cell of a layout-A row (before its "</th>"), which
+// a pass that goes on after each row would pass over; such a page is
+// parsed pattern by pattern instead.
+//
+// Paging: a match of a paging pattern lies within one line and holds that
+// pattern's mark ("上一页", "下一页" or "页次：" with the signs beside it,
+// none of them a letter), so the paging patterns run only over the lines
+// with a mark. They run as one lookahead scan: at each place where one of
+// them matches, the lookahead captures that match without taking it, so
+// the places inside it are still tried for the others.
+struct ListPageScan {
+  static constexpr int kRowGroups = 9;
+  static constexpr int kRestA = 4, kRestB = 7;  // group of each layout's rest; its groups follow
+  CompiledPattern rows{rowLinesOneToThree() + "(?:(" + rowRestA() + ")|(" + rowRestB() + "))"};
+
+  static constexpr int kPagingPatterns = 3;
+  static constexpr int kPrev = 0, kNext = 1, kCounter = 2;
+  static constexpr int kWhole[kPagingPatterns] = {1, 3, 5};  // each pattern's whole match; its groups follow
+  static constexpr int kPagingGroups = 7;
+  CompiledPattern paging{"(?=(" + prevLinkPattern() + ")|(" + nextLinkPattern() + ")|(" + pageCounterPattern() +
+                         "))"};
+  // UTF-8 marks of the three paging patterns, each holding "页".
+  const std::string marks[kPagingPatterns] = {utf8FromGbk("\">上一页</"_gbk), utf8FromGbk("\">下一页</"_gbk),
+                                              utf8FromGbk("页次：<"_gbk)};
+
+  bool ready() const {
+    return rows.valid() && rows.groupCount() == kRowGroups && paging.valid() && paging.groupCount() == kPagingGroups;
+  }
+};
+
+const ListPageScan& listPageScan() {
+  static const ListPageScan scan;
+  return scan;
+}
+
+// Whether UTF-8 text holds the start of a row, "<tr bgcolor=\"" in any
+// letter case.
+bool holdsRowStart(std::string_view text) {
+  static constexpr std::string_view kStart = "<tr bgcolor=\"";
+  for (std::size_t at = text.find('<'); at != std::string_view::npos; at = text.find('<', at + 1)) {
+    if (text.size() - at < kStart.size()) return false;
+    bool same = true;
+    for (std::size_t i = 1; i < kStart.size() && same; ++i) {
+      const char c = text[at + i];
+      same = (c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) == kStart[i];
+    }
+    if (same) return true;
+  }
+  return false;
+}
+
+// The lines of the UTF-8 page holding one of the marks, in page order, each
+// once and ended by a line feed. Every mark holds "页": its last byte is
+// rare in the page, so the search goes from one of those to the next.
+std::string linesWithMarks(std::string_view page, const std::string (&marks)[ListPageScan::kPagingPatterns]) {
+  static const std::string ye = utf8FromGbk("页"_gbk);
+  const auto holdsMarkAt = [&](std::size_t at) {  // "页" at `at`
+    for (const std::string& mark : marks) {
+      const std::size_t inMark = mark.find(ye);
+      if (at >= inMark && page.size() - (at - inMark) >= mark.size() &&
+          page.compare(at - inMark, mark.size(), mark) == 0) {
+        return true;
+      }
+    }
+    return false;
+  };
+  std::vector<std::size_t> starts;
+  const char last = ye.back();
+  for (std::size_t at = page.find(last); at != std::string_view::npos; at = page.find(last, at + 1)) {
+    if (at + 1 < ye.size()) continue;
+    const std::size_t first = at + 1 - ye.size();
+    if (page.compare(first, ye.size(), ye) != 0 || !holdsMarkAt(first)) continue;
+    const std::size_t lineFeed = page.rfind('\n', first);
+    const std::size_t start = lineFeed == std::string_view::npos ? 0 : lineFeed + 1;
+    if (starts.empty() || starts.back() != start) starts.push_back(start);
+  }
+  std::string lines;
+  for (const std::size_t start : starts) {
+    const std::size_t end = page.find('\n', start);
+    lines.append(page.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
+    lines += '\n';
+  }
+  return lines;
 }
 
 // The title with A to Z folded to a to z; the bytes of double-byte
@@ -80,15 +193,12 @@ ListRoute listRouteFromText(std::string_view routeText) {
 }
 
 const std::string& listRowPatternA() {
-  static const std::string p = "<TR bgcolor=\".*?\"> \n" + kSp10 + "<td>(.*?)</td>\n" + kSp10 +
-                               "<td> <a href=\"(.*?)\">(.*?)</a>\n(.*?)</td>\n" + kSp10 + "<th>(.*?)</th>";
+  static const std::string p = rowLinesOneToThree() + rowRestA();
   return p;
 }
 
 const std::string& listRowPatternB() {
-  static const std::string p = "<TR bgcolor=\".*?\"> \n" + kSp10 + "<td>(.*?)</td>\n" + kSp10 +
-                               "<td> <a href=\"(.*?)\">(.*?)</a>\n(.*?)\n</td>\n" + kSp10 + "<th>(.*?)</th>\n" +
-                               kSp8 + "</tr>\n";
+  static const std::string p = rowLinesOneToThree() + rowRestB();
   return p;
 }
 
@@ -97,21 +207,48 @@ const std::string& nextLinkPattern() { return "<a href=\"(.*?)\">下一页</a>"_
 const std::string& pageCounterPattern() { return "页次：<font color=red>(.*?)</font>/(.*?) <b>"_gbk; }
 
 std::string markOnline(std::string_view text) {
+  // The tag begins with "<", a byte that is never part of a double-byte
+  // character: a text without one has nothing to replace.
+  if (text.find('<') == std::string_view::npos) return std::string(text.substr(0, text.find('\0')));
   return replaceMany(text, {{"<img src=\"/images/sword03.gif\" alt=\"在线视频\"/>"_gbk, "[在线]"_gbk}});
 }
 
-std::vector<ListRow> parseListRows(std::string_view page, ListRoute route) {
+void removeDuplicateRows(std::vector<ListRow>& rows) {
+  // The pass visits every row that is still present, in order, and each
+  // visit deletes the next later row with the same title. Within one title
+  // the first copy deletes the second, the third the fourth, and so on:
+  // the copies at odd places (1st, 3rd, 5th...) stay.
+  std::string keys;  // every title's key, one after the other
+  std::size_t total = 0;
+  for (const ListRow& row : rows) total += row.title.size();
+  keys.reserve(total);
+  for (const ListRow& row : rows) keys += titleKey(row.title);
+  std::unordered_map<std::string_view, std::size_t> seen;
+  seen.reserve(rows.size());
+  std::size_t kept = 0, at = 0;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const std::string_view key(keys.data() + at, rows[i].title.size());
+    at += rows[i].title.size();
+    const std::size_t copy = seen[key]++;
+    if (copy % 2 == 1) continue;
+    if (kept != i) rows[kept] = std::move(rows[i]);
+    ++kept;
+  }
+  rows.resize(kept);
+}
+
+std::vector<ListRow> parseListRowsByRules(std::string_view page, ListRoute route) {
   std::vector<ListRow> rows;
   switch (route) {
     case ListRoute::one:
-      appendRows(page, listRowPatternA(), rowOfRouteOne, rows);
+      appendRows(page, true, rows);
       break;
     case ListRoute::two:
-      appendRows(page, listRowPatternB(), rowOfRouteTwo, rows);
+      appendRows(page, false, rows);
       break;
     case ListRoute::smart:
-      appendRows(page, listRowPatternA(), rowOfRouteOne, rows);
-      appendRows(page, listRowPatternB(), rowOfRouteTwo, rows);
+      appendRows(page, true, rows);
+      appendRows(page, false, rows);
       removeDuplicateRows(rows);
       break;
     case ListRoute::none:
@@ -120,29 +257,74 @@ std::vector<ListRow> parseListRows(std::string_view page, ListRoute route) {
   return rows;
 }
 
-void removeDuplicateRows(std::vector<ListRow>& rows) {
-  // The pass visits every row that is still present, in order, and each
-  // visit deletes the next later row with the same title. Within one title
-  // the first copy deletes the second, the third the fourth, and so on:
-  // the copies at odd places (1st, 3rd, 5th...) stay.
-  std::unordered_map<std::string, std::size_t> seen;
-  seen.reserve(rows.size());
-  std::size_t kept = 0;
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    const std::size_t copy = seen[titleKey(rows[i].title)]++;
-    if (copy % 2 == 1) continue;
-    if (kept != i) rows[kept] = std::move(rows[i]);
-    ++kept;
-  }
-  rows.resize(kept);
-}
-
-ListPage parseListPage(std::string_view page, ListRoute route) {
+ListPage parseListPageByRules(std::string_view page, ListRoute route) {
   ListPage p;
-  p.rows = parseListRows(page, route);
+  p.rows = parseListRowsByRules(page, route);
   p.prevLink = lastMatch(page, prevLinkPattern(), false);
   p.nextLink = lastMatch(page, nextLinkPattern(), false);
   p.counter = lastMatch(page, pageCounterPattern(), true);
+  return p;
+}
+
+std::vector<ListRow> parseListRows(std::string_view page, ListRoute route) {
+  return parseListPage(page, route).rows;
+}
+
+ListPage parseListPage(std::string_view page, ListRoute route) {
+  const ListPageScan& scan = listPageScan();
+  if (!scan.ready()) return parseListPageByRules(page, route);
+  const std::string utf8 = utf8FromGbk(page.substr(0, page.find('\0')));
+  const auto textOf = [](std::string_view utf8Text, const std::size_t* offsets, int group) {
+    const std::size_t from = offsets[2 * group], to = offsets[2 * group + 1];
+    if (from == CompiledPattern::unset || to < from) return std::string();
+    return gbkFromUtf8(utf8Text.substr(from, to - from));
+  };
+
+  ListPage p;
+  std::vector<ListRow> rowsB;
+  const bool wantA = route == ListRoute::one || route == ListRoute::smart;
+  const bool wantB = route == ListRoute::two || route == ListRoute::smart;
+  bool rowInsideRow = false;
+  const bool rowsScanned = scan.rows.forEachMatch(utf8, [&](const std::size_t* offsets) {
+    const bool layoutA = offsets[2 * ListPageScan::kRestA] != CompiledPattern::unset;
+    const int rest = layoutA ? ListPageScan::kRestA : ListPageScan::kRestB;
+    const auto group = [&](int g) { return textOf(utf8, offsets, g <= 3 ? g : rest + g - 3); };
+    if (layoutA) {
+      const std::size_t from = offsets[2 * (rest + 2)], to = offsets[2 * (rest + 2) + 1];
+      rowInsideRow = rowInsideRow || holdsRowStart(std::string_view(utf8).substr(from, to - from));
+      if (wantA) p.rows.push_back(rowOfRouteOne(group));
+    } else if (wantB) {
+      rowsB.push_back(rowOfRouteTwo(group));
+    }
+  });
+  if (!rowsScanned || (rowInsideRow && wantB)) return parseListPageByRules(page, route);
+  // All layout-A rows, then all layout-B rows.
+  p.rows.reserve(p.rows.size() + rowsB.size());
+  std::move(rowsB.begin(), rowsB.end(), std::back_inserter(p.rows));
+  if (route == ListRoute::smart) removeDuplicateRows(p.rows);
+
+  // Each paging pattern on its own finds its matches left to right, going
+  // on after the end of the one before: a place inside the previous match
+  // of the same pattern is passed over, as that scan would never try it.
+  // The last match of each wins.
+  const std::string lines = linesWithMarks(utf8, scan.marks);
+  std::size_t endOf[ListPageScan::kPagingPatterns] = {};
+  const bool pagingScanned = scan.paging.forEachMatch(lines, [&](const std::size_t* offsets) {
+    for (int k = 0; k < ListPageScan::kPagingPatterns; ++k) {
+      const int whole = ListPageScan::kWhole[k];
+      const std::size_t b = offsets[2 * whole];
+      if (b == CompiledPattern::unset) continue;
+      // One pattern at most matches at any place: they begin differently.
+      if (b < endOf[k]) return;
+      endOf[k] = offsets[2 * whole + 1];
+      if (k == ListPageScan::kPrev) p.prevLink = textOf(lines, offsets, whole + 1);
+      if (k == ListPageScan::kNext) p.nextLink = textOf(lines, offsets, whole + 1);
+      if (k == ListPageScan::kCounter)
+        p.counter = textOf(lines, offsets, whole + 1) + "/" + textOf(lines, offsets, whole + 2);
+      return;
+    }
+  });
+  if (!pagingScanned) return parseListPageByRules(page, route);
   return p;
 }
 

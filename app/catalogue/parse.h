@@ -59,8 +59,14 @@ std::vector<ListRow> parseListRows(std::string_view page, ListRoute route);
 // times therefore keeps two rows.
 void removeDuplicateRows(std::vector<ListRow>& rows);
 
-// Rows, paging links and counter of a list page.
+// Rows, paging links and counter of a list page, found in one pass over
+// the page with every pattern at once.
 ListPage parseListPage(std::string_view page, ListRoute route);
+
+// The same, pattern by pattern: each row pattern, then each paging
+// pattern, over the whole page. parseListPage gives exactly this result
+// (and falls back to it when its pass fails).
+ListPage parseListPageByRules(std::string_view page, ListRoute route);
 
 // --- Detail pages ------------------------------------------------------------
 

@@ -4,6 +4,8 @@
 #include <QPainter>
 #include <QToolTip>
 
+#include "skin/draw.h"
+
 namespace vidorra::ui {
 
 Frame::Frame(QWidget* parent) : QFrame(parent) { setFrameShape(QFrame::NoFrame); }
@@ -26,11 +28,10 @@ void Label::setTextColour(std::uint32_t bgr) {
 PictureBox::PictureBox(QWidget* parent) : QLabel(parent) {}
 
 bool PictureBox::setPictureBytes(const std::string& bytes) {
-  QPixmap pm;
-  const bool ok = !bytes.empty() &&
-                  pm.loadFromData(reinterpret_cast<const uchar*>(bytes.data()),
-                                  static_cast<uint>(bytes.size()));
-  picture_ = ok ? pm : QPixmap();
+  const QImage image =
+      bytes.empty() ? QImage() : skin::decodeImage(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
+  const bool ok = !image.isNull();
+  picture_ = ok ? QPixmap::fromImage(image) : QPixmap();
   update();
   return ok;
 }

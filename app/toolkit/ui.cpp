@@ -301,8 +301,13 @@ void setCell(QWidget* w, int row, int column, std::string_view gbk) {
     auto* lv = asListView(w);
     if (!lv || row < 0 || row >= lv->topLevelItemCount() || column < 0 || column >= lv->columnCount()) return;
     QTreeWidgetItem* item = lv->topLevelItem(row);
-    item->setText(column, toDisplay(gbk));
-    item->setData(column, kExactRole, bytes(gbk));
+    const QString shown = toDisplay(gbk);
+    item->setText(column, shown);
+    // The exact bytes are kept only for a text the shown one does not give
+    // back (line breaks, bytes GBK has no character for): a list holds
+    // thousands of cells.
+    if (fromQ(shown) != gbk) item->setData(column, kExactRole, bytes(gbk));
+    else if (item->data(column, kExactRole).isValid()) item->setData(column, kExactRole, QVariant());
   });
 }
 std::string cell(QWidget* w, int row, int column) {

@@ -5,8 +5,10 @@
 #   bench/figures/controls.sh <benchmark build dir>
 set -euo pipefail
 build=${1:-build-bench}
+repeat=(--benchmark_repetitions=5)
+[[ -n "${VIDORRA_BENCH_QUICK:-}" ]] && repeat=(--benchmark_repetitions=2 --benchmark_min_time=0.02)
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
-"$build/bench/controls_bench" --benchmark_format=csv --benchmark_repetitions=5 \
+"$build/bench/controls_bench" --benchmark_format=csv "${repeat[@]}" \
     --benchmark_report_aggregates_only=true 2>/dev/null |
   awk -F, '
     function us(v, unit) { return unit == "ms" ? v * 1000 : (unit == "ns" ? v / 1000 : v) }

@@ -4,7 +4,9 @@
 #   bench/figures/regex.sh <benchmark build directory>
 set -euo pipefail
 build=${1:-build-bench}
-"$build/bench/regex_bench" --benchmark_format=json --benchmark_min_time=1 2>/dev/null |
+min_time=1
+[[ -n "${VIDORRA_BENCH_QUICK:-}" ]] && min_time=0.05
+"$build/bench/regex_bench" --benchmark_format=json --benchmark_min_time=$min_time 2>/dev/null |
   python3 -c '
 import json, sys
 names = {"BM_RegexObjectListPage": "regex_list_page_mbps", "BM_StdRegexListPage": "regex_std_mbps"}

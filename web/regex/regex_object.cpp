@@ -63,7 +63,7 @@ MatchResources& matchResources() {
 // One match attempt: JIT first; when the JIT runs out of its stack the
 // interpreter, which keeps its backtracking frames on the heap, tries the
 // same position again. A resource error is never taken as "no match".
-int matchAt(const pcre2_code* code, const std::string& subject, PCRE2_SIZE start,
+int matchAt(const pcre2_code* code, std::string_view subject, PCRE2_SIZE start,
             uint32_t options, pcre2_match_data* data) {
   MatchResources& res = matchResources();
   const auto* s = reinterpret_cast<PCRE2_SPTR>(subject.data());
@@ -75,7 +75,7 @@ int matchAt(const pcre2_code* code, const std::string& subject, PCRE2_SIZE start
 }
 
 // Length of the UTF-8 character starting at s[i] (the subject is valid).
-std::size_t utf8Length(const std::string& s, std::size_t i) {
+std::size_t utf8Length(std::string_view s, std::size_t i) {
   const auto c = static_cast<unsigned char>(s[i]);
   std::size_t n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
   return std::min(n, s.size() - i);
@@ -88,21 +88,18 @@ RegexObject::~RegexObject() = default;
 RegexObject::RegexObject(const RegexObject& other) = default;
 RegexObject& RegexObject::operator=(const RegexObject& other) = default;
 
-bool RegexObject::execute(std::string_view pattern, std::string_view subject, bool caseSensitive,
-                          bool multiline, bool global) {
-  engine_.reset();
-  matches_.reset();
-  subject_.assign(untilZero(subject));
+namespace {
 
-  auto engine = std::make_shared<Engine>();
+// Compiles a GBK pattern with the rules of ECMAScript regular expressions
+// on top of PCRE2: \uhhhh escapes, [] and [^] classes, a back reference to
+// an unset group matches empty, "$" only at the very end unless multiline;
+// line feed is the only line break, so "." takes carriage returns. The
+// engine's code is null when the pattern is rejected.
+std::shared_ptr<RegexObject::Engine> compileEngine(std::string_view pattern, bool caseSensitive, bool multiline,
+                                                   bool global) {
+  auto engine = std::make_shared<RegexObject::Engine>();
   engine->pattern.assign(untilZero(pattern));
   engine->global = global;
-  engine_ = engine;
-
-  // ECMAScript rules on top of PCRE2: \uhhhh escapes, [] and [^] classes,
-  // a back reference to an unset group matches empty, "$" only at the very
-  // end unless multiline; line feed is the only line break, so "." takes
-  // carriage returns.
   uint32_t options = PCRE2_UTF | PCRE2_ALT_BSUX | PCRE2_ALLOW_EMPTY_CLASS |
                      PCRE2_MATCH_UNSET_BACKREF | PCRE2_NEVER_BACKSLASH_C;
   options |= multiline ? PCRE2_MULTILINE : PCRE2_DOLLAR_ENDONLY;
@@ -110,33 +107,38 @@ bool RegexObject::execute(std::string_view pattern, std::string_view subject, bo
 
   const std::string utf8Pattern = toUtf8(engine->pattern);
   pcre2_compile_context* cctx = pcre2_compile_context_create(nullptr);
-  if (!cctx) return false;
+  if (!cctx) return engine;
   pcre2_set_newline(cctx, PCRE2_NEWLINE_LF);
   int error = 0;
   PCRE2_SIZE errorOffset = 0;
   engine->code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(utf8Pattern.data()), utf8Pattern.size(),
                                options, &error, &errorOffset, cctx);
   pcre2_compile_context_free(cctx);
-  if (!engine->code) return false;
+  if (!engine->code) return engine;
   pcre2_jit_compile(engine->code, PCRE2_JIT_COMPLETE);  // interpreter when JIT is unavailable
   uint32_t captures = 0;
   pcre2_pattern_info(engine->code, PCRE2_INFO_CAPTURECOUNT, &captures);
   engine->groups = static_cast<int>(captures);
+  return engine;
+}
 
-  auto list = std::make_shared<MatchList>();
-  list->subject = toUtf8(subject_);
-  list->groups = engine->groups;
-  pcre2_match_data* data = pcre2_match_data_create_from_pattern(engine->code, nullptr);
+// Hands each match of the engine's pattern in the UTF-8 subject (every one
+// when global, else the first) to onMatch as (groups + 1) start/end pairs,
+// PCRE2_UNSET for a group that took no part. False when a match attempt
+// fails.
+template <class OnMatch>
+bool forEachMatchOf(const RegexObject::Engine& engine, std::string_view subject, OnMatch onMatch) {
+  pcre2_match_data* data = pcre2_match_data_create_from_pattern(engine.code, nullptr);
   if (!data) return false;
-
-  const std::size_t pairs = static_cast<std::size_t>(engine->groups) + 1;
-  const std::size_t size = list->subject.size();
+  const std::size_t pairs = static_cast<std::size_t>(engine.groups) + 1;
+  std::vector<PCRE2_SIZE> offsets(2 * pairs);
+  const std::size_t size = subject.size();
   PCRE2_SIZE start = 0;
   // The subject is UTF-8 made by our own conversion, valid by construction.
   const uint32_t matchOptions = PCRE2_NO_UTF_CHECK;
   bool failed = false;
   while (start <= size) {
-    const int rc = matchAt(engine->code, list->subject, start, matchOptions, data);
+    const int rc = matchAt(engine.code, subject, start, matchOptions, data);
     if (rc == PCRE2_ERROR_NOMATCH) break;
     if (rc < 0) {
       failed = true;
@@ -145,27 +147,63 @@ bool RegexObject::execute(std::string_view pattern, std::string_view subject, bo
     const PCRE2_SIZE* ov = pcre2_get_ovector_pointer(data);
     const uint32_t available = pcre2_get_ovector_count(data);
     for (std::size_t i = 0; i < pairs; ++i) {
-      if (i < available && static_cast<int>(i) < rc) {
-        list->offsets.push_back(ov[2 * i]);
-        list->offsets.push_back(ov[2 * i + 1]);
-      } else {
-        list->offsets.push_back(PCRE2_UNSET);
-        list->offsets.push_back(PCRE2_UNSET);
-      }
+      const bool set = i < available && static_cast<int>(i) < rc;
+      offsets[2 * i] = set ? ov[2 * i] : PCRE2_UNSET;
+      offsets[2 * i + 1] = set ? ov[2 * i + 1] : PCRE2_UNSET;
     }
-    if (!global) break;
-    // After an empty match the next search starts one character later.
+    onMatch(offsets.data());
+    if (!engine.global) break;
+    // After an empty match the next search starts one character after it
+    // (it may lie past the place this search began).
     PCRE2_SIZE next = std::max(ov[1], start);
-    if (ov[1] <= ov[0] && next == start) {
-      if (next >= size) break;
-      next += utf8Length(list->subject, next);
+    if (ov[1] <= ov[0]) {
+      const PCRE2_SIZE at = std::max(ov[0], start);
+      if (at >= size) break;
+      next = at + utf8Length(subject, at);
     }
     start = next;
   }
   pcre2_match_data_free(data);
-  if (failed) return false;
+  return !failed;
+}
+
+}  // namespace
+
+bool RegexObject::execute(std::string_view pattern, std::string_view subject, bool caseSensitive,
+                          bool multiline, bool global) {
+  engine_.reset();
+  matches_.reset();
+  subject_.assign(untilZero(subject));
+
+  auto engine = compileEngine(pattern, caseSensitive, multiline, global);
+  engine_ = engine;
+  if (!engine->code) return false;
+
+  auto list = std::make_shared<MatchList>();
+  list->subject = toUtf8(subject_);
+  list->groups = engine->groups;
+  const std::size_t pairs = static_cast<std::size_t>(engine->groups) + 1;
+  const bool done = forEachMatchOf(*engine, list->subject, [&list, pairs](const PCRE2_SIZE* match) {
+    list->offsets.insert(list->offsets.end(), match, match + 2 * pairs);
+  });
+  if (!done) return false;
   matches_ = std::move(list);
   return true;
+}
+
+CompiledPattern::CompiledPattern(std::string_view pattern, bool caseSensitive, bool multiline)
+    : engine_(compileEngine(pattern, caseSensitive, multiline, true)) {}
+
+CompiledPattern::~CompiledPattern() = default;
+
+bool CompiledPattern::valid() const { return engine_->code != nullptr; }
+
+int CompiledPattern::groupCount() const { return engine_->groups; }
+
+bool CompiledPattern::forEachMatch(std::string_view utf8Subject,
+                                   const std::function<void(const std::size_t* offsets)>& onMatch) const {
+  static_assert(PCRE2_UNSET == unset && sizeof(PCRE2_SIZE) == sizeof(std::size_t));
+  return engine_->code && forEachMatchOf(*engine_, untilZero(utf8Subject), onMatch);
 }
 
 void RegexObject::noOperation() {}

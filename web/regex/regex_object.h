@@ -9,6 +9,7 @@
 // gives "".
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -63,6 +64,36 @@ class RegexObject {
   std::shared_ptr<const Engine> engine_;
   std::shared_ptr<const MatchList> matches_;
   std::string subject_;
+};
+
+// A pattern compiled once under the same rules as RegexObject::execute
+// (case ignored unless asked, multiline unless asked, every match), for
+// parsers that run it over many texts or need where each match lies. The
+// subject is UTF-8, converted by the caller once; matches come back as
+// byte offsets into it. One object may be used by several threads at once.
+class CompiledPattern {
+ public:
+  explicit CompiledPattern(std::string_view pattern, bool caseSensitive = false, bool multiline = true);
+  ~CompiledPattern();
+  CompiledPattern(const CompiledPattern&) = delete;
+  CompiledPattern& operator=(const CompiledPattern&) = delete;
+
+  // False when the pattern was rejected.
+  bool valid() const;
+  int groupCount() const;
+
+  static constexpr std::size_t unset = std::string_view::npos;
+
+  // Hands every match in the subject (up to its first zero byte), in order,
+  // as execute finds them, to onMatch: groupCount() + 1 start/end pairs, the
+  // whole match first, `unset` for a group that took no part. False when
+  // the pattern was rejected or a match attempt failed (the matches before
+  // it have been handed over).
+  bool forEachMatch(std::string_view utf8Subject,
+                    const std::function<void(const std::size_t* offsets)>& onMatch) const;
+
+ private:
+  std::shared_ptr<const RegexObject::Engine> engine_;
 };
 
 }  // namespace vidorra

@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
-#include <stdexcept>
 
 namespace vidorra {
 namespace {
@@ -58,10 +57,13 @@ std::string utf8FromGbkSlow(std::string_view gbk) {
   });
 }
 
-// Tables for the double-byte GBK characters, filled once from iconv so
-// that the fast paths below give exactly iconv's answers: GBK code to
-// UTF-16 unit, and UTF-16 unit to the GBK code iconv chooses for it. A
-// zero entry means "ask iconv", which then handles the character alone.
+#include "text/gbk_table.inc"
+
+// Tables for the double-byte GBK characters, made once from the table
+// generated from iconv (gbk_table.inc), so that the fast paths below give
+// exactly iconv's answers: GBK code to UTF-16 unit, and UTF-16 unit to the
+// GBK code iconv writes for it. A zero entry means "ask iconv", which then
+// handles the character alone.
 struct GbkTables {
   static constexpr int kTrails = 0xFF - 0x40;  // trail bytes 0x40..0xFE
   std::uint16_t toUnicode[126 * kTrails] = {};
@@ -71,50 +73,21 @@ struct GbkTables {
   std::uint32_t toUtf8[126 * kTrails] = {};
 
   GbkTables() {
-    iconv_t toU = iconv_open("UTF-16LE", "CP936");
-    iconv_t fromU = iconv_open("CP936", "UTF-16LE");
-    if (toU == reinterpret_cast<iconv_t>(-1) || fromU == reinterpret_cast<iconv_t>(-1)) {
-      throw std::runtime_error("iconv cannot convert between CP936 and UTF-16LE");
+    static_assert(sizeof kGbkUnits / sizeof kGbkUnits[0] == 126 * kTrails);
+    for (int index = 0; index < 126 * kTrails; ++index) {
+      const std::uint16_t unit = kGbkUnits[index];
+      if (unit == 0) continue;
+      toUnicode[index] = unit;
+      toUtf8[index] = unit < 0x800 ? (0xC0u | (unit >> 6)) | ((0x80u | (unit & 0x3F)) << 8) | (2u << 24)
+                                   : (0xE0u | (unit >> 12)) | ((0x80u | ((unit >> 6) & 0x3F)) << 8) |
+                                         ((0x80u | (unit & 0x3F)) << 16) | (3u << 24);
+      // iconv writes the first code that reads as a unit, but for the few
+      // listed after.
+      if (fromUnicode[unit] == 0)
+        fromUnicode[unit] = static_cast<std::uint16_t>(((index / kTrails + 0x81) << 8) | (index % kTrails + 0x40));
     }
-    for (int lead = 0x81; lead <= 0xFE; ++lead) {
-      for (int trail = 0x40; trail <= 0xFE; ++trail) {
-        if (trail == 0x7F) continue;
-        char in[2] = {static_cast<char>(lead), static_cast<char>(trail)};
-        unsigned char out[4];
-        char* src = in;
-        char* dst = reinterpret_cast<char*>(out);
-        std::size_t srcLeft = 2, dstLeft = 4;
-        iconv(toU, nullptr, nullptr, nullptr, nullptr);
-        if (iconv(toU, &src, &srcLeft, &dst, &dstLeft) == static_cast<std::size_t>(-1) ||
-            dstLeft != 2) {
-          continue;
-        }
-        const std::uint16_t unit = static_cast<std::uint16_t>(out[0] | (out[1] << 8));
-        if (unit < 0x80 || (unit >= 0xD800 && unit <= 0xDFFF)) continue;
-        const int index = (lead - 0x81) * kTrails + (trail - 0x40);
-        toUnicode[index] = unit;
-        toUtf8[index] = unit < 0x800
-                            ? (0xC0u | (unit >> 6)) | ((0x80u | (unit & 0x3F)) << 8) | (2u << 24)
-                            : (0xE0u | (unit >> 12)) | ((0x80u | ((unit >> 6) & 0x3F)) << 8) |
-                                  ((0x80u | (unit & 0x3F)) << 16) | (3u << 24);
-        if (fromUnicode[unit] != 0) continue;
-        // The code iconv writes for this character (it may prefer another).
-        char uin[2] = {static_cast<char>(unit & 0xFF), static_cast<char>(unit >> 8)};
-        char gout[4];
-        src = uin;
-        dst = gout;
-        srcLeft = 2;
-        dstLeft = 4;
-        iconv(fromU, nullptr, nullptr, nullptr, nullptr);
-        if (iconv(fromU, &src, &srcLeft, &dst, &dstLeft) != static_cast<std::size_t>(-1) &&
-            dstLeft == 2) {
-          fromUnicode[unit] = static_cast<std::uint16_t>((static_cast<unsigned char>(gout[0]) << 8) |
-                                                         static_cast<unsigned char>(gout[1]));
-        }
-      }
-    }
-    iconv_close(toU);
-    iconv_close(fromU);
+    for (const auto& written : kGbkWrittenCodes)
+      if (written[0] != 0) fromUnicode[written[0]] = written[1];
   }
 };
 
@@ -184,8 +157,14 @@ std::string utf8FromGbk(std::string_view gbk) {
   const auto* p = reinterpret_cast<const unsigned char*>(gbk.data());
   const std::size_t n = gbk.size();
   // Every byte at or above 0x80 grows into at most three output bytes.
-  std::size_t high = 0;
-  for (std::size_t i = 0; i < n; ++i) high += p[i] >> 7;
+  // They are counted eight at a time: the top bits, summed by a multiply.
+  std::size_t high = 0, k = 0;
+  for (; k + 8 <= n; k += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, p + k, 8);
+    high += (((w >> 7) & 0x0101010101010101ull) * 0x0101010101010101ull) >> 56;
+  }
+  for (; k < n; ++k) high += p[k] >> 7;
   std::string out;
   out.resize(n + 2 * high + 4);
   char* o = out.data();
