@@ -430,7 +430,13 @@ void addItem(QWidget* w, std::string_view gbk) {
 void deleteItem(QWidget* w, int index) {
   onUiThread([w, index] {
     auto* c = asCombo(w);
-    if (c && index >= 0 && index < c->count()) c->removeItem(index);
+    if (!c || index < 0 || index >= c->count()) return;
+    // Deleting the chosen item leaves the box with no item chosen; Qt
+    // would move the choice to a neighbour, and a route or category the
+    // user never picked would then be used.
+    const bool wasCurrent = c->currentIndex() == index;
+    c->removeItem(index);
+    if (wasCurrent) c->setCurrentIndex(-1);
   });
 }
 int itemCount(QWidget* w) {
