@@ -1,6 +1,7 @@
 #include "toolkit/controls.h"
 
 #include <QHeaderView>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QToolTip>
 
@@ -76,6 +77,14 @@ ListView::ListView(QWidget* parent) : QTreeWidget(parent) {
   setHeaderLabels({});
   header()->setStretchLastSection(false);
   header()->setSectionsMovable(false);
+}
+
+void ListView::mousePressEvent(QMouseEvent* e) {
+  QTreeWidget::mousePressEvent(e);
+  if (!itemAt(e->position().toPoint())) {
+    clearSelection();
+    setCurrentItem(nullptr);
+  }
 }
 
 CheckList::CheckList(QWidget* parent) : QListWidget(parent) {

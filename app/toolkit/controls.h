@@ -111,11 +111,15 @@ class RadioButton : public QRadioButton {
 };
 
 // List view in report style (超级列表框): columns with titles and widths,
-// rows of cell texts.
+// rows of cell texts. A press on the blank area below or beside the rows
+// leaves no row chosen, so a double click there names no row.
 class ListView : public QTreeWidget {
   Q_OBJECT
  public:
   explicit ListView(QWidget* parent = nullptr);
+
+ protected:
+  void mousePressEvent(QMouseEvent* e) override;
 };
 
 // Check list box (选择列表框): items that can be ticked.
