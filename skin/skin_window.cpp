@@ -32,6 +32,11 @@ QSize screenSize(const QWidget* w) {
   return s ? s->size() : QSize(1920, 1080);
 }
 
+QSize availableScreenSize(const QWidget* w) {
+  QScreen* s = w && w->screen() ? w->screen() : QGuiApplication::primaryScreen();
+  return s ? s->availableGeometry().size() : QSize(1920, 1040);
+}
+
 QString fromGbk(const std::string& gbk) { return QString::fromStdString(utf8FromGbk(gbk)); }
 
 qreal scaleOf(const SkinRecord& r) {
@@ -262,13 +267,15 @@ void SkinWindow::releaseRecord(QWidget* window) {
   }
 }
 
+// The size of a maximized window: the screen's free area (without the task
+// bar), kept within the window's track sizes.
+QSize SkinWindow::maximizedSize(const SkinRecord& r) const {
+  return availableScreenSize(r.window).boundedTo(r.maxTrack).expandedTo(r.minTrack);
+}
+
 void SkinWindow::applyTrackSizes(SkinRecord& r) {
   if (!r.window) return;
-  QSize maxSize = r.maxTrack;
-  if (r.maximized) {
-    QScreen* s = r.window->screen();
-    if (s) maxSize = s->availableGeometry().size();
-  }
+  const QSize maxSize = r.maximized ? maximizedSize(r) : r.maxTrack;
   r.window->setMinimumSize(r.minTrack);
   r.window->setMaximumSize(maxSize.expandedTo(r.minTrack));
 }
@@ -942,18 +949,35 @@ void SkinWindow::systemCommand(SkinRecord& r, int command) {
       r.needsRender = true;
       w->showMinimized();
       break;
-    case kScMaximize:
+    case kScMaximize: {
       r.maximized = true;
       r.needsRender = true;
+      if (!r.restoreSize.isValid() && !r.platformMaximized) r.restoreSize = w->size();
       applyTrackSizes(r);
-      w->showMaximized();
+      const QSize target = maximizedSize(r);
+      if (target == availableScreenSize(w)) {
+        r.platformMaximized = true;
+        w->showMaximized();
+      } else {
+        // The track sizes keep the window smaller than the screen: it
+        // takes the largest size they allow, where it is.
+        w->resize(target);
+      }
       break;
-    case kScRestore:
+    }
+    case kScRestore: {
       r.minimized = false;
       r.needsRender = true;
-      w->showNormal();
+      const bool platform = r.platformMaximized;
+      r.platformMaximized = false;
+      if (platform || w->isMaximized() || w->isMinimized()) w->showNormal();
       applyTrackSizes(r);
+      if (!r.maximized) {
+        if (!platform && r.restoreSize.isValid()) w->resize(r.restoreSize);
+        r.restoreSize = {};
+      }
       break;
+    }
     default: break;
   }
 }
@@ -1131,8 +1155,11 @@ bool SkinWindow::windowProc(QWidget* window, QEvent* e) {
     case QEvent::WindowStateChange:
       // A restore through the platform (task bar, window manager).
       if (!(window->windowState() & Qt::WindowMinimized)) r.minimized = false;
-      if (!(window->windowState() & Qt::WindowMaximized) && r.maximized && !(window->windowState() & Qt::WindowMinimized)) {
+      if (!(window->windowState() & Qt::WindowMaximized) && r.maximized && r.platformMaximized &&
+          !(window->windowState() & Qt::WindowMinimized)) {
         r.maximized = false;
+        r.platformMaximized = false;
+        r.restoreSize = {};
         r.needsRender = true;
         applyTrackSizes(r);
       }

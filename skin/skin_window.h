@@ -98,6 +98,11 @@ struct SkinRecord {
   int rowX = 0, rowY = 0, rowWidth = 0, rowHeight = 22;
   bool maximized = false;
   bool minimized = false;
+  // Maximized by the platform (the track sizes allow the whole free area
+  // of the screen), else by resizing within the track sizes; the size to
+  // go back to on restore.
+  bool platformMaximized = false;
+  QSize restoreSize;
   QSize minTrack{200, 150};
   QSize maxTrack;
   bool resizable = true;
@@ -305,6 +310,7 @@ class SkinWindow : public QObject {
   QRect deviceRect(const SkinRecord& r, const QRectF& logical) const;
   void sendToScreen(SkinRecord& r, const QRectF& rect);
   void applyTrackSizes(SkinRecord& r);
+  QSize maximizedSize(const SkinRecord& r) const;
   void onMouseMove(int idx, QMouseEvent* e);
   void onLeftDown(int idx, QMouseEvent* e);
   void onMouseLeave(int idx);

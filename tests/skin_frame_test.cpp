@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QWidget>
 
 #include <memory>
@@ -267,6 +268,47 @@ TEST_F(SkinFrame, DoubleClickOnTheCaptionTogglesMaximizeOnlyWithTheButton) {
   EXPECT_FALSE(skin->record(idx)->maximized);
   sendMouse(w, QEvent::MouseButtonDblClick, {300, 200}, Qt::LeftButton, Qt::LeftButton);  // below the caption
   EXPECT_FALSE(skin->record(idx)->maximized);
+}
+
+// Maximizing makes the window as large as its track sizes allow, never
+// larger: a window whose track sizes are both its size keeps that size;
+// one with the default track sizes covers the screen's free area. Restoring
+// brings the size from before back.
+TEST_F(SkinFrame, MaximizeStaysWithinTheTrackSizes) {
+  QScreen* screen = QGuiApplication::primaryScreen();
+  ASSERT_NE(screen, nullptr);
+  const struct {
+    bool fixed;
+    QSize maximized;
+  } cases[] = {{true, {737, 444}}, {false, screen->availableGeometry().size()}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fixed ? "track sizes 737 x 444" : "default track sizes");
+    QWidget* w = makeWindow();
+    const int idx = attachPlain(w);
+    if (c.fixed) {
+      ASSERT_EQ(setTrackSizes(w, 737, 444, 737, 444), 1);
+    }
+    w->show();
+    QApplication::processEvents();
+    const int maximize = skin->findMaximizeButton(idx);
+    ASSERT_GT(maximize, 0);
+    skin->pressCaptionButton(idx, maximize);
+    QApplication::processEvents();
+    EXPECT_TRUE(skin->record(idx)->maximized);
+    EXPECT_EQ(w->size(), c.maximized);
+    EXPECT_LE(w->width(), std::max(737, skin->record(idx)->maxTrack.width()));
+    skin->pressCaptionButton(idx, maximize);
+    QApplication::processEvents();
+    EXPECT_FALSE(skin->record(idx)->maximized);
+    EXPECT_EQ(w->size(), QSize(737, 444));
+    // The double click on the caption does the same.
+    sendMouse(w, QEvent::MouseButtonDblClick, {300, 100}, Qt::LeftButton, Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_EQ(w->size(), c.maximized);
+    sendMouse(w, QEvent::MouseButtonDblClick, {300, 100}, Qt::LeftButton, Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_EQ(w->size(), QSize(737, 444));
+  }
 }
 
 TEST_F(SkinFrame, StatusPartsShareTheBar) {
