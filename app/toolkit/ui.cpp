@@ -123,6 +123,16 @@ Tasks& tasks() {
 
 }  // namespace
 
+void setUpFonts() {
+  const QString song = QStringLiteral("宋体");
+  if (QFont::substitutes(song).isEmpty())
+    QFont::insertSubstitutions(song, {QStringLiteral("AR PL UMing CN"), QStringLiteral("AR PL UMing TW"),
+                                      QStringLiteral("AR PL UMing HK")});
+  QFont form(song);
+  form.setPixelSize(12);
+  if (QApplication::font() != form) QApplication::setFont(form);
+}
+
 QString toQ(std::string_view gbk) {
   const std::string u = utf8FromGbk(gbk);
   return QString::fromUtf8(u.data(), static_cast<qsizetype>(u.size()));
