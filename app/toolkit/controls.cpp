@@ -10,7 +10,9 @@ namespace vidorra::ui {
 Frame::Frame(QWidget* parent) : QFrame(parent) { setFrameShape(QFrame::NoFrame); }
 
 Label::Label(QWidget* parent) : QLabel(parent) {
-  setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  // A label's text sits in the middle of its height, as the form's labels
+  // are placed beside their fields; multi-line labels are set to the top.
+  setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   setTextFormat(Qt::PlainText);
   setAutoFillBackground(false);
   setAttribute(Qt::WA_TranslucentBackground);

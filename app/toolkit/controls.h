@@ -32,7 +32,8 @@ class Frame : public QFrame {
 };
 
 // Label and transparent label (标签, 透明标签): text with a text colour
-// (0x00BBGGRR), no background of its own.
+// (0x00BBGGRR), no background of its own, left-aligned and in the middle
+// of its height.
 class Label : public QLabel {
   Q_OBJECT
  public:
