@@ -298,9 +298,35 @@ void installStatics(SkinWindow& skin, SkinRecord& r, int idx, const std::vector<
   }
 }
 
-// Mean luminance (0..255) of what lies behind a control.
+// What is drawn behind a control, as the screen shows it: the frame
+// picture (with the fills of skinned panels), then every widget between the
+// window and the control that paints a ground of its own (a filled frame, a
+// picture box's picture), each without its children.
+QImage groundBehind(const QWidget* w, const QRect& rect) {
+  QImage ground = backgroundBehind(w, rect);
+  if (ground.isNull()) return ground;
+  std::vector<QWidget*> ancestors;
+  const QWidget* top = w->window();
+  for (QWidget* a = w->parentWidget(); a && a != top; a = a->parentWidget()) ancestors.push_back(a);
+  QPainter p(&ground);
+  for (auto it = ancestors.rbegin(); it != ancestors.rend(); ++it) {
+    QWidget* a = *it;
+    const QRect inA(w->mapTo(a, rect.topLeft()), rect.size());
+    a->render(&p, QPoint(0, 0), QRegion(inA), QWidget::RenderFlags());
+  }
+  return ground;
+}
+
+// Mean luminance (0..255) of the ground under the part of a control where
+// its text goes: a label's text rectangle, else the whole control.
 int groundLuminance(const QWidget* w) {
-  const QImage img = backgroundBehind(w).scaled(8, 8, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  QRect textRect = w->rect();
+  if (auto* l = qobject_cast<const QLabel*>(w); l && !l->text().isEmpty()) {
+    textRect = l->style()->itemTextRect(l->fontMetrics(), l->contentsRect(), static_cast<int>(l->alignment()), true,
+                                        l->text()).intersected(l->rect());
+    if (textRect.isEmpty()) textRect = w->rect();
+  }
+  const QImage img = groundBehind(w, textRect).scaled(8, 8, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
   if (img.isNull()) return 255;
   long sum = 0;
   for (int y = 0; y < img.height(); ++y)
@@ -311,9 +337,11 @@ int groundLuminance(const QWidget* w) {
   return static_cast<int>(sum / (img.width() * img.height()));
 }
 
-// Text drawn straight on the frame picture stays legible: a see-through
-// control over a dark part of the picture gets a light text colour unless
-// one was chosen for it. Buttons keep theirs: their face is their ground.
+// Text drawn over the frame picture stays legible: a see-through control
+// whose text lies over a dark ground gets a light text colour, one over a
+// light ground (a filled frame, a light part of the picture) keeps the dark
+// one, unless a colour was chosen for it. Buttons keep theirs: their face
+// is their ground.
 void legibleText(SkinWindow& skin, const std::vector<QWidget*>& controls) {
   if (!skin.transparentControls || skin.controlOverlayAlpha > 150) return;
   const Colour light = rgb(238, 244, 242);
