@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QFile>
+#include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
@@ -16,6 +17,7 @@
 #include "skin/draw.h"
 #include "skin/skin_window.h"
 #include "skin/tooltip.h"
+#include "support/gui_events.h"
 
 using namespace vidorra::skin;
 
@@ -178,7 +180,7 @@ TEST(SkinDraw, TooltipToolsByIdAndRectangle) {
   QWidget owner;
   TooltipObject tips;
   tips.create(&owner);
-  EXPECT_EQ(tips.window(), &owner);
+  EXPECT_EQ(tips.owner(), &owner);
   tips.addTool(QRect(0, 0, 10, 10), QStringLiteral("关闭"), 1);
   tips.addTool(QRect(20, 0, 10, 10), QStringLiteral("最小化"), 2);
   ASSERT_NE(tips.toolAt({5, 5}), nullptr);
@@ -191,6 +193,52 @@ TEST(SkinDraw, TooltipToolsByIdAndRectangle) {
   EXPECT_EQ(tips.toolAt({25, 5})->text, QStringLiteral("还原"));
   tips.newToolRect(9, QRect(0, 0, 100, 100));  // unknown id: nothing
   EXPECT_EQ(tips.tools().size(), 2u);
+}
+
+// The tip window shows in the object's colours, wrapped to its maximum
+// width, as a plain box or as a rounded balloon with a stem.
+TEST(SkinDraw, TooltipShowsItsColoursWidthAndShape) {
+  QWidget owner;
+  owner.resize(200, 100);
+  owner.show();
+  for (const bool balloon : {false, true}) {
+    SCOPED_TRACE(balloon ? "balloon" : "box");
+    TooltipObject tips;
+    tips.create(&owner, balloon);
+    tips.setBackgroundColour(QColor(250, 240, 120));
+    tips.setTextColour(QColor(0, 0, 160));
+    tips.setMaximumWidth(90);
+    const QString text = QStringLiteral("关闭窗口并退出程序，未保存的内容将会丢失");
+    tips.addTool(QRect(0, 0, 50, 50), text, 1);
+    QHelpEvent ask(QEvent::ToolTip, QPoint(10, 10), owner.mapToGlobal(QPoint(10, 10)));
+    QApplication::sendEvent(&owner, &ask);
+    QWidget* tip = tips.window();
+    ASSERT_NE(tip, nullptr);
+    ASSERT_NE(tip, &owner);
+    EXPECT_TRUE(tip->isVisible());
+    EXPECT_LE(tip->width(), 90);
+    EXPECT_GE(tip->height(), 2 * QFontMetrics(tip->font()).height());  // wrapped
+    const QImage img = tip->grab().toImage();
+    EXPECT_TRUE(img.save(vidorra::test::outputDir() + (balloon ? "/skin_tooltip_balloon.png" : "/skin_tooltip_box.png")));
+    const QPoint inside(tip->width() / 2, tip->height() - 4);
+    EXPECT_EQ(img.pixelColor(inside.x(), tip->height() - 3), QColor(250, 240, 120));
+    bool ink = false;
+    for (int y = 0; y < img.height() && !ink; ++y)
+      for (int x = 0; x < img.width() && !ink; ++x) {
+        const QColor c = img.pixelColor(x, y);
+        ink = c.blue() > 120 && c.red() < 80 && c.green() < 80;
+      }
+    EXPECT_TRUE(ink) << "no text in the text colour";
+    EXPECT_EQ(tip->mask().isEmpty(), !balloon);
+    if (balloon) {
+      EXPECT_FALSE(tip->mask().contains(QPoint(0, 8)));                // a rounded corner
+      EXPECT_FALSE(tip->mask().contains(QPoint(tip->width() - 1, 0)));  // beside the stem
+      EXPECT_TRUE(tip->mask().contains(QPoint(16, 2)));                 // the stem
+    }
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(&owner, &leave);
+    EXPECT_FALSE(tip->isVisible());
+  }
 }
 
 // --- attaching ----------------------------------------------------------------
