@@ -391,7 +391,7 @@ Colour SkinWindow::averageColour(const QByteArray& picture, int samples) {
     const int x = static_cast<int>(rng() % static_cast<unsigned>(pic.width()));
     rng.seed(now + static_cast<unsigned>(i));
     const int y = static_cast<int>(rng() % static_cast<unsigned>(pic.height()));
-    const QRgb px = pic.image().pixel(x, y);
+    const QRgb px = pic.pixel(x, y);
     sr += qRed(px);
     sg += qGreen(px);
     sb += qBlue(px);

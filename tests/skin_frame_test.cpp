@@ -154,6 +154,20 @@ TEST(SkinDraw, PicturesFromBytes) {
   const Picture again(jpeg.toPng());
   EXPECT_EQ(again.width(), 10);
   EXPECT_EQ(again.pixel(3, 3), jpeg.pixel(3, 3));
+
+  // Pixels and the average colour are straight colours: a half-transparent
+  // pixel reads its own colour, not half of it.
+  const QByteArray halfBytes = solidPicture({20, 20}, QColor(200, 100, 50, 128));
+  const Picture half(halfBytes);
+  const QRgb p = half.pixel(5, 5);
+  EXPECT_NEAR(qRed(p), 200, 2);
+  EXPECT_NEAR(qGreen(p), 100, 2);
+  EXPECT_NEAR(qBlue(p), 50, 2);
+  EXPECT_EQ(qAlpha(p), 128);
+  const Colour average = SkinWindow::averageColour(halfBytes);
+  EXPECT_NEAR(static_cast<int>(average & 0xFF), 200, 2);
+  EXPECT_NEAR(static_cast<int>((average >> 8) & 0xFF), 100, 2);
+  EXPECT_NEAR(static_cast<int>((average >> 16) & 0xFF), 50, 2);
 }
 
 TEST(SkinDraw, ColoursAndGradients) {
