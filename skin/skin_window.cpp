@@ -261,9 +261,12 @@ void SkinWindow::releaseRecord(QWidget* window) {
     SkinRecord& r = *recs[i];
     if (r.window) r.window->setProperty("Hw_lbID", i + 1);
     for (auto* list : {&r.buttonsList, &r.edits, &r.lists, &r.trackbars, &r.progressBars, &r.combos, &r.upDowns,
-                       &r.transparentControls, &r.containers, &r.listViews, &r.panels})
+                       &r.transparentControls, &r.listViews, &r.panels})
       for (auto& c : *list)
         if (c) c->setProperty("Hw_FuID", i + 1);
+    // A container carries its owner in its own property.
+    for (auto& c : r.containers)
+      if (c) c->setProperty("Kj_FuID", i + 1);
   }
 }
 

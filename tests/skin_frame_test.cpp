@@ -6,9 +6,11 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QFile>
+#include <QFrame>
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPushButton>
 #include <QScreen>
 #include <QWidget>
 
@@ -715,11 +717,21 @@ TEST_F(SkinFrame, DestroyingAWindowRenumbersTheOthers) {
   QWidget* a = makeWindow();
   QWidget* b = makeWindow();
   attachPlain(a);
+  // b's controls: a button skinned with it, a container with a child.
+  auto* button = new QPushButton(QStringLiteral("按钮"), b);
+  auto* box = new QFrame(b);
+  new QPushButton(QStringLiteral("里"), box);
   attachPlain(b);
+  ASSERT_TRUE(skin->registerContainer(box, std::nullopt, rgb(255, 255, 255), 80));
   ASSERT_EQ(b->property("Hw_lbID").toInt(), 2);
+  ASSERT_EQ(button->property("Hw_FuID").toInt(), 2);
+  ASSERT_EQ(box->property("Kj_FuID").toInt(), 2);
   windows.erase(windows.begin());  // destroys a
   ASSERT_EQ(skinRecords().size(), 1u);
   EXPECT_EQ(b->property("Hw_lbID").toInt(), 1);
+  EXPECT_EQ(button->property("Hw_FuID").toInt(), 1);
+  EXPECT_EQ(box->property("Hw_FuID").toInt(), 1);
+  EXPECT_EQ(box->property("Kj_FuID").toInt(), 1);
   EXPECT_EQ(skin->recordIndex(b), 1);
   EXPECT_EQ(skin->record(1)->window, b);
   b->setProperty("Hw_lbID", 7);  // a stale or wrong index finds nothing
