@@ -1230,10 +1230,21 @@ bool SkinWindow::windowProc(QWidget* window, QEvent* e) {
     case QEvent::Enter:
     case QEvent::HoverEnter: r.mouseInside = true; break;
     case QEvent::Leave: onMouseLeave(idx); break;
-    case QEvent::WindowDeactivate:
-      if (trimThread_.joinable()) trimThread_.join();
-      trimThread_ = std::thread(&SkinWindow::trimWorkingSet);
+    case QEvent::WindowDeactivate: {
+      // The window thread never waits for a trim: while the last one still
+      // runs, it does the work this one would do.
+      if (trimThread_.joinable()) {
+        if (!trimDone_->load()) break;
+        trimThread_.join();
+      }
+      auto done = std::make_shared<std::atomic<bool>>(false);
+      trimDone_ = done;
+      trimThread_ = std::thread([routine = trimRoutine, done] {
+        if (routine) routine();
+        done->store(true);
+      });
       break;
+    }
     default: break;
   }
   return false;

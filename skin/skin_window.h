@@ -20,6 +20,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -300,6 +301,8 @@ class SkinWindow : public QObject {
 
   // Runs when a deactivation starts the working-set trimming.
   static void trimWorkingSet();
+  // What the trimming thread runs (trimWorkingSet; tests put their own).
+  std::function<void()> trimRoutine = &SkinWindow::trimWorkingSet;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* e) override;
@@ -323,6 +326,7 @@ class SkinWindow : public QObject {
 
   bool manualClock_ = false;
   std::thread trimThread_;
+  std::shared_ptr<std::atomic<bool>> trimDone_;  // set when trimThread_'s routine has ended
 };
 
 // Stores track sizes in a window's record (defaults 200 x 150 and the

@@ -14,7 +14,12 @@
 #include <QScreen>
 #include <QWidget>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 #include "skin/draw.h"
 #include "skin/skin_window.h"
@@ -711,6 +716,40 @@ TEST_F(SkinFrame, FadeSequenceOnAControlledClock) {
   EXPECT_EQ(r.hotButton, 0);
   EXPECT_EQ(r.fadeOut.button, 4);
   EXPECT_EQ(r.fadeIn.button, 0);
+}
+
+// A deactivation starts a working-set trim on its own thread and never
+// waits for the one before: while that still runs, no second one starts.
+TEST_F(SkinFrame, DeactivationNeverWaitsForTheLastTrim) {
+  QWidget* w = makeWindow();
+  attachPlain(w);
+  std::mutex m;
+  std::condition_variable cv;
+  bool released = false;
+  std::atomic<int> started{0}, ended{0};
+  skin->trimRoutine = [&] {
+    ++started;
+    std::unique_lock lock(m);
+    cv.wait_for(lock, std::chrono::seconds(5), [&] { return released; });  // held by the test
+    ++ended;
+  };
+  QEvent deactivate(QEvent::WindowDeactivate);
+  QApplication::sendEvent(w, &deactivate);
+  for (int i = 0; i < 500 && started == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  ASSERT_EQ(started, 1);
+  QApplication::sendEvent(w, &deactivate);  // returns while the first trim is held
+  EXPECT_EQ(ended, 0);
+  EXPECT_EQ(started, 1);
+  {
+    std::lock_guard lock(m);
+    released = true;
+  }
+  cv.notify_all();
+  for (int i = 0; i < 500 && ended == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  ASSERT_EQ(ended, 1);
+  QApplication::sendEvent(w, &deactivate);  // the last one has ended: a new one starts
+  for (int i = 0; i < 500 && started < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  EXPECT_EQ(started, 2);
 }
 
 TEST_F(SkinFrame, DestroyingAWindowRenumbersTheOthers) {
