@@ -96,6 +96,23 @@ QRectF drawRect(const SkinRecord& r, const CaptionButton& b) {
 }
 
 
+// Qt tells a window nothing when the pointer moves from its own area
+// straight onto one of its child windows; the child gets an enter event.
+// This watcher, on the application, passes those on to the skin.
+class ChildEnterWatcher : public QObject {
+ public:
+  explicit ChildEnterWatcher(SkinWindow* skin) : skin_(skin) {}
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (e->type() != QEvent::Enter || !o->isWidgetType()) return false;
+    auto* w = static_cast<QWidget*>(o);
+    if (!w->isWindow()) skin_->pointerEnteredChild(w);
+    return false;
+  }
+
+ private:
+  SkinWindow* skin_;
+};
+
 }  // namespace
 
 std::vector<std::unique_ptr<SkinRecord>>& skinRecords() {
@@ -108,9 +125,14 @@ void setSkinWindow(SkinWindow* w) { g_skin = w; }
 
 SkinWindow::SkinWindow() {
   theme.colour = colourOf(QApplication::palette().color(QPalette::Button));
+  if (QCoreApplication* app = QCoreApplication::instance()) {
+    childWatcher_ = std::make_unique<ChildEnterWatcher>(this);
+    app->installEventFilter(childWatcher_.get());
+  }
 }
 
 SkinWindow::~SkinWindow() {
+  if (childWatcher_ && QCoreApplication::instance()) QCoreApplication::instance()->removeEventFilter(childWatcher_.get());
   for (auto& r : skinRecords())
     if (r->window) r->window->removeEventFilter(this);
   if (trimThread_.joinable()) trimThread_.join();
@@ -1113,6 +1135,25 @@ void SkinWindow::onMouseLeave(int idx) {
   }
   r.fadeOut = {r.hotButton, 0};
   r.hotButton = 0;
+}
+
+void SkinWindow::pointerEnteredChild(QWidget* child) {
+  const int idx = child ? recordIndex(child->window()) : 0;
+  if (idx) onPointerOnChild(idx);
+}
+
+// The pointer is over a child window now, so no longer over the button
+// row: the lit button fades out and the timer ends after it.
+void SkinWindow::onPointerOnChild(int idx) {
+  SkinRecord& r = *record(idx);
+  r.timerRunning = false;
+  if (!r.hotButton || !r.captionActive) return;
+  if (r.fadeOut.button && r.fadeOut.step < 8) paintCaptionButton(idx, r.fadeOut.button, nullptr, false, 0);
+  r.fadeIn = {};
+  r.fadeOut = {r.hotButton, 0};
+  r.hotButton = 0;
+  hotButton = 0;
+  if (!manualClock_ && !r.timer.isActive() && r.window) r.timer.start(20, r.window);
 }
 
 void SkinWindow::fadeStep(int idx) {

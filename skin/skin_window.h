@@ -290,6 +290,8 @@ class SkinWindow : public QObject {
 
   // One step of the caption-button fade of a record (the 20 ms timer tick).
   void fadeStep(int record);
+  // The pointer has entered a child window of an attached window.
+  void pointerEnteredChild(QWidget* child);
   // Test clock: while manual, the fade timer is never started and steps
   // come only from fadeStep().
   void setManualClock(bool manual) { manualClock_ = manual; }
@@ -317,6 +319,7 @@ class SkinWindow : public QObject {
   void onMouseMove(int idx, QMouseEvent* e);
   void onLeftDown(int idx, QMouseEvent* e);
   void onMouseLeave(int idx);
+  void onPointerOnChild(int idx);
   void systemCommand(SkinRecord& r, int command);
   void installControlSkins(int idx);
   void refreshSkinnedControls(int idx);
@@ -325,6 +328,8 @@ class SkinWindow : public QObject {
   void decodeButton(CaptionButton& b, const QByteArray& pic2x = {}, const QByteArray& second2x = {});
 
   bool manualClock_ = false;
+  // Sees the pointer enter child windows of attached windows.
+  std::unique_ptr<QObject> childWatcher_;
   std::thread trimThread_;
   std::shared_ptr<std::atomic<bool>> trimDone_;  // set when trimThread_'s routine has ended
 };

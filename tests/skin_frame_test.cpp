@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFrame>
 #include <QHelpEvent>
@@ -716,6 +717,50 @@ TEST_F(SkinFrame, FadeSequenceOnAControlledClock) {
   EXPECT_EQ(r.hotButton, 0);
   EXPECT_EQ(r.fadeOut.button, 4);
   EXPECT_EQ(r.fadeIn.button, 0);
+}
+
+// The pointer goes from a lit caption button straight onto a child window
+// (Qt tells the frame nothing then): the glow fades out and the timer stops.
+TEST_F(SkinFrame, TheGlowFadesWhenThePointerGoesOntoAChild) {
+  QWidget* w = makeWindow();
+  auto* child = new QWidget(w);
+  child->setGeometry(560, 0, 60, 60);  // reaches into the button row
+  const int idx = attachPlain(w);
+  w->show();
+  SkinRecord& r = *skin->record(idx);
+  skin->renderFrame(idx, false);
+  const QPoint over = r.buttons[0].hit.center().toPoint();
+  auto probe = [&] { return r.frame.pixel(static_cast<int>(r.buttons[0].hit.x() + 3), 6); };
+  const QRgb normal = probe();
+  auto enterChild = [&] {
+    QEnterEvent e(QPointF(5, 5), QPointF(5, 5), QPointF(child->mapToGlobal(QPoint(5, 5))));
+    QApplication::sendEvent(child, &e);
+  };
+
+  // On a controlled clock: lit, then back to normal in eight steps.
+  skin->setManualClock(true);
+  sendMouse(w, QEvent::MouseMove, over);
+  for (int i = 0; i < 8; ++i) skin->fadeStep(idx);
+  ASSERT_NE(probe(), normal);
+  enterChild();
+  EXPECT_EQ(r.hotButton, 0);
+  EXPECT_EQ(r.fadeOut.button, 1);
+  for (int i = 0; i < 8; ++i) skin->fadeStep(idx);
+  EXPECT_EQ(probe(), normal);
+  EXPECT_FALSE(r.timerRunning);
+  EXPECT_EQ(r.fadeOut.button, 0);
+
+  // On the real clock the 20 ms timer ends once the glow is gone.
+  skin->setManualClock(false);
+  sendMouse(w, QEvent::MouseMove, {300, 200});
+  sendMouse(w, QEvent::MouseMove, over);
+  ASSERT_TRUE(r.timer.isActive());
+  enterChild();
+  QElapsedTimer waited;
+  waited.start();
+  while (r.timer.isActive() && waited.elapsed() < 3000) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+  EXPECT_FALSE(r.timer.isActive());
+  EXPECT_EQ(probe(), normal);
 }
 
 // A deactivation starts a working-set trim on its own thread and never
