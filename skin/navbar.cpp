@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "skin/controls.h"
 #include "text/gbk.h"
 
 namespace vidorra::skin {
@@ -204,10 +205,19 @@ void NavBar::addItem(const QByteArray& icon, const std::string& text, int, const
       page->setParent(parent);
       page->setAttribute(Qt::WA_ShowWithoutActivating);
       it.page = page;
+      // Registered where it lives, with the bar's bottom as its top: the
+      // skinned window's layout or the container's keeps it sized.
+      const int top = host_->mapTo(parent, QPoint(0, host_->height())).y();
+      auto add = [&](std::vector<std::pair<QPointer<QWidget>, int>>& pages) {
+        for (const auto& p : pages)
+          if (p.first == page) return;
+        pages.emplace_back(page, top);
+      };
       if (SkinWindow* skin = skinWindow(); skin && parent == skinnedWindow()) {
-        SkinRecord* r = skin->record(skin->recordIndex(parent));
-        if (r && std::find(r->pages.begin(), r->pages.end(), QPointer<QWidget>(page)) == r->pages.end())
-          r->pages.emplace_back(page);
+        if (SkinRecord* r = skin->record(skin->recordIndex(parent))) add(r->pages);
+      } else if (PanelEntry* panel = panelEntry(parent)) {
+        add(panel->pages);
+        page->setGeometry(2, top, std::max(0, parent->width() - 4), std::max(0, parent->height() - top - 2));
       }
     }
   }

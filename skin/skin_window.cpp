@@ -957,9 +957,11 @@ bool SkinWindow::setControlTextColour(QWidget* control, Colour colour) {
 
 void SkinWindow::layoutPages(int idx) {
   SkinRecord* r = record(idx);
-  if (!r) return;
-  for (auto& p : r->pages)
-    if (p && p->parentWidget()) p->setGeometry(p->parentWidget()->rect());
+  if (!r || !r->window) return;
+  const int W = r->window->width(), H = r->window->height();
+  for (auto& [page, top] : r->pages)
+    if (page && page->parentWidget() == r->window)
+      page->setGeometry(2, top, std::max(0, W - 4), std::max(0, H - top - r->statusHeight - 2));
 }
 
 // --- actions, dragging and resizing ----------------------------------------

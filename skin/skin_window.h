@@ -136,7 +136,9 @@ struct SkinRecord {
   FadeState fadeIn, fadeOut;
   // Control lists of the control skins, one per family.
   std::vector<QPointer<QWidget>> buttonsList, edits, lists, trackbars, progressBars, combos, upDowns,
-      transparentControls, containers, listViews, panels, pages;
+      transparentControls, containers, listViews, panels;
+  // Page windows laid out by layoutPages, each with its top.
+  std::vector<std::pair<QPointer<QWidget>, int>> pages;
   // The skinned control under the pointer.
   QPointer<QWidget> hotControl;
   // Manual move/resize where the platform refuses to do it.
@@ -276,7 +278,8 @@ class SkinWindow : public QObject {
   // 35.
   QRect captionButtonsRect(QWidget* window) const;
   bool registerContainer(QWidget* control, std::optional<Colour> background, Colour fill, int fillAlpha);
-  // 37.
+  // 37. Places the record's page windows at x 2 from their top down to
+  // the status bar, client width - 4 wide.
   void layoutPages(int record);
   bool setControlTextColour(QWidget* control, Colour colour);
   // 39.
