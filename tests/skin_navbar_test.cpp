@@ -418,6 +418,41 @@ TEST_F(NavBarTest, SeeThroughOrOpaqueBackground) {
   EXPECT_EQ(bar.barImage().pixel(92, 40), qRgb(200, 30, 60));
 }
 
+// The frame changing elsewhere (a caption button's glow step) does not
+// redraw the bar: a running fade goes on where it was. A change of the
+// frame behind the bar shows through, with the items as they are.
+TEST_F(NavBarTest, AFrameChangeRedrawsOnlyWhatChangedBehindTheBar) {
+  fourItems(true);
+  const int idx = skin.recordIndex(&window);
+  SkinRecord& rec = *skin.record(idx);
+  host->repaint();
+  sendMouse(host, QEvent::MouseMove, centre(2));
+  for (int i = 0; i < 4; ++i) bar.animationStep();  // item 2 half lit
+  const QImage halfLit = cell(bar, 2);
+  const QImage whole = bar.barImage().copy();
+
+  ASSERT_GT(rec.buttons.size(), 0u);
+  skin.paintCaptionButton(idx, 1, nullptr, false, 120);  // a glow step in the caption
+  host->repaint();
+  EXPECT_EQ(cell(bar, 2), halfLit);
+  EXPECT_EQ(bar.barImage(), whole);
+  bar.animationStep();  // the fade goes on from there
+  EXPECT_NE(cell(bar, 2), halfLit);
+  EXPECT_EQ(bar.fadeIn().step, 5);
+
+  // A new theme colour behind the bar shows between the items; the lit
+  // item keeps its gloss over the new ground.
+  ThemeOptions t;
+  t.colour = rgb(150, 40, 40);
+  skin.setTheme(t);
+  host->repaint();
+  EXPECT_EQ(bar.barImage().pixel(87, 30), rec.frame.pixel(264 + 87, 29 + 30));
+  EXPECT_EQ(QColor(bar.barImage().pixel(87, 30)), QColor(150, 40, 40));
+  EXPECT_EQ(bar.fadeIn().step, 5);
+  const QRgb lit = bar.barImage().pixel(bar.itemRect(2).topLeft() + QPoint(6, 10));
+  EXPECT_NE(lit, rec.frame.pixel(264 + bar.itemRect(2).x() + 6, 29 + 10));
+}
+
 TEST_F(NavBarTest, TheHostPaintsTheBarAndAMoveRendersItAgain) {
   fourItems(true);
   const SkinRecord& rec = *skin.record(skin.recordIndex(&window));
