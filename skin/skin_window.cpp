@@ -1,6 +1,8 @@
 #include "skin/skin_window.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QDateTime>
 #include <QEvent>
 #include <QFile>
@@ -950,8 +952,17 @@ bool SkinWindow::registerContainer(QWidget* control, std::optional<Colour> backg
 }
 bool SkinWindow::setControlTextColour(QWidget* control, Colour colour) {
   if (!control) return false;
-  control->setProperty("Kj_Ztys", static_cast<qulonglong>(colour));
-  control->update();
+  // The skin's painters read "Kj_Ztys"; what the toolkit draws itself (a
+  // label's or an edit's text) takes the colour from the palette.
+  auto apply = [colour](QWidget* w) {
+    w->setProperty("Kj_Ztys", static_cast<qulonglong>(colour));
+    QPalette pal = w->palette();
+    for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) pal.setColor(role, argb(colour));
+    w->setPalette(pal);
+    w->update();
+  };
+  apply(control);
+  if (auto* combo = qobject_cast<QComboBox*>(control); combo && combo->lineEdit()) apply(combo->lineEdit());
   return true;
 }
 

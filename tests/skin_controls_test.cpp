@@ -476,6 +476,34 @@ TEST_F(Controls, WithoutTransparentControlsEditsAreWhiteAndButtonsStaySkinned) {
   EXPECT_FALSE(in(rec().edits, combo->lineEdit()));
 }
 
+// A text colour set through the skin shows on labels, edits, the face of
+// a drop-down list and the edit part of a drop-down combo.
+TEST_F(Controls, TextColourShowsOnLabelsEditsAndComboParts) {
+  build(true);
+  auto* editable = new QComboBox(window.get());
+  editable->setEditable(true);
+  editable->setGeometry(300, 10, 120, 22);
+  editable->show();
+  editable->setEditText(QStringLiteral("线路三"));
+  edit->setText(QStringLiteral("线路一"));
+  auto reddish = [](const QImage& img) {
+    for (int y = 0; y < img.height(); ++y)
+      for (int x = 0; x < img.width(); ++x) {
+        const QColor c = img.pixelColor(x, y);
+        if (c.red() > 150 && c.green() < 100 && c.blue() < 100) return true;
+      }
+    return false;
+  };
+  const Colour red = rgb(230, 20, 20);
+  for (QWidget* w : std::initializer_list<QWidget*>{label, edit, combo, editable}) {
+    SCOPED_TRACE(w->metaObject()->className());
+    EXPECT_FALSE(reddish(grab(w)));
+    EXPECT_TRUE(skin().setControlTextColour(w, red));
+    EXPECT_TRUE(reddish(grab(w)));
+  }
+  EXPECT_EQ(editable->lineEdit()->property("Kj_Ztys").toULongLong(), red);
+}
+
 TEST_F(Controls, PanelsAndContainers) {
   build(true);
   auto* inner = new QPushButton(QStringLiteral("里"), group);
