@@ -384,9 +384,22 @@ void setHot(SkinRecord* r, QWidget* w, bool hot) {
   w->update();
 }
 
+// A registered container paints its ground before it paints itself: the
+// white layer of the overlay alpha and its fill, over the frame picture that
+// shows through where its background colour was.
+void paintContainerGround(QWidget* w) {
+  SkinWindow* skin = skinWindow();
+  if (!skin || !skin->controlSkinning) return;
+  QPainter p(w);
+  if (skin->transparentControls && skin->controlOverlayAlpha > 0)
+    p.fillRect(w->rect(), QColor(255, 255, 255, skin->controlOverlayAlpha));
+  if (const PanelEntry* pe = panelEntry(w); pe && pe->hasFill) p.fillRect(w->rect(), argb(pe->fill, pe->fillAlpha));
+}
+
 bool ControlWatcher::eventFilter(QObject* o, QEvent* e) {
   auto* w = qobject_cast<QWidget*>(o);
   if (!w) return false;
+  if (e->type() == QEvent::Paint && w->property("containerBackground").isValid()) paintContainerGround(w);
   if (PanelEntry* panel = panelEntry(w)) {
     switch (e->type()) {
       case QEvent::Paint:
@@ -686,10 +699,22 @@ bool registerContainerControl(SkinWindow& skin, QWidget* control, Colour backgro
   control->setProperty("Kj_lbID", static_cast<int>(r->containers.size()));
   control->setProperty("Kj_FuID", idx);
   control->setProperty("containerBackground", static_cast<qulonglong>(background));
-  // The container's own background colour becomes see-through.
+  // The container's own background colour becomes see-through: it fills
+  // no background, and what it draws in that colour it draws in none.
   control->setAutoFillBackground(false);
+  const QColor key = argb(background);
+  QPalette pal = control->palette();
+  for (int g = 0; g < QPalette::NColorGroups; ++g)
+    for (int role = 0; role < QPalette::NColorRoles; ++role) {
+      const auto group = static_cast<QPalette::ColorGroup>(g);
+      const auto r = static_cast<QPalette::ColorRole>(role);
+      if (pal.color(group, r) == key) pal.setColor(group, r, Qt::transparent);
+    }
+  control->setPalette(pal);
+  control->installEventFilter(watcher());
   if (!control->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).isEmpty())
     registerPanel(skin, control, false, true, fill, fillAlpha, false);
+  control->update();
   return true;
 }
 

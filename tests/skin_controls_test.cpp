@@ -504,6 +504,37 @@ TEST_F(Controls, TextColourShowsOnLabelsEditsAndComboParts) {
   EXPECT_EQ(editable->lineEdit()->property("Kj_Ztys").toULongLong(), red);
 }
 
+// A container's background colour becomes see-through: the frame picture
+// shows, under the container's fill, also behind its children; the rest of
+// what the container draws stays.
+TEST_F(Controls, ContainersKeyOutTheirBackgroundAndShowTheirFill) {
+  build(true);
+  const QColor face(212, 208, 200);
+  auto* box = new QFrame(window.get());
+  box->setGeometry(300, 300, 150, 60);
+  box->setFrameShape(QFrame::Box);
+  box->setAutoFillBackground(true);
+  QPalette pal = box->palette();
+  pal.setColor(QPalette::Window, face);
+  pal.setColor(QPalette::WindowText, Qt::black);
+  box->setPalette(pal);
+  auto* child = new QLabel(box);
+  child->setGeometry(80, 20, 60, 30);
+  box->show();
+  child->show();
+  EXPECT_EQ(grab(box).pixelColor(30, 30), face);
+  ASSERT_TRUE(skin().registerContainer(box, colourOf(face), rgb(255, 255, 255), 100));
+  const QImage img = grab(box);
+  const QColor frame = rec().frame.pixelColor(300 + 30, 300 + 30);
+  const QColor inside = img.pixelColor(30, 30);
+  // The frame picture under white at alpha 100.
+  EXPECT_NEAR(inside.red(), frame.red() + (255 - frame.red()) * 100 / 255, 3);
+  EXPECT_NEAR(inside.green(), frame.green() + (255 - frame.green()) * 100 / 255, 3);
+  EXPECT_NEAR(inside.blue(), frame.blue() + (255 - frame.blue()) * 100 / 255, 3);
+  EXPECT_EQ(img.pixelColor(110, 35), inside);               // behind the child too
+  EXPECT_LT(brightness(img.pixelColor(0, 30)), 100);         // the box's own line stays
+}
+
 TEST_F(Controls, PanelsAndContainers) {
   build(true);
   auto* inner = new QPushButton(QStringLiteral("里"), group);
