@@ -286,8 +286,11 @@ void installHeaders(SkinRecord& r, int idx, const std::vector<QWidget*>& control
   }
 }
 
-// See-through statics: labels show what lies behind them.
-void installStatics(SkinWindow& skin, SkinRecord& r, int idx, const std::vector<QWidget*>& controls) {
+// See-through statics: labels show what lies behind them. Plain frames on a
+// page or on the window cover what lies under them, as child windows do:
+// they are painted with the frame picture behind them, so the controls a
+// frame is laid over do not show through it.
+void installStatics(SkinWindow& skin, SkinRecord& r, int idx, QWidget* root, const std::vector<QWidget*>& controls) {
   if (!skin.transparentControls) return;
   for (QWidget* w : controls) {
     auto* l = qobject_cast<QLabel*>(w);
@@ -295,6 +298,18 @@ void installStatics(SkinWindow& skin, SkinRecord& r, int idx, const std::vector<
     l->setAutoFillBackground(false);
     r.transparentControls.emplace_back(l);
     l->setProperty("Hw_FuID", idx);
+  }
+  for (QFrame* f : root->findChildren<QFrame*>()) {
+    if (f->isWindow() || isControl(f) || qobject_cast<QStackedWidget*>(f) || f->autoFillBackground() ||
+        panelEntry(f) || contains(r.transparentControls, f))
+      continue;
+    QWidget* parent = f->parentWidget();
+    const bool onPage = parent && (parent == r.window || qobject_cast<QStackedWidget*>(parent->parentWidget()));
+    if (!onPage) continue;
+    f->setProperty("frameGround", true);
+    f->setProperty("Hw_FuID", idx);
+    r.transparentControls.emplace_back(f);
+    f->installEventFilter(watcher());
   }
 }
 
@@ -400,6 +415,10 @@ bool ControlWatcher::eventFilter(QObject* o, QEvent* e) {
   auto* w = qobject_cast<QWidget*>(o);
   if (!w) return false;
   if (e->type() == QEvent::Paint && w->property("containerBackground").isValid()) paintContainerGround(w);
+  if (e->type() == QEvent::Paint && w->property("frameGround").toBool()) {
+    QPainter p(w);
+    p.drawImage(QRectF(w->rect()), backgroundBehind(w));
+  }
   if (PanelEntry* panel = panelEntry(w)) {
     switch (e->type()) {
       case QEvent::Paint:
@@ -602,7 +621,7 @@ void installControls(SkinWindow& skin, int idx, QWidget* root) {
   installListControls(skin, *r, idx, controls);
   installUpDowns(skin, *r, idx, controls);
   installHeaders(*r, idx, controls);
-  installStatics(skin, *r, idx, controls);
+  installStatics(skin, *r, idx, root, controls);
   if (r->frame.isNull() && r->window && r->window->width() > 0) {
     const bool pending = r->needsRender;
     skin.renderFrame(idx, false);

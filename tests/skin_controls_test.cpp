@@ -535,6 +535,47 @@ TEST_F(Controls, ContainersKeyOutTheirBackgroundAndShowTheirFill) {
   EXPECT_LT(brightness(img.pixelColor(0, 30)), 100);         // the box's own line stays
 }
 
+// A frame laid over other controls of its page covers them, as a child
+// window does: it shows the frame picture behind it, not the controls
+// under it (the paging bar over the route and category boxes).
+TEST(SkinnedFrames, AFrameOverOtherControlsCoversThem) {
+  createSkinObjects();
+  startSkin();
+  {
+    QWidget window;
+    window.resize(400, 300);
+    auto* tabs = new QTabWidget(&window);
+    tabs->setGeometry(10, 10, 380, 250);
+    auto* page = new QWidget;
+    tabs->addTab(page, QStringLiteral("页"));
+    auto* under = new QComboBox(page);
+    under->addItem(QStringLiteral("请选择类别..."));
+    under->setGeometry(20, 100, 200, 20);
+    auto* bar = new QFrame(page);  // later, so above the combo box
+    bar->setGeometry(10, 92, 300, 32);
+    auto* inside = new QPushButton(QStringLiteral("下一页"), bar);
+    inside->setGeometry(220, 0, 80, 32);
+    ThemeOptions t;
+    t.colour = rgb(30, 60, 90);
+    skinWindow()->setTheme(t);
+    skinWindow()->setControlSkinning(true, 0);
+    skinWindow()->attachWindow(&window);
+    window.show();
+    QApplication::processEvents();
+    const SkinRecord& r = *skinWindow()->record(skinWindow()->recordIndex(&window));
+    const QPoint onCombo = under->mapTo(&window, QPoint(100, 10));
+    const QImage shot = window.grab().toImage();
+    EXPECT_EQ(shot.pixelColor(onCombo), r.frame.pixelColor(onCombo));
+    // The button inside the frame is drawn over it.
+    const QPoint onButton = inside->mapTo(&window, QPoint(40, 3));
+    EXPECT_NE(shot.pixelColor(onButton), r.frame.pixelColor(onButton));
+    bar->hide();
+    QApplication::processEvents();
+    EXPECT_NE(window.grab().toImage().pixelColor(onCombo), r.frame.pixelColor(onCombo));
+  }
+  releaseSkin();
+}
+
 TEST_F(Controls, PanelsAndContainers) {
   build(true);
   auto* inner = new QPushButton(QStringLiteral("里"), group);
