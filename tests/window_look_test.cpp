@@ -319,8 +319,16 @@ std::vector<PlacedText> frameTexts(MainWindow& window) {
 }  // namespace
 
 TEST_F(WindowLook, EveryTextOfEveryPageFitsItsPlace) {
-  w().外形框3->show();   // the paging bar, shown by "↓"
-  w().外形框1->show();   // the plug-in details panel, shown for a chosen row
+  // The pages as they look in use: a category's list page and the plug-in
+  // list read from the demo sites, the paging bar shown by "↓", the plug-in
+  // details panel shown as for a chosen row.
+  ui::combo::setCurrentIndex(w().组合框_类别, 1);
+  w().按钮_加载->click();
+  w().按钮_读取列表->click();
+  ASSERT_GT(ui::listview::rowCount(w().超级列表框_列表读取), 0);
+  ASSERT_GT(ui::listview::columnCount(w().超级列表框_插件下载), 0);
+  w().外形框3->show();
+  w().外形框1->show();
   const struct {
     int page, inner;
     const char* name;
