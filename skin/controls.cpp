@@ -313,11 +313,33 @@ void installStatics(SkinWindow& skin, SkinRecord& r, int idx, QWidget* root, con
   }
 }
 
-// What is drawn behind a control, as the screen shows it: the frame
-// picture (with the fills of skinned panels), then every widget between the
-// window and the control that paints a ground of its own (a filled frame, a
-// picture box's picture), each without its children.
-QImage groundBehind(const QWidget* w, const QRect& rect) {
+// What the widgets between a window and its controls paint of their own
+// (a filled frame, a picture box's picture), each without its children,
+// drawn once per widget for a whole pass of judgements.
+class OwnPaintings {
+ public:
+  // The widget's own painting, transparent where it paints nothing; null
+  // for a plain widget that fills no background (it paints nothing).
+  const QImage& of(QWidget* a, qreal dpr) {
+    auto it = images_.find(a);
+    if (it != images_.end()) return it->second;
+    QImage& img = images_[a];
+    const bool plain = a->metaObject() == &QWidget::staticMetaObject || qobject_cast<QStackedWidget*>(a);
+    if (plain && !a->autoFillBackground()) return img;
+    img = emptyBitmap(QSize(std::ceil(a->width() * dpr), std::ceil(a->height() * dpr)), dpr);
+    QPainter p(&img);
+    a->render(&p, QPoint(0, 0), QRegion(a->rect()), QWidget::RenderFlags());
+    return img;
+  }
+
+ private:
+  std::unordered_map<const QWidget*, QImage> images_;
+};
+
+// What is drawn behind a part of a control, as the screen shows it: the
+// frame picture (with the fills of skinned panels), then the own paintings
+// of the widgets between the window and the control.
+QImage groundBehind(const QWidget* w, const QRect& rect, OwnPaintings& own) {
   QImage ground = backgroundBehind(w, rect);
   if (ground.isNull()) return ground;
   std::vector<QWidget*> ancestors;
@@ -325,23 +347,26 @@ QImage groundBehind(const QWidget* w, const QRect& rect) {
   for (QWidget* a = w->parentWidget(); a && a != top; a = a->parentWidget()) ancestors.push_back(a);
   QPainter p(&ground);
   for (auto it = ancestors.rbegin(); it != ancestors.rend(); ++it) {
-    QWidget* a = *it;
-    const QRect inA(w->mapTo(a, rect.topLeft()), rect.size());
-    a->render(&p, QPoint(0, 0), QRegion(inA), QWidget::RenderFlags());
+    const QImage& painted = own.of(*it, ground.devicePixelRatio());
+    if (painted.isNull()) continue;
+    const QRectF inA(QPointF(w->mapTo(*it, rect.topLeft())), QSizeF(rect.size()));
+    const qreal dpr = painted.devicePixelRatio();
+    p.drawImage(QRectF(QPointF(0, 0), inA.size()), painted,
+                QRectF(inA.x() * dpr, inA.y() * dpr, inA.width() * dpr, inA.height() * dpr));
   }
   return ground;
 }
 
 // Mean luminance (0..255) of the ground under the part of a control where
 // its text goes: a label's text rectangle, else the whole control.
-int groundLuminance(const QWidget* w) {
+int groundLuminance(const QWidget* w, OwnPaintings& own) {
   QRect textRect = w->rect();
   if (auto* l = qobject_cast<const QLabel*>(w); l && !l->text().isEmpty()) {
     textRect = l->style()->itemTextRect(l->fontMetrics(), l->contentsRect(), static_cast<int>(l->alignment()), true,
                                         l->text()).intersected(l->rect());
     if (textRect.isEmpty()) textRect = w->rect();
   }
-  const QImage img = groundBehind(w, textRect).scaled(8, 8, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  const QImage img = groundBehind(w, textRect, own).scaled(8, 8, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
   if (img.isNull()) return 255;
   long sum = 0;
   for (int y = 0; y < img.height(); ++y)
@@ -360,6 +385,7 @@ int groundLuminance(const QWidget* w) {
 void legibleText(SkinWindow& skin, const std::vector<QWidget*>& controls) {
   if (!skin.transparentControls || skin.controlOverlayAlpha > 150) return;
   const Colour light = rgb(238, 244, 242);
+  OwnPaintings own;
   for (QWidget* w : controls) {
     const bool seeThrough = qobject_cast<QLineEdit*>(w) || qobject_cast<QAbstractScrollArea*>(w) ||
                             qobject_cast<QComboBox*>(w) || qobject_cast<QCheckBox*>(w) ||
@@ -367,7 +393,7 @@ void legibleText(SkinWindow& skin, const std::vector<QWidget*>& controls) {
                             (qobject_cast<QLabel*>(w) && !w->testAttribute(Qt::WA_SetPalette) &&
                              w->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).isEmpty());
     if (!seeThrough || qobject_cast<QTextBrowser*>(w) || w->property("Hw_FuID").toInt() == 0) continue;
-    if (w->property("Kj_Ztys").toULongLong() != 0 || groundLuminance(w) >= 110) continue;
+    if (w->property("Kj_Ztys").toULongLong() != 0 || groundLuminance(w, own) >= 110) continue;
     w->setProperty("Kj_Ztys", static_cast<qulonglong>(light));
     QPalette pal = w->palette();
     for (auto role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText})
