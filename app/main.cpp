@@ -59,6 +59,7 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Vidorra"));
   QApplication::setQuitOnLastWindowClosed(true);
+  vidorra::ui::setUpFonts();
   vidorra::loadSettings(QCoreApplication::applicationDirPath().toStdString());
 
   // 2. Program-wide objects.

@@ -111,13 +111,17 @@ std::string ServiceSite::configurationPage() const {
          "\r\nServerTime=" + std::to_string(1290000000 + r.range(0, 1000000)) + "\r\n";
 }
 
+// The program shows this page in a browser box that overhangs the page it
+// sits on (12 pixels at the left, 17 at the top, 30 at the right, hiding
+// the box's frame and scroll bar): the body's margins keep the text inside
+// what is shown.
 std::string ServiceSite::announcementPage() const {
   return R"(<html>
 <head>
 <meta http-equiv="Content-Type" content="text/html; charset=utf-8" />
 <title>Vidorra 公告</title>
 </head>
-<body bgcolor="#F4F8FC">
+<body bgcolor="#F4F8FC" style="margin-left:24px; margin-top:26px; margin-right:42px; margin-bottom:12px">
 <table width="100%" cellpadding="6" cellspacing="0">
 <tr><td bgcolor="#2B6CB0"><font color="#FFFFFF" size="5"><b>Vidorra 视频教程助手</b></font><br/>
 <font color="#DCE8F5">找教程、取链接，一步到位</font></td></tr>

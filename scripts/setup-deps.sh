@@ -8,7 +8,7 @@ PACKAGES=(
   clang llvm libclang-rt-14-dev
   qt6-base-dev qt6-base-dev-tools libqt6svg6-dev libgl-dev
   qt6-qpa-plugins libxkbcommon-x11-0 xvfb xauth x11-utils
-  fonts-wqy-zenhei
+  fonts-arphic-uming
   libcurl4-openssl-dev
   libpcre2-dev zlib1g-dev
   libopencc-dev opencc

@@ -286,8 +286,11 @@ void installHeaders(SkinRecord& r, int idx, const std::vector<QWidget*>& control
   }
 }
 
-// See-through statics: labels show what lies behind them.
-void installStatics(SkinWindow& skin, SkinRecord& r, int idx, const std::vector<QWidget*>& controls) {
+// See-through statics: labels show what lies behind them. Plain frames on a
+// page or on the window cover what lies under them, as child windows do:
+// they are painted with the frame picture behind them, so the controls a
+// frame is laid over do not show through it.
+void installStatics(SkinWindow& skin, SkinRecord& r, int idx, QWidget* root, const std::vector<QWidget*>& controls) {
   if (!skin.transparentControls) return;
   for (QWidget* w : controls) {
     auto* l = qobject_cast<QLabel*>(w);
@@ -296,11 +299,74 @@ void installStatics(SkinWindow& skin, SkinRecord& r, int idx, const std::vector<
     r.transparentControls.emplace_back(l);
     l->setProperty("Hw_FuID", idx);
   }
+  for (QFrame* f : root->findChildren<QFrame*>()) {
+    if (f->isWindow() || isControl(f) || qobject_cast<QStackedWidget*>(f) || f->autoFillBackground() ||
+        panelEntry(f) || contains(r.transparentControls, f))
+      continue;
+    QWidget* parent = f->parentWidget();
+    const bool onPage = parent && (parent == r.window || qobject_cast<QStackedWidget*>(parent->parentWidget()));
+    if (!onPage) continue;
+    f->setProperty("frameGround", true);
+    f->setProperty("Hw_FuID", idx);
+    r.transparentControls.emplace_back(f);
+    f->installEventFilter(watcher());
+  }
 }
 
-// Mean luminance (0..255) of what lies behind a control.
-int groundLuminance(const QWidget* w) {
-  const QImage img = backgroundBehind(w).scaled(8, 8, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+// What the widgets between a window and its controls paint of their own
+// (a filled frame, a picture box's picture), each without its children,
+// drawn once per widget for a whole pass of judgements.
+class OwnPaintings {
+ public:
+  // The widget's own painting, transparent where it paints nothing; null
+  // for a plain widget that fills no background (it paints nothing).
+  const QImage& of(QWidget* a, qreal dpr) {
+    auto it = images_.find(a);
+    if (it != images_.end()) return it->second;
+    QImage& img = images_[a];
+    const bool plain = a->metaObject() == &QWidget::staticMetaObject || qobject_cast<QStackedWidget*>(a);
+    if (plain && !a->autoFillBackground()) return img;
+    img = emptyBitmap(QSize(std::ceil(a->width() * dpr), std::ceil(a->height() * dpr)), dpr);
+    QPainter p(&img);
+    a->render(&p, QPoint(0, 0), QRegion(a->rect()), QWidget::RenderFlags());
+    return img;
+  }
+
+ private:
+  std::unordered_map<const QWidget*, QImage> images_;
+};
+
+// What is drawn behind a part of a control, as the screen shows it: the
+// frame picture (with the fills of skinned panels), then the own paintings
+// of the widgets between the window and the control.
+QImage groundBehind(const QWidget* w, const QRect& rect, OwnPaintings& own) {
+  QImage ground = backgroundBehind(w, rect);
+  if (ground.isNull()) return ground;
+  std::vector<QWidget*> ancestors;
+  const QWidget* top = w->window();
+  for (QWidget* a = w->parentWidget(); a && a != top; a = a->parentWidget()) ancestors.push_back(a);
+  QPainter p(&ground);
+  for (auto it = ancestors.rbegin(); it != ancestors.rend(); ++it) {
+    const QImage& painted = own.of(*it, ground.devicePixelRatio());
+    if (painted.isNull()) continue;
+    const QRectF inA(QPointF(w->mapTo(*it, rect.topLeft())), QSizeF(rect.size()));
+    const qreal dpr = painted.devicePixelRatio();
+    p.drawImage(QRectF(QPointF(0, 0), inA.size()), painted,
+                QRectF(inA.x() * dpr, inA.y() * dpr, inA.width() * dpr, inA.height() * dpr));
+  }
+  return ground;
+}
+
+// Mean luminance (0..255) of the ground under the part of a control where
+// its text goes: a label's text rectangle, else the whole control.
+int groundLuminance(const QWidget* w, OwnPaintings& own) {
+  QRect textRect = w->rect();
+  if (auto* l = qobject_cast<const QLabel*>(w); l && !l->text().isEmpty()) {
+    textRect = l->style()->itemTextRect(l->fontMetrics(), l->contentsRect(), static_cast<int>(l->alignment()), true,
+                                        l->text()).intersected(l->rect());
+    if (textRect.isEmpty()) textRect = w->rect();
+  }
+  const QImage img = groundBehind(w, textRect, own).scaled(8, 8, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
   if (img.isNull()) return 255;
   long sum = 0;
   for (int y = 0; y < img.height(); ++y)
@@ -311,12 +377,15 @@ int groundLuminance(const QWidget* w) {
   return static_cast<int>(sum / (img.width() * img.height()));
 }
 
-// Text drawn straight on the frame picture stays legible: a see-through
-// control over a dark part of the picture gets a light text colour unless
-// one was chosen for it. Buttons keep theirs: their face is their ground.
+// Text drawn over the frame picture stays legible: a see-through control
+// whose text lies over a dark ground gets a light text colour, one over a
+// light ground (a filled frame, a light part of the picture) keeps the dark
+// one, unless a colour was chosen for it. Buttons keep theirs: their face
+// is their ground.
 void legibleText(SkinWindow& skin, const std::vector<QWidget*>& controls) {
   if (!skin.transparentControls || skin.controlOverlayAlpha > 150) return;
   const Colour light = rgb(238, 244, 242);
+  OwnPaintings own;
   for (QWidget* w : controls) {
     const bool seeThrough = qobject_cast<QLineEdit*>(w) || qobject_cast<QAbstractScrollArea*>(w) ||
                             qobject_cast<QComboBox*>(w) || qobject_cast<QCheckBox*>(w) ||
@@ -324,7 +393,7 @@ void legibleText(SkinWindow& skin, const std::vector<QWidget*>& controls) {
                             (qobject_cast<QLabel*>(w) && !w->testAttribute(Qt::WA_SetPalette) &&
                              w->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).isEmpty());
     if (!seeThrough || qobject_cast<QTextBrowser*>(w) || w->property("Hw_FuID").toInt() == 0) continue;
-    if (w->property("Kj_Ztys").toULongLong() != 0 || groundLuminance(w) >= 110) continue;
+    if (w->property("Kj_Ztys").toULongLong() != 0 || groundLuminance(w, own) >= 110) continue;
     w->setProperty("Kj_Ztys", static_cast<qulonglong>(light));
     QPalette pal = w->palette();
     for (auto role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText})
@@ -356,9 +425,26 @@ void setHot(SkinRecord* r, QWidget* w, bool hot) {
   w->update();
 }
 
+// A registered container paints its ground before it paints itself: the
+// white layer of the overlay alpha and its fill, over the frame picture that
+// shows through where its background colour was.
+void paintContainerGround(QWidget* w) {
+  SkinWindow* skin = skinWindow();
+  if (!skin || !skin->controlSkinning) return;
+  QPainter p(w);
+  if (skin->transparentControls && skin->controlOverlayAlpha > 0)
+    p.fillRect(w->rect(), QColor(255, 255, 255, skin->controlOverlayAlpha));
+  if (const PanelEntry* pe = panelEntry(w); pe && pe->hasFill) p.fillRect(w->rect(), argb(pe->fill, pe->fillAlpha));
+}
+
 bool ControlWatcher::eventFilter(QObject* o, QEvent* e) {
   auto* w = qobject_cast<QWidget*>(o);
   if (!w) return false;
+  if (e->type() == QEvent::Paint && w->property("containerBackground").isValid()) paintContainerGround(w);
+  if (e->type() == QEvent::Paint && w->property("frameGround").toBool()) {
+    QPainter p(w);
+    p.drawImage(QRectF(w->rect()), backgroundBehind(w));
+  }
   if (PanelEntry* panel = panelEntry(w)) {
     switch (e->type()) {
       case QEvent::Paint:
@@ -561,7 +647,7 @@ void installControls(SkinWindow& skin, int idx, QWidget* root) {
   installListControls(skin, *r, idx, controls);
   installUpDowns(skin, *r, idx, controls);
   installHeaders(*r, idx, controls);
-  installStatics(skin, *r, idx, controls);
+  installStatics(skin, *r, idx, root, controls);
   if (r->frame.isNull() && r->window && r->window->width() > 0) {
     const bool pending = r->needsRender;
     skin.renderFrame(idx, false);
@@ -658,10 +744,22 @@ bool registerContainerControl(SkinWindow& skin, QWidget* control, Colour backgro
   control->setProperty("Kj_lbID", static_cast<int>(r->containers.size()));
   control->setProperty("Kj_FuID", idx);
   control->setProperty("containerBackground", static_cast<qulonglong>(background));
-  // The container's own background colour becomes see-through.
+  // The container's own background colour becomes see-through: it fills
+  // no background, and what it draws in that colour it draws in none.
   control->setAutoFillBackground(false);
+  const QColor key = argb(background);
+  QPalette pal = control->palette();
+  for (int g = 0; g < QPalette::NColorGroups; ++g)
+    for (int role = 0; role < QPalette::NColorRoles; ++role) {
+      const auto group = static_cast<QPalette::ColorGroup>(g);
+      const auto r = static_cast<QPalette::ColorRole>(role);
+      if (pal.color(group, r) == key) pal.setColor(group, r, Qt::transparent);
+    }
+  control->setPalette(pal);
+  control->installEventFilter(watcher());
   if (!control->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).isEmpty())
     registerPanel(skin, control, false, true, fill, fillAlpha, false);
+  control->update();
   return true;
 }
 

@@ -145,7 +145,9 @@ Picture Picture::fromFile(const QString& path) {
 
 std::uint32_t Picture::pixel(int x, int y) const {
   if (image_.isNull() || x < 0 || y < 0 || x >= image_.width() || y >= image_.height()) return 0;
-  return image_.pixel(x, y);
+  // The picture is kept premultiplied for drawing; a pixel reads as its
+  // straight colour.
+  return qUnpremultiply(image_.pixel(x, y));
 }
 
 QByteArray Picture::toPng() const {

@@ -97,7 +97,8 @@ class Picture {
   int height() const { return image_.isNull() ? 0 : image_.height(); }
   const QImage& image() const { return image_; }
 
-  // Pixel as 0xAARRGGBB; 0 outside the picture.
+  // Pixel as 0xAARRGGBB, straight (not premultiplied); 0 outside the
+  // picture.
   std::uint32_t pixel(int x, int y) const;
   // Encodes the picture as PNG; empty for an empty picture.
   QByteArray toPng() const;

@@ -11,7 +11,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
+#include "skin/controls.h"
 #include "text/gbk.h"
 
 namespace vidorra::skin {
@@ -204,10 +206,19 @@ void NavBar::addItem(const QByteArray& icon, const std::string& text, int, const
       page->setParent(parent);
       page->setAttribute(Qt::WA_ShowWithoutActivating);
       it.page = page;
+      // Registered where it lives, with the bar's bottom as its top: the
+      // skinned window's layout or the container's keeps it sized.
+      const int top = host_->mapTo(parent, QPoint(0, host_->height())).y();
+      auto add = [&](std::vector<std::pair<QPointer<QWidget>, int>>& pages) {
+        for (const auto& p : pages)
+          if (p.first == page) return;
+        pages.emplace_back(page, top);
+      };
       if (SkinWindow* skin = skinWindow(); skin && parent == skinnedWindow()) {
-        SkinRecord* r = skin->record(skin->recordIndex(parent));
-        if (r && std::find(r->pages.begin(), r->pages.end(), QPointer<QWidget>(page)) == r->pages.end())
-          r->pages.emplace_back(page);
+        if (SkinRecord* r = skin->record(skin->recordIndex(parent))) add(r->pages);
+      } else if (PanelEntry* panel = panelEntry(parent)) {
+        add(panel->pages);
+        page->setGeometry(2, top, std::max(0, parent->width() - 4), std::max(0, parent->height() - top - 2));
       }
     }
   }
@@ -387,6 +398,78 @@ void NavBar::takeBackdrop() {
   p.setCompositionMode(QPainter::CompositionMode_Source);
   p.drawImage(QRectF(QPointF(0, 0), QSizeF(src.size()) / dpr), frame, QRectF(src));
   frameKey_ = frame.cacheKey();
+}
+
+namespace {
+
+// Device rectangle holding every pixel that differs between two images of
+// the same size (empty when they are equal).
+QRect changedPixels(const QImage& a, const QImage& b) {
+  QRect out;
+  const int bytes = a.width() * 4;
+  for (int y = 0; y < a.height(); ++y) {
+    const auto* ra = reinterpret_cast<const QRgb*>(a.constScanLine(y));
+    const auto* rb = reinterpret_cast<const QRgb*>(b.constScanLine(y));
+    if (std::memcmp(ra, rb, static_cast<std::size_t>(bytes)) == 0) continue;
+    int left = 0, right = a.width() - 1;
+    while (ra[left] == rb[left]) ++left;
+    while (ra[right] == rb[right]) --right;
+    out |= QRect(left, y, right - left + 1, 1);
+  }
+  return out;
+}
+
+}  // namespace
+
+void NavBar::itemLook(int item, bool& highlight, bool& pressed, int& alpha) const {
+  highlight = false;
+  pressed = buttonDown_ && item == pressedCandidate_;
+  alpha = 0;
+  if (fadeIn_.button == item) {
+    highlight = true;
+    alpha = 20 * fadeIn_.step;
+  } else if (fadeOut_.button == item && fadeOut_.step < kFadeSteps) {
+    highlight = true;
+    alpha = 160 - 20 * fadeOut_.step;
+  } else if (hot_ == item) {
+    highlight = true;
+    alpha = 160;
+  }
+}
+
+void NavBar::refreshBackdrop() {
+  const QImage old = backdrop_;
+  takeBackdrop();
+  if (old.size() != backdrop_.size() || old.devicePixelRatio() != backdrop_.devicePixelRatio() ||
+      bar_.size() != backdrop_.size()) {
+    needsRender_ = true;
+    return;
+  }
+  const QRect device = changedPixels(old.convertToFormat(QImage::Format_ARGB32_Premultiplied),
+                                     backdrop_.convertToFormat(QImage::Format_ARGB32_Premultiplied));
+  if (device.isEmpty()) return;
+  // Redraw that part of the bar, widened to whole items: the new ground,
+  // the separators and the items over it, each in the look it has now.
+  const qreal dpr = bar_.devicePixelRatio();
+  QRectF area(device.x() / dpr, device.y() / dpr, device.width() / dpr, device.height() / dpr);
+  for (const QRectF& r : rects_)
+    if (r.intersects(area)) area |= r;
+  copyPixels(bar_, backdrop_, deviceRectIn(bar_, area));
+  {
+    QPainter g(&bar_);
+    g.setRenderHint(QPainter::Antialiasing);
+    g.setRenderHint(QPainter::TextAntialiasing);
+    g.setClipRect(area);
+    paintSeparators(g);
+    for (int i = 1; i <= itemCount() && i <= static_cast<int>(rects_.size()); ++i) {
+      if (!rects_[static_cast<std::size_t>(i - 1)].intersects(area)) continue;
+      bool highlight = false, pressed = false;
+      int alpha = 0;
+      itemLook(i, highlight, pressed, alpha);
+      paintItem(i, &g, highlight, pressed, alpha);
+    }
+  }
+  if (host_) host_->update(area.toAlignedRect());
 }
 
 void NavBar::renderBar() {
@@ -766,12 +849,12 @@ bool NavBar::navWindowProc(QWidget* host, QEvent* e) {
     case QEvent::Paint: {
       if (host->width() <= 0 || host->height() <= 0) return true;
       painting_ = true;
-      // A frame re-rendered behind the bar (new theme, new size) shows
-      // through again.
-      if (!needsRender_ && background_ == 0) {
+      // The frame has changed since the bar copied it (a caption glow step,
+      // a new theme): what changed behind the bar shows through.
+      if (!needsRender_ && background_ == 0 && !bar_.isNull()) {
         if (QWidget* top = skinnedWindow()) {
           const SkinRecord* r = skinWindow()->record(skinWindow()->recordIndex(top));
-          if (r->needsRender || r->frame.cacheKey() != frameKey_) needsRender_ = true;
+          if (r->needsRender || r->frame.cacheKey() != frameKey_) refreshBackdrop();
         }
       }
       if (needsRender_ || bar_.isNull() || bar_.size() != QSize(static_cast<int>(std::ceil(host->width() * bar_.devicePixelRatio())),

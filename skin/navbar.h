@@ -178,6 +178,11 @@ class NavBar : public QObject {
   QWidget* skinnedWindow() const;
   QWidget* pageContainer() const;
   void takeBackdrop();
+  // Takes the frame behind the bar again and redraws the part of the bar
+  // where it changed.
+  void refreshBackdrop();
+  // How an item looks now: lit by a fade or the hover, pressed.
+  void itemLook(int item, bool& highlight, bool& pressed, int& alpha) const;
   void ensureBarImage();
   void paintItemShapes(QPainter& g, const NavItem& it, const QRectF& r, bool highlight, bool pressed, int alpha) const;
   const QImage& itemContent(NavItem& it, const QRectF& r);

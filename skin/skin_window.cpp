@@ -1,6 +1,8 @@
 #include "skin/skin_window.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QDateTime>
 #include <QEvent>
 #include <QFile>
@@ -30,6 +32,11 @@ SkinWindow* g_skin = nullptr;
 QSize screenSize(const QWidget* w) {
   QScreen* s = w && w->screen() ? w->screen() : QGuiApplication::primaryScreen();
   return s ? s->size() : QSize(1920, 1080);
+}
+
+QSize availableScreenSize(const QWidget* w) {
+  QScreen* s = w && w->screen() ? w->screen() : QGuiApplication::primaryScreen();
+  return s ? s->availableGeometry().size() : QSize(1920, 1040);
 }
 
 QString fromGbk(const std::string& gbk) { return QString::fromStdString(utf8FromGbk(gbk)); }
@@ -91,6 +98,23 @@ QRectF drawRect(const SkinRecord& r, const CaptionButton& b) {
 }
 
 
+// Qt tells a window nothing when the pointer moves from its own area
+// straight onto one of its child windows; the child gets an enter event.
+// This watcher, on the application, passes those on to the skin.
+class ChildEnterWatcher : public QObject {
+ public:
+  explicit ChildEnterWatcher(SkinWindow* skin) : skin_(skin) {}
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (e->type() != QEvent::Enter || !o->isWidgetType()) return false;
+    auto* w = static_cast<QWidget*>(o);
+    if (!w->isWindow()) skin_->pointerEnteredChild(w);
+    return false;
+  }
+
+ private:
+  SkinWindow* skin_;
+};
+
 }  // namespace
 
 std::vector<std::unique_ptr<SkinRecord>>& skinRecords() {
@@ -103,9 +127,14 @@ void setSkinWindow(SkinWindow* w) { g_skin = w; }
 
 SkinWindow::SkinWindow() {
   theme.colour = colourOf(QApplication::palette().color(QPalette::Button));
+  if (QCoreApplication* app = QCoreApplication::instance()) {
+    childWatcher_ = std::make_unique<ChildEnterWatcher>(this);
+    app->installEventFilter(childWatcher_.get());
+  }
 }
 
 SkinWindow::~SkinWindow() {
+  if (childWatcher_ && QCoreApplication::instance()) QCoreApplication::instance()->removeEventFilter(childWatcher_.get());
   for (auto& r : skinRecords())
     if (r->window) r->window->removeEventFilter(this);
   if (trimThread_.joinable()) trimThread_.join();
@@ -256,19 +285,24 @@ void SkinWindow::releaseRecord(QWidget* window) {
     SkinRecord& r = *recs[i];
     if (r.window) r.window->setProperty("Hw_lbID", i + 1);
     for (auto* list : {&r.buttonsList, &r.edits, &r.lists, &r.trackbars, &r.progressBars, &r.combos, &r.upDowns,
-                       &r.transparentControls, &r.containers, &r.listViews, &r.panels})
+                       &r.transparentControls, &r.listViews, &r.panels})
       for (auto& c : *list)
         if (c) c->setProperty("Hw_FuID", i + 1);
+    // A container carries its owner in its own property.
+    for (auto& c : r.containers)
+      if (c) c->setProperty("Kj_FuID", i + 1);
   }
+}
+
+// The size of a maximized window: the screen's free area (without the task
+// bar), kept within the window's track sizes.
+QSize SkinWindow::maximizedSize(const SkinRecord& r) const {
+  return availableScreenSize(r.window).boundedTo(r.maxTrack).expandedTo(r.minTrack);
 }
 
 void SkinWindow::applyTrackSizes(SkinRecord& r) {
   if (!r.window) return;
-  QSize maxSize = r.maxTrack;
-  if (r.maximized) {
-    QScreen* s = r.window->screen();
-    if (s) maxSize = s->availableGeometry().size();
-  }
+  const QSize maxSize = r.maximized ? maximizedSize(r) : r.maxTrack;
   r.window->setMinimumSize(r.minTrack);
   r.window->setMaximumSize(maxSize.expandedTo(r.minTrack));
 }
@@ -387,7 +421,7 @@ Colour SkinWindow::averageColour(const Picture& pic, int samples) {
     const int x = static_cast<int>(rng() % static_cast<unsigned>(pic.width()));
     rng.seed(now + static_cast<unsigned>(i));
     const int y = static_cast<int>(rng() % static_cast<unsigned>(pic.height()));
-    const QRgb px = pic.image().pixel(x, y);
+    const QRgb px = pic.pixel(x, y);
     sr += qRed(px);
     sg += qGreen(px);
     sb += qBlue(px);
@@ -940,16 +974,27 @@ bool SkinWindow::registerContainer(QWidget* control, std::optional<Colour> backg
 }
 bool SkinWindow::setControlTextColour(QWidget* control, Colour colour) {
   if (!control) return false;
-  control->setProperty("Kj_Ztys", static_cast<qulonglong>(colour));
-  control->update();
+  // The skin's painters read "Kj_Ztys"; what the toolkit draws itself (a
+  // label's or an edit's text) takes the colour from the palette.
+  auto apply = [colour](QWidget* w) {
+    w->setProperty("Kj_Ztys", static_cast<qulonglong>(colour));
+    QPalette pal = w->palette();
+    for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) pal.setColor(role, argb(colour));
+    w->setPalette(pal);
+    w->update();
+  };
+  apply(control);
+  if (auto* combo = qobject_cast<QComboBox*>(control); combo && combo->lineEdit()) apply(combo->lineEdit());
   return true;
 }
 
 void SkinWindow::layoutPages(int idx) {
   SkinRecord* r = record(idx);
-  if (!r) return;
-  for (auto& p : r->pages)
-    if (p && p->parentWidget()) p->setGeometry(p->parentWidget()->rect());
+  if (!r || !r->window) return;
+  const int W = r->window->width(), H = r->window->height();
+  for (auto& [page, top] : r->pages)
+    if (page && page->parentWidget() == r->window)
+      page->setGeometry(2, top, std::max(0, W - 4), std::max(0, H - top - r->statusHeight - 2));
 }
 
 // --- actions, dragging and resizing ----------------------------------------
@@ -964,18 +1009,35 @@ void SkinWindow::systemCommand(SkinRecord& r, int command) {
       r.needsRender = true;
       w->showMinimized();
       break;
-    case kScMaximize:
+    case kScMaximize: {
       r.maximized = true;
       r.needsRender = true;
+      if (!r.restoreSize.isValid() && !r.platformMaximized) r.restoreSize = w->size();
       applyTrackSizes(r);
-      w->showMaximized();
+      const QSize target = maximizedSize(r);
+      if (target == availableScreenSize(w)) {
+        r.platformMaximized = true;
+        w->showMaximized();
+      } else {
+        // The track sizes keep the window smaller than the screen: it
+        // takes the largest size they allow, where it is.
+        w->resize(target);
+      }
       break;
-    case kScRestore:
+    }
+    case kScRestore: {
       r.minimized = false;
       r.needsRender = true;
-      w->showNormal();
+      const bool platform = r.platformMaximized;
+      r.platformMaximized = false;
+      if (platform || w->isMaximized() || w->isMinimized()) w->showNormal();
       applyTrackSizes(r);
+      if (!r.maximized) {
+        if (!platform && r.restoreSize.isValid()) w->resize(r.restoreSize);
+        r.restoreSize = {};
+      }
       break;
+    }
     default: break;
   }
 }
@@ -1110,6 +1172,25 @@ void SkinWindow::onMouseLeave(int idx) {
   r.hotButton = 0;
 }
 
+void SkinWindow::pointerEnteredChild(QWidget* child) {
+  const int idx = child ? recordIndex(child->window()) : 0;
+  if (idx) onPointerOnChild(idx);
+}
+
+// The pointer is over a child window now, so no longer over the button
+// row: the lit button fades out and the timer ends after it.
+void SkinWindow::onPointerOnChild(int idx) {
+  SkinRecord& r = *record(idx);
+  r.timerRunning = false;
+  if (!r.hotButton || !r.captionActive) return;
+  if (r.fadeOut.button && r.fadeOut.step < 8) paintCaptionButton(idx, r.fadeOut.button, nullptr, false, 0);
+  r.fadeIn = {};
+  r.fadeOut = {r.hotButton, 0};
+  r.hotButton = 0;
+  hotButton = 0;
+  if (!manualClock_ && !r.timer.isActive() && r.window) r.timer.start(20, r.window);
+}
+
 void SkinWindow::fadeStep(int idx) {
   SkinRecord* rp = record(idx);
   if (!rp) return;
@@ -1153,8 +1234,11 @@ bool SkinWindow::windowProc(QWidget* window, QEvent* e) {
     case QEvent::WindowStateChange:
       // A restore through the platform (task bar, window manager).
       if (!(window->windowState() & Qt::WindowMinimized)) r.minimized = false;
-      if (!(window->windowState() & Qt::WindowMaximized) && r.maximized && !(window->windowState() & Qt::WindowMinimized)) {
+      if (!(window->windowState() & Qt::WindowMaximized) && r.maximized && r.platformMaximized &&
+          !(window->windowState() & Qt::WindowMinimized)) {
         r.maximized = false;
+        r.platformMaximized = false;
+        r.restoreSize = {};
         r.needsRender = true;
         applyTrackSizes(r);
       }
@@ -1222,10 +1306,21 @@ bool SkinWindow::windowProc(QWidget* window, QEvent* e) {
     case QEvent::Enter:
     case QEvent::HoverEnter: r.mouseInside = true; break;
     case QEvent::Leave: onMouseLeave(idx); break;
-    case QEvent::WindowDeactivate:
-      if (trimThread_.joinable()) trimThread_.join();
-      trimThread_ = std::thread(&SkinWindow::trimWorkingSet);
+    case QEvent::WindowDeactivate: {
+      // The window thread never waits for a trim: while the last one still
+      // runs, it does the work this one would do.
+      if (trimThread_.joinable()) {
+        if (!trimDone_->load()) break;
+        trimThread_.join();
+      }
+      auto done = std::make_shared<std::atomic<bool>>(false);
+      trimDone_ = done;
+      trimThread_ = std::thread([routine = trimRoutine, done] {
+        if (routine) routine();
+        done->store(true);
+      });
       break;
+    }
     default: break;
   }
   return false;

@@ -20,6 +20,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -103,6 +104,11 @@ struct SkinRecord {
   int rowX = 0, rowY = 0, rowWidth = 0, rowHeight = 22;
   bool maximized = false;
   bool minimized = false;
+  // Maximized by the platform (the track sizes allow the whole free area
+  // of the screen), else by resizing within the track sizes; the size to
+  // go back to on restore.
+  bool platformMaximized = false;
+  QSize restoreSize;
   QSize minTrack{200, 150};
   QSize maxTrack;
   bool resizable = true;
@@ -135,7 +141,9 @@ struct SkinRecord {
   FadeState fadeIn, fadeOut;
   // Control lists of the control skins, one per family.
   std::vector<QPointer<QWidget>> buttonsList, edits, lists, trackbars, progressBars, combos, upDowns,
-      transparentControls, containers, listViews, panels, pages;
+      transparentControls, containers, listViews, panels;
+  // Page windows laid out by layoutPages, each with its top.
+  std::vector<std::pair<QPointer<QWidget>, int>> pages;
   // The skinned control under the pointer.
   QPointer<QWidget> hotControl;
   // Manual move/resize where the platform refuses to do it.
@@ -275,7 +283,8 @@ class SkinWindow : public QObject {
   // 35.
   QRect captionButtonsRect(QWidget* window) const;
   bool registerContainer(QWidget* control, std::optional<Colour> background, Colour fill, int fillAlpha);
-  // 37.
+  // 37. Places the record's page windows at x 2 from their top down to
+  // the status bar, client width - 4 wide.
   void layoutPages(int record);
   bool setControlTextColour(QWidget* control, Colour colour);
   // 39.
@@ -289,6 +298,8 @@ class SkinWindow : public QObject {
 
   // One step of the caption-button fade of a record (the 20 ms timer tick).
   void fadeStep(int record);
+  // The pointer has entered a child window of an attached window.
+  void pointerEnteredChild(QWidget* child);
   // Test clock: while manual, the fade timer is never started and steps
   // come only from fadeStep().
   void setManualClock(bool manual) { manualClock_ = manual; }
@@ -305,6 +316,8 @@ class SkinWindow : public QObject {
 
   // Runs when a deactivation starts the working-set trimming.
   static void trimWorkingSet();
+  // What the trimming thread runs (trimWorkingSet; tests put their own).
+  std::function<void()> trimRoutine = &SkinWindow::trimWorkingSet;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* e) override;
@@ -317,9 +330,11 @@ class SkinWindow : public QObject {
   QRect deviceRect(const SkinRecord& r, const QRectF& logical) const;
   void sendToScreen(SkinRecord& r, const QRectF& rect);
   void applyTrackSizes(SkinRecord& r);
+  QSize maximizedSize(const SkinRecord& r) const;
   void onMouseMove(int idx, QMouseEvent* e);
   void onLeftDown(int idx, QMouseEvent* e);
   void onMouseLeave(int idx);
+  void onPointerOnChild(int idx);
   void systemCommand(SkinRecord& r, int command);
   void installControlSkins(int idx);
   void refreshSkinnedControls(int idx);
@@ -328,7 +343,10 @@ class SkinWindow : public QObject {
   void decodeButton(CaptionButton& b, const QByteArray& pic2x = {}, const QByteArray& second2x = {});
 
   bool manualClock_ = false;
+  // Sees the pointer enter child windows of attached windows.
+  std::unique_ptr<QObject> childWatcher_;
   std::thread trimThread_;
+  std::shared_ptr<std::atomic<bool>> trimDone_;  // set when trimThread_'s routine has ended
 };
 
 // Stores track sizes in a window's record (defaults 200 x 150 and the

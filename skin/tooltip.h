@@ -1,8 +1,10 @@
 // Tooltip object: tools by id and rectangle on an owner widget. When the
 // owner asks for a tooltip, the tool whose rectangle holds the pointer
-// shows its text.
+// shows its text in the object's own tip window, in the object's colours,
+// wrapped to its maximum width, as a plain box or as a balloon.
 #pragma once
 
+#include <QColor>
 #include <QObject>
 #include <QPointer>
 #include <QRect>
@@ -13,24 +15,32 @@
 
 namespace vidorra::skin {
 
+class TipWindow;
+
 class TooltipObject : public QObject {
   Q_OBJECT
  public:
-  TooltipObject() = default;
+  TooltipObject();
+  ~TooltipObject() override;
 
-  // Watches the owner's tooltip requests; creating again moves to another
-  // owner and keeps the tools.
+  // Watches the owner's tooltip requests; the tip window (a top-level
+  // window owned by nobody) is made when a tip first shows. Creating again
+  // moves to another owner and keeps the tools.
   void create(QWidget* owner, bool balloon = false);
   void addTool(const QRect& rect, const QString& text, int id);
   // The text of this tool is asked from the owner when it shows: the
   // owner's "toolTipText" property, else its own tooltip.
   void addTextAskingTool(const QRect& rect, int id);
-  void setBackgroundColour(const QColor& c) { background_ = c; }
-  void setTextColour(const QColor& c) { text_ = c; }
-  void setMaximumWidth(int px) { maxWidth_ = px; }
+  void setBackgroundColour(const QColor& c);
+  void setTextColour(const QColor& c);
+  // Texts wider than this many pixels are wrapped; 0: never.
+  void setMaximumWidth(int px);
   void newToolRect(int id, const QRect& rect);
   void updateToolText(int id, const QString& text);
-  QWidget* window() const { return owner_; }
+  // The tip window (null until a tip has shown).
+  QWidget* window() const;
+  QWidget* owner() const { return owner_; }
+  bool balloon() const { return balloon_; }
 
   struct Tool {
     int id = 0;
@@ -49,9 +59,9 @@ class TooltipObject : public QObject {
   Tool* find(int id);
 
   QPointer<QWidget> owner_;
+  QPointer<TipWindow> tip_;
   std::vector<Tool> tools_;
-  QColor background_;
-  QColor text_;
+  QColor background_, text_;
   int maxWidth_ = 0;
   bool balloon_ = false;
 };

@@ -114,6 +114,20 @@ void doubleClickRow(MainWindow& w, int row) {
   QApplication::sendEvent(viewport, &dbl);
 }
 
+// A real double click at a point of the list's viewport: press, release,
+// double click, release, as the window system delivers it.
+void doubleClickAt(MainWindow& w, QPoint at) {
+  QWidget* viewport = w.超级列表框_列表读取->viewport();
+  const auto send = [&](QEvent::Type type, Qt::MouseButtons buttons) {
+    QMouseEvent e(type, QPointF(at), QPointF(viewport->mapToGlobal(at)), Qt::LeftButton, buttons, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &e);
+  };
+  send(QEvent::MouseButtonPress, Qt::LeftButton);
+  send(QEvent::MouseButtonRelease, Qt::NoButton);
+  send(QEvent::MouseButtonDblClick, Qt::LeftButton);
+  send(QEvent::MouseButtonRelease, Qt::NoButton);
+}
+
 // Runs `probe` once, `ms` after now, while a handler waits.
 void during(int ms, std::function<void()> probe) { QTimer::singleShot(ms, qApp, std::move(probe)); }
 
@@ -253,8 +267,11 @@ TEST_F(CatalogueWindowTest, LoadsACategoryWithEachRoute) {
   // case; the smart route has both layouts with fewer rows than their sum.
   EXPECT_LT(smart.size(), expectedRows(*site, cat, 1, 1).size() + two.size());
 
-  // No route shown: no rows, but paging is still taken from the page.
-  ui::combo::setCurrentIndex(w->组合框_线路, -1);
+  // Signing out deletes the chosen smart route, as the toggle's last step
+  // does: the box then shows no route, and a load clears the list and adds
+  // nothing, while paging is still taken from the page.
+  ui::combo::deleteItem(w->组合框_线路, 2);
+  EXPECT_EQ(ui::text(w->组合框_线路), "");
   ui::combo::setCurrentIndex(w->组合框_类别, kManyPagesToo);
   w->按钮_加载->click();
   EXPECT_TRUE(shownRows(*w).empty());
@@ -325,6 +342,32 @@ TEST_F(CatalogueWindowTest, PagingButtonsAreOffWhileAListLoads) {
   EXPECT_FALSE(ui::disabled(w->按钮_上一页));
   EXPECT_FALSE(ui::disabled(w->按钮_下一页));
   EXPECT_FALSE(ui::disabled(w->按钮_加载));
+}
+
+TEST_F(CatalogueWindowTest, NothingElseLoadsWhileAPagingLoadRuns) {
+  load(kManyPages);
+  w->按钮1->click();
+  const int slow = catalogueOf(kSlowCategory);
+  programState().nextPageLink = "/List000/Catalog_" + std::to_string(slow) + "_T1.html";
+  bool probed = false;
+  during(600, [&] {
+    probed = true;
+    EXPECT_TRUE(ui::disabled(w->按钮_加载));
+    EXPECT_EQ(ui::text(w->按钮_加载), g("加载"));  // disabled, but keeps its text
+    EXPECT_TRUE(ui::disabled(w->按钮_上一页));
+    EXPECT_TRUE(ui::disabled(w->按钮_下一页));
+    w->按钮_加载->click();  // each ignored while the page loads
+    w->按钮_上一页->click();
+    doubleClickRow(*w, 0);
+  });
+  w->按钮_下一页->click();  // the site answers this one after three seconds
+  EXPECT_TRUE(probed);
+  // One page's rows, not two loads' rows one after the other.
+  EXPECT_EQ(shownRows(*w), expectedRows(*site, slow, 1, 1));
+  EXPECT_EQ(ui::currentPage(w->高级选择夹1), 0);
+  EXPECT_FALSE(ui::disabled(w->按钮_加载));
+  EXPECT_FALSE(ui::disabled(w->按钮_下一页));
+  EXPECT_EQ(ui::text(w->按钮_加载), g("加载"));
 }
 
 TEST_F(CatalogueWindowTest, DoubleClickLoadsTheEntryDetails) {
@@ -487,6 +530,29 @@ TEST_F(CatalogueWindowTest, EntriesWithoutLinksOrPages) {
   doubleClickRow(*w, -1);
   EXPECT_EQ(ui::text(w->按钮_加载), caption);
   EXPECT_FALSE(ui::disabled(w->按钮_加载));
+}
+
+TEST_F(CatalogueWindowTest, ADoubleClickOnTheBlankAreaLoadsNothing) {
+  load(kManyPages);
+  QWidget* lv = w->超级列表框_列表读取;
+  while (ui::listview::rowCount(lv) > 3) ui::listview::deleteRow(lv, 3);
+  w->show();
+  QApplication::processEvents();
+  auto* view = static_cast<QTreeWidget*>(lv);
+  const QRect first = view->visualItemRect(view->topLevelItem(0));
+  ui::listview::setCurrentRow(lv, 0);
+  ASSERT_EQ(ui::listview::currentRow(lv), 0);
+
+  // Below the last row: nothing is chosen any more, and nothing loads.
+  doubleClickAt(*w, QPoint(first.center().x(), view->viewport()->height() - 10));
+  EXPECT_EQ(ui::listview::currentRow(lv), -1);
+  EXPECT_EQ(ui::text(w->按钮_加载), g("加载"));
+  EXPECT_EQ(ui::currentPage(w->高级选择夹1), 0);
+
+  // On a row it loads that row's entry.
+  doubleClickAt(*w, first.center());
+  EXPECT_EQ(ui::text(w->按钮_加载), g("读取"));
+  EXPECT_EQ(ui::currentPage(w->高级选择夹1), 1);
 }
 
 TEST_F(CatalogueWindowTest, RemoveDuplicateRowsOnTheListView) {

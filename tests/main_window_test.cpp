@@ -112,7 +112,8 @@ const ControlRow kControls[] = {
     {"透明标签_当前阶位", "vidorra::ui::Label", "外形框_会员基本信息", 5, 40, 120, 32, "当前阶位：", true},
     {"透明标签_阶位", "vidorra::ui::Label", "外形框_会员基本信息", 65, 46, 72, 24, "", true},
     {"透明标签_上次登录IP", "vidorra::ui::Label", "外形框_会员基本信息", 5, 61, 120, 32, "上次登录IP：", true},
-    {"透明标签_IP", "vidorra::ui::Label", "外形框_会员基本信息", 77, 74, 104, 8, "", true},
+    // 77,74 104x8 grown to a line's height about the same middle.
+    {"透明标签_IP", "vidorra::ui::Label", "外形框_会员基本信息", 77, 72, 104, 12, "", true},
 };
 
 QWidget* find(MainWindow& w, const char* name) {
@@ -147,7 +148,9 @@ TEST_F(MainWindowTest, EveryControlInItsPlaceWithItsInitialState) {
     ASSERT_NE(widget->parentWidget(), nullptr);
     EXPECT_EQ(widget->parentWidget()->objectName(), QString::fromUtf8(c.parent));
     EXPECT_EQ(widget->geometry(), QRect(c.x, c.y, c.w, c.h));
-    if (c.text) EXPECT_EQ(ui::text(widget), gbkFromUtf8(c.text));
+    if (c.text) {
+      EXPECT_EQ(ui::text(widget), gbkFromUtf8(c.text));
+    }
     EXPECT_EQ(!widget->isHidden(), c.visible);
   }
 }

@@ -476,6 +476,106 @@ TEST_F(Controls, WithoutTransparentControlsEditsAreWhiteAndButtonsStaySkinned) {
   EXPECT_FALSE(in(rec().edits, combo->lineEdit()));
 }
 
+// A text colour set through the skin shows on labels, edits, the face of
+// a drop-down list and the edit part of a drop-down combo.
+TEST_F(Controls, TextColourShowsOnLabelsEditsAndComboParts) {
+  build(true);
+  auto* editable = new QComboBox(window.get());
+  editable->setEditable(true);
+  editable->setGeometry(300, 10, 120, 22);
+  editable->show();
+  editable->setEditText(QStringLiteral("线路三"));
+  edit->setText(QStringLiteral("线路一"));
+  auto reddish = [](const QImage& img) {
+    for (int y = 0; y < img.height(); ++y)
+      for (int x = 0; x < img.width(); ++x) {
+        const QColor c = img.pixelColor(x, y);
+        if (c.red() > 150 && c.green() < 100 && c.blue() < 100) return true;
+      }
+    return false;
+  };
+  const Colour red = rgb(230, 20, 20);
+  for (QWidget* w : std::initializer_list<QWidget*>{label, edit, combo, editable}) {
+    SCOPED_TRACE(w->metaObject()->className());
+    EXPECT_FALSE(reddish(grab(w)));
+    EXPECT_TRUE(skin().setControlTextColour(w, red));
+    EXPECT_TRUE(reddish(grab(w)));
+  }
+  EXPECT_EQ(editable->lineEdit()->property("Kj_Ztys").toULongLong(), red);
+}
+
+// A container's background colour becomes see-through: the frame picture
+// shows, under the container's fill, also behind its children; the rest of
+// what the container draws stays.
+TEST_F(Controls, ContainersKeyOutTheirBackgroundAndShowTheirFill) {
+  build(true);
+  const QColor face(212, 208, 200);
+  auto* box = new QFrame(window.get());
+  box->setGeometry(300, 300, 150, 60);
+  box->setFrameShape(QFrame::Box);
+  box->setAutoFillBackground(true);
+  QPalette pal = box->palette();
+  pal.setColor(QPalette::Window, face);
+  pal.setColor(QPalette::WindowText, Qt::black);
+  box->setPalette(pal);
+  auto* child = new QLabel(box);
+  child->setGeometry(80, 20, 60, 30);
+  box->show();
+  child->show();
+  EXPECT_EQ(grab(box).pixelColor(30, 30), face);
+  ASSERT_TRUE(skin().registerContainer(box, colourOf(face), rgb(255, 255, 255), 100));
+  const QImage img = grab(box);
+  const QColor frame = rec().frame.pixelColor(300 + 30, 300 + 30);
+  const QColor inside = img.pixelColor(30, 30);
+  // The frame picture under white at alpha 100.
+  EXPECT_NEAR(inside.red(), frame.red() + (255 - frame.red()) * 100 / 255, 3);
+  EXPECT_NEAR(inside.green(), frame.green() + (255 - frame.green()) * 100 / 255, 3);
+  EXPECT_NEAR(inside.blue(), frame.blue() + (255 - frame.blue()) * 100 / 255, 3);
+  EXPECT_EQ(img.pixelColor(110, 35), inside);               // behind the child too
+  EXPECT_LT(brightness(img.pixelColor(0, 30)), 100);         // the box's own line stays
+}
+
+// A frame laid over other controls of its page covers them, as a child
+// window does: it shows the frame picture behind it, not the controls
+// under it (the paging bar over the route and category boxes).
+TEST(SkinnedFrames, AFrameOverOtherControlsCoversThem) {
+  createSkinObjects();
+  startSkin();
+  {
+    QWidget window;
+    window.resize(400, 300);
+    auto* tabs = new QTabWidget(&window);
+    tabs->setGeometry(10, 10, 380, 250);
+    auto* page = new QWidget;
+    tabs->addTab(page, QStringLiteral("页"));
+    auto* under = new QComboBox(page);
+    under->addItem(QStringLiteral("请选择类别..."));
+    under->setGeometry(20, 100, 200, 20);
+    auto* bar = new QFrame(page);  // later, so above the combo box
+    bar->setGeometry(10, 92, 300, 32);
+    auto* inside = new QPushButton(QStringLiteral("下一页"), bar);
+    inside->setGeometry(220, 0, 80, 32);
+    ThemeOptions t;
+    t.colour = rgb(30, 60, 90);
+    skinWindow()->setTheme(t);
+    skinWindow()->setControlSkinning(true, 0);
+    skinWindow()->attachWindow(&window);
+    window.show();
+    QApplication::processEvents();
+    const SkinRecord& r = *skinWindow()->record(skinWindow()->recordIndex(&window));
+    const QPoint onCombo = under->mapTo(&window, QPoint(100, 10));
+    const QImage shot = window.grab().toImage();
+    EXPECT_EQ(shot.pixelColor(onCombo), r.frame.pixelColor(onCombo));
+    // The button inside the frame is drawn over it.
+    const QPoint onButton = inside->mapTo(&window, QPoint(40, 3));
+    EXPECT_NE(shot.pixelColor(onButton), r.frame.pixelColor(onButton));
+    bar->hide();
+    QApplication::processEvents();
+    EXPECT_NE(window.grab().toImage().pixelColor(onCombo), r.frame.pixelColor(onCombo));
+  }
+  releaseSkin();
+}
+
 TEST_F(Controls, PanelsAndContainers) {
   build(true);
   auto* inner = new QPushButton(QStringLiteral("里"), group);

@@ -5,16 +5,27 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFrame>
+#include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPushButton>
+#include <QScreen>
 #include <QWidget>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 #include "skin/draw.h"
 #include "skin/skin_window.h"
 #include "skin/tooltip.h"
+#include "support/gui_events.h"
 
 using namespace vidorra::skin;
 
@@ -151,6 +162,20 @@ TEST(SkinDraw, PicturesFromBytes) {
   const Picture again(jpeg.toPng());
   EXPECT_EQ(again.width(), 10);
   EXPECT_EQ(again.pixel(3, 3), jpeg.pixel(3, 3));
+
+  // Pixels and the average colour are straight colours: a half-transparent
+  // pixel reads its own colour, not half of it.
+  const QByteArray halfBytes = solidPicture({20, 20}, QColor(200, 100, 50, 128));
+  const Picture half(halfBytes);
+  const QRgb p = half.pixel(5, 5);
+  EXPECT_NEAR(qRed(p), 200, 2);
+  EXPECT_NEAR(qGreen(p), 100, 2);
+  EXPECT_NEAR(qBlue(p), 50, 2);
+  EXPECT_EQ(qAlpha(p), 128);
+  const Colour average = SkinWindow::averageColour(halfBytes);
+  EXPECT_NEAR(static_cast<int>(average & 0xFF), 200, 2);
+  EXPECT_NEAR(static_cast<int>((average >> 8) & 0xFF), 100, 2);
+  EXPECT_NEAR(static_cast<int>((average >> 16) & 0xFF), 50, 2);
 }
 
 TEST(SkinDraw, ColoursAndGradients) {
@@ -177,7 +202,7 @@ TEST(SkinDraw, TooltipToolsByIdAndRectangle) {
   QWidget owner;
   TooltipObject tips;
   tips.create(&owner);
-  EXPECT_EQ(tips.window(), &owner);
+  EXPECT_EQ(tips.owner(), &owner);
   tips.addTool(QRect(0, 0, 10, 10), QStringLiteral("关闭"), 1);
   tips.addTool(QRect(20, 0, 10, 10), QStringLiteral("最小化"), 2);
   ASSERT_NE(tips.toolAt({5, 5}), nullptr);
@@ -190,6 +215,52 @@ TEST(SkinDraw, TooltipToolsByIdAndRectangle) {
   EXPECT_EQ(tips.toolAt({25, 5})->text, QStringLiteral("还原"));
   tips.newToolRect(9, QRect(0, 0, 100, 100));  // unknown id: nothing
   EXPECT_EQ(tips.tools().size(), 2u);
+}
+
+// The tip window shows in the object's colours, wrapped to its maximum
+// width, as a plain box or as a rounded balloon with a stem.
+TEST(SkinDraw, TooltipShowsItsColoursWidthAndShape) {
+  QWidget owner;
+  owner.resize(200, 100);
+  owner.show();
+  for (const bool balloon : {false, true}) {
+    SCOPED_TRACE(balloon ? "balloon" : "box");
+    TooltipObject tips;
+    tips.create(&owner, balloon);
+    tips.setBackgroundColour(QColor(250, 240, 120));
+    tips.setTextColour(QColor(0, 0, 160));
+    tips.setMaximumWidth(90);
+    const QString text = QStringLiteral("关闭窗口并退出程序，未保存的内容将会丢失");
+    tips.addTool(QRect(0, 0, 50, 50), text, 1);
+    QHelpEvent ask(QEvent::ToolTip, QPoint(10, 10), owner.mapToGlobal(QPoint(10, 10)));
+    QApplication::sendEvent(&owner, &ask);
+    QWidget* tip = tips.window();
+    ASSERT_NE(tip, nullptr);
+    ASSERT_NE(tip, &owner);
+    EXPECT_TRUE(tip->isVisible());
+    EXPECT_LE(tip->width(), 90);
+    EXPECT_GE(tip->height(), 2 * QFontMetrics(tip->font()).height());  // wrapped
+    const QImage img = tip->grab().toImage();
+    EXPECT_TRUE(img.save(vidorra::test::outputDir() + (balloon ? "/skin_tooltip_balloon.png" : "/skin_tooltip_box.png")));
+    const QPoint inside(tip->width() / 2, tip->height() - 4);
+    EXPECT_EQ(img.pixelColor(inside.x(), tip->height() - 3), QColor(250, 240, 120));
+    bool ink = false;
+    for (int y = 0; y < img.height() && !ink; ++y)
+      for (int x = 0; x < img.width() && !ink; ++x) {
+        const QColor c = img.pixelColor(x, y);
+        ink = c.blue() > 120 && c.red() < 80 && c.green() < 80;
+      }
+    EXPECT_TRUE(ink) << "no text in the text colour";
+    EXPECT_EQ(tip->mask().isEmpty(), !balloon);
+    if (balloon) {
+      EXPECT_FALSE(tip->mask().contains(QPoint(0, 8)));                // a rounded corner
+      EXPECT_FALSE(tip->mask().contains(QPoint(tip->width() - 1, 0)));  // beside the stem
+      EXPECT_TRUE(tip->mask().contains(QPoint(16, 2)));                 // the stem
+    }
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(&owner, &leave);
+    EXPECT_FALSE(tip->isVisible());
+  }
 }
 
 // --- attaching ----------------------------------------------------------------
@@ -267,6 +338,47 @@ TEST_F(SkinFrame, DoubleClickOnTheCaptionTogglesMaximizeOnlyWithTheButton) {
   EXPECT_FALSE(skin->record(idx)->maximized);
   sendMouse(w, QEvent::MouseButtonDblClick, {300, 200}, Qt::LeftButton, Qt::LeftButton);  // below the caption
   EXPECT_FALSE(skin->record(idx)->maximized);
+}
+
+// Maximizing makes the window as large as its track sizes allow, never
+// larger: a window whose track sizes are both its size keeps that size;
+// one with the default track sizes covers the screen's free area. Restoring
+// brings the size from before back.
+TEST_F(SkinFrame, MaximizeStaysWithinTheTrackSizes) {
+  QScreen* screen = QGuiApplication::primaryScreen();
+  ASSERT_NE(screen, nullptr);
+  const struct {
+    bool fixed;
+    QSize maximized;
+  } cases[] = {{true, {737, 444}}, {false, screen->availableGeometry().size()}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fixed ? "track sizes 737 x 444" : "default track sizes");
+    QWidget* w = makeWindow();
+    const int idx = attachPlain(w);
+    if (c.fixed) {
+      ASSERT_EQ(setTrackSizes(w, 737, 444, 737, 444), 1);
+    }
+    w->show();
+    QApplication::processEvents();
+    const int maximize = skin->findMaximizeButton(idx);
+    ASSERT_GT(maximize, 0);
+    skin->pressCaptionButton(idx, maximize);
+    QApplication::processEvents();
+    EXPECT_TRUE(skin->record(idx)->maximized);
+    EXPECT_EQ(w->size(), c.maximized);
+    EXPECT_LE(w->width(), std::max(737, skin->record(idx)->maxTrack.width()));
+    skin->pressCaptionButton(idx, maximize);
+    QApplication::processEvents();
+    EXPECT_FALSE(skin->record(idx)->maximized);
+    EXPECT_EQ(w->size(), QSize(737, 444));
+    // The double click on the caption does the same.
+    sendMouse(w, QEvent::MouseButtonDblClick, {300, 100}, Qt::LeftButton, Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_EQ(w->size(), c.maximized);
+    sendMouse(w, QEvent::MouseButtonDblClick, {300, 100}, Qt::LeftButton, Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_EQ(w->size(), QSize(737, 444));
+  }
 }
 
 TEST_F(SkinFrame, StatusPartsShareTheBar) {
@@ -607,15 +719,103 @@ TEST_F(SkinFrame, FadeSequenceOnAControlledClock) {
   EXPECT_EQ(r.fadeIn.button, 0);
 }
 
+// The pointer goes from a lit caption button straight onto a child window
+// (Qt tells the frame nothing then): the glow fades out and the timer stops.
+TEST_F(SkinFrame, TheGlowFadesWhenThePointerGoesOntoAChild) {
+  QWidget* w = makeWindow();
+  auto* child = new QWidget(w);
+  child->setGeometry(560, 0, 60, 60);  // reaches into the button row
+  const int idx = attachPlain(w);
+  w->show();
+  SkinRecord& r = *skin->record(idx);
+  skin->renderFrame(idx, false);
+  const QPoint over = r.buttons[0].hit.center().toPoint();
+  auto probe = [&] { return r.frame.pixel(static_cast<int>(r.buttons[0].hit.x() + 3), 6); };
+  const QRgb normal = probe();
+  auto enterChild = [&] {
+    QEnterEvent e(QPointF(5, 5), QPointF(5, 5), QPointF(child->mapToGlobal(QPoint(5, 5))));
+    QApplication::sendEvent(child, &e);
+  };
+
+  // On a controlled clock: lit, then back to normal in eight steps.
+  skin->setManualClock(true);
+  sendMouse(w, QEvent::MouseMove, over);
+  for (int i = 0; i < 8; ++i) skin->fadeStep(idx);
+  ASSERT_NE(probe(), normal);
+  enterChild();
+  EXPECT_EQ(r.hotButton, 0);
+  EXPECT_EQ(r.fadeOut.button, 1);
+  for (int i = 0; i < 8; ++i) skin->fadeStep(idx);
+  EXPECT_EQ(probe(), normal);
+  EXPECT_FALSE(r.timerRunning);
+  EXPECT_EQ(r.fadeOut.button, 0);
+
+  // On the real clock the 20 ms timer ends once the glow is gone.
+  skin->setManualClock(false);
+  sendMouse(w, QEvent::MouseMove, {300, 200});
+  sendMouse(w, QEvent::MouseMove, over);
+  ASSERT_TRUE(r.timer.isActive());
+  enterChild();
+  QElapsedTimer waited;
+  waited.start();
+  while (r.timer.isActive() && waited.elapsed() < 3000) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+  EXPECT_FALSE(r.timer.isActive());
+  EXPECT_EQ(probe(), normal);
+}
+
+// A deactivation starts a working-set trim on its own thread and never
+// waits for the one before: while that still runs, no second one starts.
+TEST_F(SkinFrame, DeactivationNeverWaitsForTheLastTrim) {
+  QWidget* w = makeWindow();
+  attachPlain(w);
+  std::mutex m;
+  std::condition_variable cv;
+  bool released = false;
+  std::atomic<int> started{0}, ended{0};
+  skin->trimRoutine = [&] {
+    ++started;
+    std::unique_lock lock(m);
+    cv.wait_for(lock, std::chrono::seconds(5), [&] { return released; });  // held by the test
+    ++ended;
+  };
+  QEvent deactivate(QEvent::WindowDeactivate);
+  QApplication::sendEvent(w, &deactivate);
+  for (int i = 0; i < 500 && started == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  ASSERT_EQ(started, 1);
+  QApplication::sendEvent(w, &deactivate);  // returns while the first trim is held
+  EXPECT_EQ(ended, 0);
+  EXPECT_EQ(started, 1);
+  {
+    std::lock_guard lock(m);
+    released = true;
+  }
+  cv.notify_all();
+  for (int i = 0; i < 500 && ended == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  ASSERT_EQ(ended, 1);
+  QApplication::sendEvent(w, &deactivate);  // the last one has ended: a new one starts
+  for (int i = 0; i < 500 && started < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  EXPECT_EQ(started, 2);
+}
+
 TEST_F(SkinFrame, DestroyingAWindowRenumbersTheOthers) {
   QWidget* a = makeWindow();
   QWidget* b = makeWindow();
   attachPlain(a);
+  // b's controls: a button skinned with it, a container with a child.
+  auto* button = new QPushButton(QStringLiteral("按钮"), b);
+  auto* box = new QFrame(b);
+  new QPushButton(QStringLiteral("里"), box);
   attachPlain(b);
+  ASSERT_TRUE(skin->registerContainer(box, std::nullopt, rgb(255, 255, 255), 80));
   ASSERT_EQ(b->property("Hw_lbID").toInt(), 2);
+  ASSERT_EQ(button->property("Hw_FuID").toInt(), 2);
+  ASSERT_EQ(box->property("Kj_FuID").toInt(), 2);
   windows.erase(windows.begin());  // destroys a
   ASSERT_EQ(skinRecords().size(), 1u);
   EXPECT_EQ(b->property("Hw_lbID").toInt(), 1);
+  EXPECT_EQ(button->property("Hw_FuID").toInt(), 1);
+  EXPECT_EQ(box->property("Hw_FuID").toInt(), 1);
+  EXPECT_EQ(box->property("Kj_FuID").toInt(), 1);
   EXPECT_EQ(skin->recordIndex(b), 1);
   EXPECT_EQ(skin->record(1)->window, b);
   b->setProperty("Hw_lbID", 7);  // a stale or wrong index finds nothing

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFrame>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -13,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+#include "skin/controls.h"
 #include "skin/navbar.h"
 #include "skin/setup.h"
 #include "skin/skin_window.h"
@@ -155,11 +157,16 @@ TEST_F(NavBarTest, ClickInTabModeSelectsOneItemAndSwitchesPages) {
   }
   bar.setClickHandler([this](int i) { clicks.push_back(i); });
   bar.renderBar();
-  // Pages belong to the window, below the bar and above the status bar.
+  // Pages belong to the window, below the bar and above the status bar,
+  // also after the window changes its size.
   for (QWidget* p : pages) {
     EXPECT_EQ(p->parentWidget(), &window);
     EXPECT_EQ(p->geometry(), QRect(2, 29 + 80, 737 - 4, 444 - 109 - 25 - 2));
   }
+  window.resize(760, 500);
+  for (QWidget* p : pages) EXPECT_EQ(p->geometry(), QRect(2, 29 + 80, 760 - 4, 500 - 109 - 25 - 2));
+  window.resize(737, 444);
+  for (QWidget* p : pages) EXPECT_EQ(p->geometry(), QRect(2, 29 + 80, 737 - 4, 444 - 109 - 25 - 2));
   EXPECT_TRUE(pages[0]->isVisible());
   EXPECT_FALSE(pages[1]->isVisible());
   const QImage normal3 = cell(bar, 3);
@@ -195,6 +202,33 @@ TEST_F(NavBarTest, ClickInTabModeSelectsOneItemAndSwitchesPages) {
   sendMouse(host, QEvent::MouseButtonRelease, {87, 70}, Qt::LeftButton, Qt::NoButton);
   EXPECT_EQ(clicks.size(), 2u);
   EXPECT_TRUE(bar.isItemSelected(1));
+}
+
+// A bar inside a registered container keeps its pages there: they are
+// placed at once below the bar and follow the container's size.
+TEST_F(NavBarTest, PagesOfABarInAContainerStayInTheContainer) {
+  auto* box = new QFrame(&window);
+  box->setGeometry(20, 130, 500, 260);
+  auto* inner = new QWidget(box);
+  inner->setGeometry(10, 5, 360, 70);
+  box->show();
+  ASSERT_TRUE(skin.registerContainer(box, std::nullopt, rgb(255, 255, 255), 60));
+  bar.createBar(inner, 85, 65, 0, 0, true);
+  NavItemOptions o;
+  o.selected = true;
+  o.page = new QWidget;
+  bar.addItem(iconBytes(Qt::cyan), "page"_gbk, 1, o);
+  ASSERT_EQ(o.page->parentWidget(), box);
+  EXPECT_EQ(o.page->geometry(), QRect(2, 75, 500 - 4, 260 - 75 - 2));
+  ASSERT_NE(panelEntry(box), nullptr);
+  EXPECT_EQ(panelEntry(box)->pages.size(), 1u);
+  box->resize(540, 300);
+  EXPECT_EQ(o.page->geometry(), QRect(2, 75, 540 - 4, 300 - 75));
+  // The window's own layout leaves it alone.
+  window.resize(760, 500);
+  EXPECT_EQ(o.page->geometry(), QRect(2, 75, 540 - 4, 300 - 75));
+  bar.resetBar();
+  delete box;
 }
 
 TEST_F(NavBarTest, OutsideTabModeItemsToggleOnlyWhenAskedTo) {
@@ -382,6 +416,41 @@ TEST_F(NavBarTest, SeeThroughOrOpaqueBackground) {
   leave(host);
   for (int i = 0; i < 8; ++i) bar.animationStep();
   EXPECT_EQ(bar.barImage().pixel(92, 40), qRgb(200, 30, 60));
+}
+
+// The frame changing elsewhere (a caption button's glow step) does not
+// redraw the bar: a running fade goes on where it was. A change of the
+// frame behind the bar shows through, with the items as they are.
+TEST_F(NavBarTest, AFrameChangeRedrawsOnlyWhatChangedBehindTheBar) {
+  fourItems(true);
+  const int idx = skin.recordIndex(&window);
+  SkinRecord& rec = *skin.record(idx);
+  host->repaint();
+  sendMouse(host, QEvent::MouseMove, centre(2));
+  for (int i = 0; i < 4; ++i) bar.animationStep();  // item 2 half lit
+  const QImage halfLit = cell(bar, 2);
+  const QImage whole = bar.barImage().copy();
+
+  ASSERT_GT(rec.buttons.size(), 0u);
+  skin.paintCaptionButton(idx, 1, nullptr, false, 120);  // a glow step in the caption
+  host->repaint();
+  EXPECT_EQ(cell(bar, 2), halfLit);
+  EXPECT_EQ(bar.barImage(), whole);
+  bar.animationStep();  // the fade goes on from there
+  EXPECT_NE(cell(bar, 2), halfLit);
+  EXPECT_EQ(bar.fadeIn().step, 5);
+
+  // A new theme colour behind the bar shows between the items; the lit
+  // item keeps its gloss over the new ground.
+  ThemeOptions t;
+  t.colour = rgb(150, 40, 40);
+  skin.setTheme(t);
+  host->repaint();
+  EXPECT_EQ(bar.barImage().pixel(87, 30), rec.frame.pixel(264 + 87, 29 + 30));
+  EXPECT_EQ(QColor(bar.barImage().pixel(87, 30)), QColor(150, 40, 40));
+  EXPECT_EQ(bar.fadeIn().step, 5);
+  const QRgb lit = bar.barImage().pixel(bar.itemRect(2).topLeft() + QPoint(6, 10));
+  EXPECT_NE(lit, rec.frame.pixel(264 + bar.itemRect(2).x() + 6, 29 + 10));
 }
 
 TEST_F(NavBarTest, TheHostPaintsTheBarAndAMoveRendersItAgain) {

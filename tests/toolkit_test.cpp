@@ -102,9 +102,20 @@ TEST(Toolkit, CheckListAndDropDown) {
   combo::addItem(&cb, "智  能"_gbk);
   combo::setCurrentIndex(&cb, 1);
   EXPECT_EQ(text(&cb), "智  能"_gbk);
+  // Deleting the chosen item leaves none chosen; deleting another one
+  // keeps the choice.
   combo::deleteItem(&cb, 1);
   EXPECT_EQ(combo::itemCount(&cb), 1);
-  EXPECT_EQ(text(&cb), "线路一"_gbk);
+  EXPECT_EQ(combo::currentIndex(&cb), -1);
+  EXPECT_EQ(text(&cb), "");
+  combo::addItem(&cb, "线路二"_gbk);
+  combo::addItem(&cb, "智  能"_gbk);
+  combo::setCurrentIndex(&cb, 1);
+  combo::deleteItem(&cb, 2);
+  EXPECT_EQ(text(&cb), "线路二"_gbk);
+  combo::deleteItem(&cb, 0);
+  EXPECT_EQ(combo::currentIndex(&cb), 0);
+  EXPECT_EQ(text(&cb), "线路二"_gbk);
 }
 
 TEST(Toolkit, MessageBoxHookRecordsAndAnswers) {

@@ -20,13 +20,16 @@ namespace {
 
 constexpr const char* kLoadsRunning = "vidorraCatalogueLoads";
 
-// Keeps the paging buttons disabled while any list or detail load of the
-// window runs. A load started from another handler during the wait of a
-// first one nests: the buttons come back when the outermost load ends.
-// Without this a paging click during a wait would start a second load
-// inside the first, and the list would end up with the rows of two pages.
+// Keeps the buttons that start a load disabled while any list or detail
+// load of the window runs: the two paging buttons and the load button (which
+// keeps its caption; the load button's own handler writes that). A load
+// started during the wait of a first one would nest inside it, and the list
+// would end up with the rows of two pages; the row double click checks
+// loadRunning() for the same reason. Should loads ever nest all the same,
+// the buttons come back when the outermost one ends.
 class PagingButtonsOff {
  public:
+  static bool loadRunning(MainWindow& w) { return w.property(kLoadsRunning).toInt() > 0; }
   explicit PagingButtonsOff(MainWindow& w) : w_(w) {
     const int running = w_.property(kLoadsRunning).toInt();
     w_.setProperty(kLoadsRunning, running + 1);
@@ -44,6 +47,7 @@ class PagingButtonsOff {
   void set(bool off) {
     ui::setDisabled(w_.按钮_上一页, off);
     ui::setDisabled(w_.按钮_下一页, off);
+    ui::setDisabled(w_.按钮_加载, off);
   }
   MainWindow& w_;
 };
@@ -60,6 +64,7 @@ void showRows(QWidget* lv, const std::vector<ListRow>& rows) {
 }
 
 void loadButtonClicked(MainWindow& w) {
+  if (PagingButtonsOff::loadRunning(w)) return;
   PagingButtonsOff pagingOff(w);
   ui::setDisabled(w.按钮1, true);
   ui::setDisabled(w.按钮_加载, true);
@@ -75,7 +80,7 @@ void loadButtonClicked(MainWindow& w) {
 }
 
 void pagingButtonClicked(MainWindow& w, const std::string& link) {
-  if (link.empty()) return;
+  if (link.empty() || PagingButtonsOff::loadRunning(w)) return;
   const std::string address = settings().catalogueSiteBase + link;
   PagingButtonsOff pagingOff(w);
   ui::listview::deleteAllRows(w.超级列表框_列表读取);
@@ -95,7 +100,7 @@ void pagingBarToggled(MainWindow& w) {
 
 void rowDoubleClicked(MainWindow& w) {
   QWidget* lv = w.超级列表框_列表读取;
-  if (ui::disabled(lv) || ui::listview::currentRow(lv) == -1) return;
+  if (ui::disabled(lv) || PagingButtonsOff::loadRunning(w) || ui::listview::currentRow(lv) == -1) return;
   PagingButtonsOff pagingOff(w);
   ui::setDisabled(w.按钮_加载, true);
   ui::setDisabled(lv, true);

@@ -1,6 +1,7 @@
 #include "toolkit/controls.h"
 
 #include <QHeaderView>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QToolTip>
 
@@ -11,7 +12,9 @@ namespace vidorra::ui {
 Frame::Frame(QWidget* parent) : QFrame(parent) { setFrameShape(QFrame::NoFrame); }
 
 Label::Label(QWidget* parent) : QLabel(parent) {
-  setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  // A label's text sits in the middle of its height, as the form's labels
+  // are placed beside their fields; multi-line labels are set to the top.
+  setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   setTextFormat(Qt::PlainText);
   setAutoFillBackground(false);
   setAttribute(Qt::WA_TranslucentBackground);
@@ -77,6 +80,14 @@ ListView::ListView(QWidget* parent) : QTreeWidget(parent) {
   setHeaderLabels({});
   header()->setStretchLastSection(false);
   header()->setSectionsMovable(false);
+}
+
+void ListView::mousePressEvent(QMouseEvent* e) {
+  QTreeWidget::mousePressEvent(e);
+  if (!itemAt(e->position().toPoint())) {
+    clearSelection();
+    setCurrentItem(nullptr);
+  }
 }
 
 CheckList::CheckList(QWidget* parent) : QListWidget(parent) {

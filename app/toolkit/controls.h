@@ -32,7 +32,8 @@ class Frame : public QFrame {
 };
 
 // Label and transparent label (标签, 透明标签): text with a text colour
-// (0x00BBGGRR), no background of its own.
+// (0x00BBGGRR), no background of its own, left-aligned and in the middle
+// of its height.
 class Label : public QLabel {
   Q_OBJECT
  public:
@@ -111,11 +112,15 @@ class RadioButton : public QRadioButton {
 };
 
 // List view in report style (超级列表框): columns with titles and widths,
-// rows of cell texts.
+// rows of cell texts. A press on the blank area below or beside the rows
+// leaves no row chosen, so a double click there names no row.
 class ListView : public QTreeWidget {
   Q_OBJECT
  public:
   explicit ListView(QWidget* parent = nullptr);
+
+ protected:
+  void mousePressEvent(QMouseEvent* e) override;
 };
 
 // Check list box (选择列表框): items that can be ticked.

@@ -123,6 +123,16 @@ Tasks& tasks() {
 
 }  // namespace
 
+void setUpFonts() {
+  const QString song = QStringLiteral("宋体");
+  if (QFont::substitutes(song).isEmpty())
+    QFont::insertSubstitutions(song, {QStringLiteral("AR PL UMing CN"), QStringLiteral("AR PL UMing TW"),
+                                      QStringLiteral("AR PL UMing HK")});
+  QFont form(song);
+  form.setPixelSize(12);
+  if (QApplication::font() != form) QApplication::setFont(form);
+}
+
 QString toQ(std::string_view gbk) {
   const std::string u = utf8FromGbk(gbk);
   return QString::fromUtf8(u.data(), static_cast<qsizetype>(u.size()));
@@ -435,7 +445,13 @@ void addItem(QWidget* w, std::string_view gbk) {
 void deleteItem(QWidget* w, int index) {
   onUiThread([w, index] {
     auto* c = asCombo(w);
-    if (c && index >= 0 && index < c->count()) c->removeItem(index);
+    if (!c || index < 0 || index >= c->count()) return;
+    // Deleting the chosen item leaves the box with no item chosen; Qt
+    // would move the choice to a neighbour, and a route or category the
+    // user never picked would then be used.
+    const bool wasCurrent = c->currentIndex() == index;
+    c->removeItem(index);
+    if (wasCurrent) c->setCurrentIndex(-1);
   });
 }
 int itemCount(QWidget* w) {

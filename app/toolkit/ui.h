@@ -28,6 +28,13 @@ class QWidget;
 
 namespace vidorra::ui {
 
+// The form's font: 宋体 at 12 pixels (9 points), for every control and box.
+// 宋体 is a Song face; it is mapped to AR PL UMing, a Ming (Song) face
+// with the same metrics (12-pixel lines, half-width Latin letters of 6
+// pixels), so texts take the room the form gives them. Call it once the
+// application object exists; calling it again changes nothing.
+void setUpFonts();
+
 QString toQ(std::string_view gbk);
 std::string fromQ(const QString& text);
 

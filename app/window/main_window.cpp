@@ -42,6 +42,7 @@ constexpr std::uint32_t kGuestNameColour = 0xFFA8FF;
 }  // namespace
 
 MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
+  ui::setUpFonts();
   setObjectName(QStringLiteral("Vidorra"));
   setWindowTitle(QStringLiteral("Vidorra"));
   setFixedSize(737, 444);
@@ -203,6 +204,8 @@ void MainWindow::buildSuggestionPage() {
   PLACE(意见提交_提交, p, 583, 264, 80, 32);
 
   意见提交_动画物体->hide();
+  // One line per row of the form, from the top: each name beside its field.
+  透明标签1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   ui::setText(透明标签1,
               "昵称：\r\n\r\n意见描述：\r\n\r\n\r\n\r\n\r\n\r\n\r\n意见分类：\r\n\r\n\r\n\r\n\r\nQQ号码：\r\n\r\n邮箱地址：\r\n\r\n验证码："_gbk);
   ui::setText(意见提交_单选框_我来改进产品, "我来改进产品"_gbk);
@@ -228,6 +231,8 @@ void MainWindow::buildUpgradePage() {
   PLACE(超级按钮_右, 外形框1, 207, 0, 14, 17);
   PLACE(超级按钮_关, 外形框1, 221, 0, 17, 17);
 
+  透明标签5->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  透明标签6->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   外形框1->setFrameShape(QFrame::StyledPanel);
   外形框1->setAutoFillBackground(true);
   外形框1->hide();
@@ -266,6 +271,10 @@ void MainWindow::buildSignInPage() {
   PLACE(透明标签_阶位, m, 65, 46, 72, 24);
   PLACE(透明标签_上次登录IP, m, 5, 61, 120, 32);
   PLACE(透明标签_IP, m, 77, 74, 104, 8);
+  // The address's place is 8 pixels high, less than one line of text: the
+  // label keeps the place's middle and takes a line's height, so the
+  // address is not cut.
+  透明标签_IP->setGeometry(77, 72, 104, 12);
 
   外形框2->setFrameShape(QFrame::StyledPanel);
   外形框_会员基本信息->setAutoFillBackground(true);

@@ -46,7 +46,7 @@ constexpr Utf8Default kDefaults[] = {
     {"GuestAccount", "vguest"},
     {"GuestPassword", "603981"},
     {"RecordStorePassword", "Vd#R3cStore!14"},
-    {"makerWebAddress", "www.tavrel.example"},
+    {"makerWebAddress", "www.tavrel.test"},
     {"makerImNumber1", "800061211"},
     {"makerImNumber2", "800061212"},
     {"makerMessagingId", "tavrel_official"},
