@@ -1,5 +1,9 @@
 #include "http/exchange.h"
 
+#include <string.h>
+
+#include <atomic>
+
 #include "net/internet.h"
 #include "text/gbk.h"
 
@@ -170,6 +174,17 @@ ExtractedCookies extractCookies(std::string_view raw) {
   return out;
 }
 
+namespace {
+std::atomic<std::uint64_t> responseByteLimit{kDefaultMaxResponseBytes};
+}  // namespace
+
+void setMaxResponseBytes(std::uint64_t bytes) { responseByteLimit = bytes > 0 ? bytes : kDefaultMaxResponseBytes; }
+std::uint64_t maxResponseBytes() { return responseByteLimit.load(); }
+
+void wipe(std::string& s) {
+  if (!s.empty()) ::explicit_bzero(s.data(), s.size());
+}
+
 void ExchangeCancel::abort() {
   std::shared_ptr<net::Transfer> transfer;
   {
@@ -181,11 +196,12 @@ void ExchangeCancel::abort() {
 }
 
 void httpExchange(ExchangeRecord& record, ExchangeCancel* cancel) {
+  record.failure.clear();
   const std::string address = record.field(1);
   const bool post = record.field(2) == "POST";
   const std::string proxy = record.field(3);
   const std::string callerHeaders = record.field(4);
-  const std::string body = record.field(5);
+  const std::string& body = record.field(5);
   const std::string cookies = record.field(6);
   const bool followRedirects = record.field(7) == "\xD5\xE6";  // "真" in GBK
 
@@ -195,9 +211,12 @@ void httpExchange(ExchangeRecord& record, ExchangeCancel* cancel) {
   const int port = secure ? 443 : portOfUrl(address);
   const std::uint32_t flags = requestFlags(address, cookies, followRedirects);
 
-  // No host, or no port to connect to: the connection cannot be opened.
-  if (host.empty() || port <= 0 || port > 65535) {
+  // No host, no port to connect to, or an address that would put a line
+  // break into the request (its Referer line): the request cannot be opened.
+  if (host.empty() || port <= 0 || port > 65535 ||
+      address.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos) {
     record.field(1).clear();
+    record.failure = "the address cannot be requested";
     return;
   }
 
@@ -208,9 +227,11 @@ void httpExchange(ExchangeRecord& record, ExchangeCancel* cancel) {
   request.post = post;
   request.userAgent = userAgentFor(callerHeaders);
   request.headers = composeRequestHeaders(callerHeaders, address, post, body, cookies);
-  if (post) request.body = body;
+  if (post) request.body = body;  // the facility wipes its copy once sent
   request.followRedirects = !(flags & kFlagNoAutoRedirect);
   request.useCookieStore = !(flags & kFlagNoCookies);
+  request.stallTimeoutMs = record.stallLimitMs;
+  request.maxBodyBytes = maxResponseBytes();
 
   auto transfer = net::start(std::move(request));
   if (cancel) {
@@ -223,13 +244,19 @@ void httpExchange(ExchangeRecord& record, ExchangeCancel* cancel) {
     std::lock_guard lock(cancel->mutex_);
     cancel->transfer_.reset();
   }
-  if (!response.started) {
+  if (!response.started || response.aborted || !response.error.empty()) {
     record.field(1).clear();
+    record.failure = response.error.empty() ? "the request failed" : response.error;
     return;
   }
 
   ExtractedCookies received = extractCookies(response.headers);
-  for (const auto& cookie : received.cookies) net::setCookie(host, cookie.name, cookie.data);
+  // The cookies belong to the host that sent them: after a redirect to
+  // another host they are not put under the host that was asked (curl's
+  // own store has them under the right one already).
+  if (response.effectiveUrl.empty() || hostOfUrl(response.effectiveUrl) == host) {
+    for (const auto& cookie : received.cookies) net::setCookie(host, cookie.name, cookie.data);
+  }
 
   record.field(1) = std::move(response.body);
   record.field(2) = std::move(received.cookieString);

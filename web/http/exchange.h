@@ -20,6 +20,11 @@ namespace vidorra {
 // others stay as they were.
 struct ExchangeRecord {
   std::array<std::string, 7> fields;
+  // Beside the seven fields: the longest time the transfer may go without
+  // receiving a byte (0: the facility's default), and, after the exchange,
+  // why it failed (empty when it did not).
+  long stallLimitMs = 0;
+  std::string failure;
   // Field n, counted from 1.
   std::string& field(int n) { return fields.at(static_cast<std::size_t>(n - 1)); }
   const std::string& field(int n) const { return fields.at(static_cast<std::size_t>(n - 1)); }
@@ -43,9 +48,22 @@ class ExchangeCancel {
 };
 
 // Runs the exchange described by the record and writes the response into
-// it. Blocking; meant for a worker thread. After an abort the record holds
-// whatever arrived before it.
+// it. Blocking; meant for a worker thread. A transfer that fails (it could
+// not be set up, the connection was refused or broke, the body was cut
+// short or grew past maxResponseBytes(), a time limit passed, an abort)
+// leaves field 1 empty, fields 2 and 6 as the request had them, and the
+// reason in `failure`.
 void httpExchange(ExchangeRecord& record, ExchangeCancel* cancel = nullptr);
+
+// The largest response body an exchange accepts (default 64 MB); past it
+// the transfer stops and fails. Set from the settings at start.
+inline constexpr std::uint64_t kDefaultMaxResponseBytes = 64ull * 1024 * 1024;
+void setMaxResponseBytes(std::uint64_t bytes);
+std::uint64_t maxResponseBytes();
+
+// Overwrites a text's bytes (a form body holding a password) before it is
+// released.
+void wipe(std::string& s);
 
 // Host of an address, lower case, without scheme, path or port.
 std::string hostOfUrl(std::string_view url);

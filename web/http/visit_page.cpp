@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "http/exchange.h"
+#include "net/internet.h"
 #include "text/convert.h"
 #include "text/gbk.h"
 
@@ -130,51 +131,59 @@ double elapsedMs(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
+enum class WaitEnd { workerEnded, timedOut, interrupted };
+
 // Waits for the worker or the limit, whichever comes first, handling the
-// thread's events meanwhile. True when the limit was reached (also when
-// the worker ended in the same moment).
-bool waitWithEvents(Exchange& exchange, Clock::time_point start, double limitMs) {
+// thread's events meanwhile. The limit counts as reached also when the
+// worker ended in the same moment. When the thread's event loops are told
+// to end (the application is quitting: every loop started from now on
+// returns at once) the wait is interrupted instead of spinning.
+WaitEnd waitWithEvents(Exchange& exchange, Clock::time_point start, double limitMs) {
   QEventLoop loop;
+  bool ownQuit = false;
   QTimer deadline;
   deadline.setSingleShot(true);
   deadline.setTimerType(Qt::PreciseTimer);
-  QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
+  QObject::connect(&deadline, &QTimer::timeout, &loop, [&] {
+    ownQuit = true;
+    loop.quit();
+  });
   QSocketNotifier workerEnded(static_cast<qintptr>(exchange.wakeFd), QSocketNotifier::Read);
   QObject::connect(&workerEnded, &QSocketNotifier::activated, &loop, [&] {
     // Once is enough: the worker's end is kept in `done`.
     workerEnded.setEnabled(false);
+    ownQuit = true;
     loop.quit();
   });
-  bool timedOut = false;
   for (;;) {
     const double elapsed = elapsedMs(start);
-    if (elapsed - limitMs >= -1e-7) {
-      timedOut = true;
-      break;
-    }
+    if (elapsed - limitMs >= -1e-7) return WaitEnd::timedOut;
     {
       std::lock_guard lock(exchange.mutex);
-      if (exchange.done) break;
+      if (exchange.done) return WaitEnd::workerEnded;
     }
     const double remaining = std::min(limitMs - elapsed, 24.0 * 24 * 3600 * 1000);
     deadline.start(std::chrono::milliseconds(static_cast<long long>(std::ceil(remaining))));
+    ownQuit = false;
     loop.exec();  // ends when the worker signals its end or the deadline fires
+    if (!ownQuit) return WaitEnd::interrupted;
   }
-  return timedOut;
 }
 
-bool waitPlain(Exchange& exchange, Clock::time_point start, double limitMs) {
+WaitEnd waitPlain(Exchange& exchange, Clock::time_point start, double limitMs) {
   const auto deadline = start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double, std::milli>(limitMs));
   std::unique_lock lock(exchange.mutex);
   for (;;) {
-    if (elapsedMs(start) - limitMs >= -1e-7) return true;
-    if (exchange.done) return false;
+    if (elapsedMs(start) - limitMs >= -1e-7) return WaitEnd::timedOut;
+    if (exchange.done) return WaitEnd::workerEnded;
     exchange.ended.wait_until(lock, deadline);
   }
 }
 
 void runWorker(const std::shared_ptr<Exchange>& exchange) {
   httpExchange(exchange->record, &exchange->cancel);
+  // The form body may hold a password; nobody reads it after the exchange.
+  wipe(exchange->record.field(5));
   {
     std::lock_guard lock(exchange->mutex);
     exchange->done = true;
@@ -213,20 +222,35 @@ std::string visitPage(std::string& url, const VisitOptions& options) {
 
   const auto start = Clock::now();
   const double limitMs = static_cast<double>(options.timeoutSeconds) * 1000.0;
+  // A transfer may go without a byte for as long as the call waits, so a
+  // stalled server gives the time-out text, not an empty body.
+  record.stallLimitMs = std::max<long>(net::defaultLimits().stallMs,
+                                       static_cast<long>(std::min(limitMs, 24.0 * 24 * 3600 * 1000)));
 
   // Without a worker the call ends as a time-out when the limit is reached.
   workers.run(exchange);
 
-  const bool timedOut =
-      exchange->wakeFd >= 0 && onEventLoopThread() ? waitWithEvents(*exchange, start, limitMs) : waitPlain(*exchange, start, limitMs);
+  WaitEnd end = exchange->wakeFd >= 0 && onEventLoopThread() ? waitWithEvents(*exchange, start, limitMs)
+                                                              : waitPlain(*exchange, start, limitMs);
+  if (end == WaitEnd::interrupted) {
+    // The program is closing: the exchange ends now, and the call with it.
+    exchange->cancel.abort();
+    end = waitPlain(*exchange, start, limitMs);
+    if (end == WaitEnd::workerEnded) {
+      if (options.failureOut) *options.failureOut = "interrupted";
+      return {};
+    }
+  }
 
-  if (timedOut) {
+  if (end == WaitEnd::timedOut) {
     // The worker is abandoned: its transfer ends at once, and what it
     // writes into the record is never read.
     exchange->cancel.abort();
+    if (options.failureOut) *options.failureOut = "timed out";
     return timeoutText();
   }
 
+  if (options.failureOut) *options.failureOut = record.failure;
   if (options.responseHeadersOut) *options.responseHeadersOut = record.field(6);
   if (options.cookiesOut) *options.cookiesOut = record.field(2);
   switch (options.conversionMode) {
