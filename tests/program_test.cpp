@@ -80,7 +80,7 @@ TEST(Program, StartsAndClosesCleanlyOnTerminate) {
   std::stringstream ss;
   ss << err.rdbuf();
   ::unlink(errPath.c_str());
-  EXPECT_NE(ss.str().find("vidorra: settings file /nonexistent/vidorra-settings.ini cannot be read; using built-in defaults\n"),
+  EXPECT_NE(ss.str().find("vidorra: settings file /nonexistent/vidorra-settings.ini cannot be read (No such file or directory); using built-in defaults\n"),
             std::string::npos)
       << ss.str();
 }
