@@ -8,6 +8,8 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QMouseEvent>
+#include <QTextDocumentFragment>
+#include <QToolTip>
 #include <QTimer>
 
 #include <memory>
@@ -16,6 +18,7 @@
 #include "core/program_state.h"
 #include "demo_sites_process.h"
 #include "raw_http_server.h"
+#include "support/fifo_probe.h"
 #include "service/plugin_list.h"
 #include "service/suggestion_page.h"
 #include "text/gbk.h"
@@ -278,6 +281,29 @@ TEST_F(ServicePagesTest, DescriptionBalloonShowsColumnThreeWithItsLineBreaks) {
   choose(2);
   release(w->透明标签6);
   EXPECT_EQ(w->气球提示框1->lastText(), QStringLiteral("调整外挂字幕的时间轴\n支持SRT与ASS格式"));
+}
+
+TEST_F(ServicePagesTest, PageTextIsShownAsTextEverywhere) {
+  test::FifoProbe probe;
+  // Markup in every cell of a row, the description among them: the list,
+  // the details panel and the balloon show it as it stands, and nothing it
+  // names is read.
+  const std::string markup = probe.markup();
+  readFrom(pluginPage(kHeaders, {{markup, markup, markup, markup, "#"}}));
+  ASSERT_EQ(rows(), 1);
+  choose(0);
+  doubleClick(w->超级列表框_插件下载);
+  release(w->透明标签6);
+  runEventsFor(300);
+  const QString literal = QString::fromStdString(markup);
+  EXPECT_EQ(w->超级列表框_插件下载->topLevelItem(0)->text(0), literal);
+  EXPECT_EQ(w->透明标签5->textFormat(), Qt::PlainText);
+  EXPECT_TRUE(w->透明标签5->text().contains(literal));
+  EXPECT_EQ(w->气球提示框1->lastText(), literal);
+  EXPECT_TRUE(QToolTip::isVisible());
+  EXPECT_EQ(QTextDocumentFragment::fromHtml(QToolTip::text()).toPlainText(), literal);
+  w->grab();
+  EXPECT_FALSE(probe.wasRead());
 }
 
 TEST_F(ServicePagesTest, OpenLinkOpensOnlyWebAddresses) {

@@ -17,6 +17,7 @@
 #include "catalogue/parse.h"
 #include "config/settings.h"
 #include "core/categories.h"
+#include "http/exchange.h"
 #include "http/visit_page.h"
 #include "text/gbk.h"
 
@@ -142,14 +143,18 @@ std::string resolveAddress(const std::string& utf8Url) {
   return url;
 }
 
-// Fetches the page text into `text`; false (after a message) when the
-// body is empty or the request ran out of time.
+// Fetches the page text into `text`; false (after a message with the
+// reason) when the fetch failed (no answer, a broken or cut-short body, a
+// body past its bound) or ran out of time.
 bool fetchPage(const std::string& address, std::string& text) {
   std::string url = address;
-  const std::string body = visitPage(url);
-  if (body.empty() || body == timeoutText()) {
+  std::string failure;
+  VisitOptions options;
+  options.failureOut = &failure;
+  const std::string body = visitPage(url, options);
+  if (!failure.empty() || body.empty() || body == timeoutText()) {
     std::cerr << "vidorra-cli: could not fetch " << out(url) << " ("
-              << (body.empty() ? "no answer" : "timed out") << ")\n";
+              << (!failure.empty() ? failure : body.empty() ? "no answer" : "timed out") << ")\n";
     return false;
   }
   text = catalogueText(body);
@@ -247,6 +252,7 @@ int main(int argc, char** argv) {
   if (const int status = parseArguments(argc, argv, a); status != kOk) return status;
   if (a.command == "categories") return runCategories(a);
   loadSettings(programDirectory());
+  setMaxResponseBytes(maxResponseBytesOf(settings()));
   if (a.command == "list") return runList(a);
   return runDetail(a, a.command == "links");
 }
