@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include <atomic>
+#include <condition_variable>
 
 #include "net/internet.h"
 #include "text/gbk.h"
@@ -195,19 +196,17 @@ void ExchangeCancel::abort() {
   if (transfer) transfer->abort();
 }
 
-void httpExchange(ExchangeRecord& record, ExchangeCancel* cancel) {
+std::shared_ptr<net::Transfer> startExchange(ExchangeRecord& record, std::function<void()> onEnd) {
   record.failure.clear();
-  const std::string address = record.field(1);
+  const std::string& address = record.field(1);
   const bool post = record.field(2) == "POST";
-  const std::string proxy = record.field(3);
-  const std::string callerHeaders = record.field(4);
+  const std::string& callerHeaders = record.field(4);
   const std::string& body = record.field(5);
-  const std::string cookies = record.field(6);
+  const std::string& cookies = record.field(6);
   const bool followRedirects = record.field(7) == "\xD5\xE6";  // "真" in GBK
 
   const bool secure = isSecureAddress(address);
-  const std::string host = hostOfUrl(address);
-  const std::string path = pathOfUrl(address);
+  std::string host = hostOfUrl(address);
   const int port = secure ? 443 : portOfUrl(address);
   const std::uint32_t flags = requestFlags(address, cookies, followRedirects);
 
@@ -217,13 +216,14 @@ void httpExchange(ExchangeRecord& record, ExchangeCancel* cancel) {
       address.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos) {
     record.field(1).clear();
     record.failure = "the address cannot be requested";
-    return;
+    onEnd();
+    return nullptr;
   }
 
   net::Request request;
-  request.url = (secure ? "https://" : "http://") + host + ":" + std::to_string(port) + path;
+  request.url = (secure ? "https://" : "http://") + host + ":" + std::to_string(port) + pathOfUrl(address);
   // The proxy setting applies to plain requests only.
-  if (!secure) request.proxy = proxy;
+  if (!secure) request.proxy = record.field(3);
   request.post = post;
   request.userAgent = userAgentFor(callerHeaders);
   request.headers = composeRequestHeaders(callerHeaders, address, post, body, cookies);
@@ -233,34 +233,49 @@ void httpExchange(ExchangeRecord& record, ExchangeCancel* cancel) {
   request.stallTimeoutMs = record.stallLimitMs;
   request.maxBodyBytes = maxResponseBytes();
 
-  auto transfer = net::start(std::move(request));
-  if (cancel) {
+  return net::start(std::move(request), [&record, host = std::move(host), onEnd = std::move(onEnd)](net::Response& response) {
+    if (!response.started || response.aborted || !response.error.empty()) {
+      record.field(1).clear();
+      record.failure = response.error.empty() ? "the request failed" : response.error;
+      onEnd();
+      return;
+    }
+    ExtractedCookies received = extractCookies(response.headers);
+    // The cookies belong to the host that sent them: after a redirect to
+    // another host they are not put under the host that was asked (curl's
+    // own store has them under the right one already).
+    if (response.effectiveUrl.empty() || hostOfUrl(response.effectiveUrl) == host) {
+      for (const auto& cookie : received.cookies) net::setCookie(host, cookie.name, cookie.data);
+    }
+    record.field(1) = std::move(response.body);
+    record.field(2) = std::move(received.cookieString);
+    record.field(6) = std::move(response.headers);
+    onEnd();
+  });
+}
+
+void httpExchange(ExchangeRecord& record, ExchangeCancel* cancel) {
+  std::mutex mutex;
+  std::condition_variable ended;
+  bool done = false;
+  auto transfer = startExchange(record, [&] {
+    std::lock_guard lock(mutex);
+    done = true;
+    ended.notify_all();
+  });
+  if (transfer && cancel) {
     std::lock_guard lock(cancel->mutex_);
     if (cancel->aborted_) transfer->abort();
     else cancel->transfer_ = transfer;
   }
-  net::Response response = transfer->wait();
-  if (cancel) {
+  {
+    std::unique_lock lock(mutex);
+    ended.wait(lock, [&] { return done; });
+  }
+  if (transfer && cancel) {
     std::lock_guard lock(cancel->mutex_);
     cancel->transfer_.reset();
   }
-  if (!response.started || response.aborted || !response.error.empty()) {
-    record.field(1).clear();
-    record.failure = response.error.empty() ? "the request failed" : response.error;
-    return;
-  }
-
-  ExtractedCookies received = extractCookies(response.headers);
-  // The cookies belong to the host that sent them: after a redirect to
-  // another host they are not put under the host that was asked (curl's
-  // own store has them under the right one already).
-  if (response.effectiveUrl.empty() || hostOfUrl(response.effectiveUrl) == host) {
-    for (const auto& cookie : received.cookies) net::setCookie(host, cookie.name, cookie.data);
-  }
-
-  record.field(1) = std::move(response.body);
-  record.field(2) = std::move(received.cookieString);
-  record.field(6) = std::move(response.headers);
 }
 
 }  // namespace vidorra

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -54,6 +55,14 @@ class ExchangeCancel {
 // leaves field 1 empty, fields 2 and 6 as the request had them, and the
 // reason in `failure`.
 void httpExchange(ExchangeRecord& record, ExchangeCancel* cancel = nullptr);
+
+// The same without blocking: starts the exchange on the internet facility,
+// whose network thread then runs it and writes the response into the
+// record, and calls `onEnd` once the record is complete (on that thread,
+// or on this one when the request cannot be opened). The record must live
+// until then: `onEnd` is the place to keep it alive. Returns the transfer,
+// to abort it, or null when nothing was started.
+std::shared_ptr<net::Transfer> startExchange(ExchangeRecord& record, std::function<void()> onEnd);
 
 // The largest response body an exchange accepts (default 64 MB); past it
 // the transfer stops and fails. Set from the settings at start.
