@@ -1,5 +1,6 @@
 #include "stalled_program.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -35,10 +36,11 @@ std::size_t requestsFor(const RawHttpServer& server, const std::string& target) 
 
 }  // namespace
 
-StalledProgram::StalledProgram(const std::string& programDir)
+StalledProgram::StalledProgram(const std::string& givenDir)
     : member_(std::make_unique<RawHttpServer>("127.0.0.2")), service_(std::make_unique<RawHttpServer>("127.0.0.3")) {
   char tmpl[] = "/tmp/vidorra-stalled-XXXXXX";
   dir_ = ::mkdtemp(tmpl) ? tmpl : "/tmp";
+  const fs::path programDir = fs::absolute(givenDir);
   // A copy of the program: it takes the folder it runs from as its own.
   fs::copy_file(fs::path(programDir) / "Vidorra", fs::path(dir_) / "Vidorra");
   fs::copy_file(fs::path(programDir) / "Data.dll", fs::path(dir_) / "Data.dll");
@@ -75,7 +77,14 @@ bool StalledProgram::startAndWait(std::chrono::seconds limit) {
   envp.push_back(nullptr);
   std::string program = dir_ + "/Vidorra";
   char* argv[] = {program.data(), nullptr};
-  if (::posix_spawn(&pid_, program.c_str(), nullptr, nullptr, argv, envp.data()) != 0) return false;
+  // Its notes on stderr (settings left at their defaults) are not wanted here.
+  posix_spawn_file_actions_t quiet;
+  posix_spawn_file_actions_init(&quiet);
+  posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
+  const int spawned = ::posix_spawn(&pid_, program.c_str(), &quiet, nullptr, argv, envp.data());
+  posix_spawn_file_actions_destroy(&quiet);
+  if (spawned != 0) return false;
   const auto deadline = std::chrono::steady_clock::now() + limit;
   while (std::chrono::steady_clock::now() < deadline) {
     if (requestsFor(*member_, "/home/index.php?r=member/index/login") > 0 &&

@@ -47,7 +47,9 @@ struct Exchange {
     std::lock_guard lock(mutex);
     done = true;
     ended.notify_all();
-    if (waiter) QMetaObject::invokeMethod(waiter, "quit", Qt::QueuedConnection);
+    // A quit event ends that event loop (it is removed unposted, should the
+    // loop go first: the waiting side clears `waiter` before that).
+    if (waiter) QCoreApplication::postEvent(waiter, new QEvent(QEvent::Quit));
   }
 
   // Ends the transfer at once; what it writes into the record is never read.
