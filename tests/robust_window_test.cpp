@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QMouseEvent>
 #include <QTimer>
@@ -380,13 +381,14 @@ TEST_F(RobustWindowTest, MemberCardAndAnnouncementShowPageTextAsText) {
     EXPECT_TRUE(label->text().contains(QString::fromStdString(markup))) << label->objectName().toStdString();
   }
   ui::setCurrentPage(w->高级选择夹, 4);
-  w->grab();
+  QDir().mkpath(QStringLiteral(VIDORRA_TEST_OUTPUT_DIR));
+  w->grab().save(QStringLiteral(VIDORRA_TEST_OUTPUT_DIR "/member_markup_card.png"));
 
   // The announcement is HTML by design, but loads nothing it names.
   w->超文本浏览框_公告->setHtml(QString::fromStdString("<p>news</p>" + markup));
   ui::setCurrentPage(w->高级选择夹, 0);
-  w->grab();
   QApplication::processEvents();
+  w->grab().save(QStringLiteral(VIDORRA_TEST_OUTPUT_DIR "/announcement_markup.png"));
   EXPECT_TRUE(w->超文本浏览框_公告->toPlainText().contains(QStringLiteral("news")));
   EXPECT_FALSE(probe.wasRead());
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QMouseEvent>
 #include <QTextDocumentFragment>
@@ -301,6 +302,10 @@ TEST_F(ServicePagesTest, PageTextIsShownAsTextEverywhere) {
     if (top->objectName() == QLatin1String("qtooltip_label")) tip = qobject_cast<QLabel*>(top);
   ASSERT_NE(tip, nullptr);
   EXPECT_EQ(QTextDocumentFragment::fromHtml(tip->text()).toPlainText(), literal);
+  // Pictures of the tip and the page, for looking at.
+  QDir().mkpath(QStringLiteral(VIDORRA_TEST_OUTPUT_DIR));
+  tip->grab().save(QStringLiteral(VIDORRA_TEST_OUTPUT_DIR "/plugin_markup_balloon.png"));
+  w->grab().save(QStringLiteral(VIDORRA_TEST_OUTPUT_DIR "/plugin_markup_page.png"));
   runEventsFor(300);
   EXPECT_EQ(w->超级列表框_插件下载->topLevelItem(0)->text(0), literal);
   EXPECT_EQ(w->透明标签5->textFormat(), Qt::PlainText);

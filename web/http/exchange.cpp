@@ -272,6 +272,9 @@ void httpExchange(ExchangeRecord& record, ExchangeCancel* cancel) {
     std::unique_lock lock(mutex);
     ended.wait(lock, [&] { return done; });
   }
+  // The network thread is done with the callback (code of this copy of the
+  // web layer, which may be unloaded right after).
+  if (transfer) transfer->wait();
   if (transfer && cancel) {
     std::lock_guard lock(cancel->mutex_);
     cancel->transfer_.reset();

@@ -64,6 +64,37 @@ struct Exchange {
   }
 };
 
+// The exchanges this copy of the web layer started that may not have ended
+// yet. Their end callbacks are code of this copy: when the copy goes (its
+// library is unloaded, or the process ends) every one of them is ended and
+// waited for, so the network thread never runs code that is gone.
+class Outstanding {
+ public:
+  void add(std::shared_ptr<net::Transfer> transfer) {
+    std::lock_guard lock(mutex_);
+    // Forget those that have ended.
+    transfers_.erase(std::remove_if(transfers_.begin(), transfers_.end(),
+                                    [](const std::shared_ptr<net::Transfer>& t) { return t->finished(); }),
+                     transfers_.end());
+    transfers_.push_back(std::move(transfer));
+  }
+  ~Outstanding() {
+    std::vector<std::shared_ptr<net::Transfer>> left;
+    {
+      std::lock_guard lock(mutex_);
+      left.swap(transfers_);
+    }
+    for (auto& t : left) t->abort();
+    for (auto& t : left) t->wait();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::shared_ptr<net::Transfer>> transfers_;
+};
+
+Outstanding outstanding;
+
 bool hasBlankOnly(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
 
 bool startsWith(const std::string& s, std::string_view prefix) { return s.compare(0, prefix.size(), prefix) == 0; }
@@ -174,6 +205,7 @@ std::string visitPage(std::string& url, const VisitOptions& options) {
   // The exchange keeps its record alive until it ends, also when this call
   // has stopped waiting for it.
   auto transfer = startExchange(record, [exchange] { exchange->end(); });
+  if (transfer) outstanding.add(transfer);
   {
     std::lock_guard lock(exchange->mutex);
     exchange->transfer = transfer;
