@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QMouseEvent>
 #include <QTimer>
@@ -32,6 +31,7 @@
 #include "net/internet.h"
 #include "raw_http_server.h"
 #include "support/fifo_probe.h"
+#include "support/gui_events.h"
 #include "support/message_boxes.h"
 #include "text/gbk.h"
 #include "toolkit/ui.h"
@@ -71,12 +71,11 @@ std::string memberTable(const std::string& level) {
          cell("10.1.2.3") + "      </tr>";
 }
 
+// A left click on the middle of a control.
 void release(QWidget* w) {
-  const QPointF at(w->width() / 2.0, w->height() / 2.0);
-  QMouseEvent press(QEvent::MouseButtonPress, at, w->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-  QMouseEvent up(QEvent::MouseButtonRelease, at, w->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-  QApplication::sendEvent(w, &press);
-  QApplication::sendEvent(w, &up);
+  const QPoint at = w->rect().center();
+  test::sendMouse(w, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+  test::sendMouse(w, QEvent::MouseButtonRelease, at, Qt::LeftButton);
 }
 
 class RobustWindowTest : public ::testing::Test {
@@ -381,14 +380,13 @@ TEST_F(RobustWindowTest, MemberCardAndAnnouncementShowPageTextAsText) {
     EXPECT_TRUE(label->text().contains(QString::fromStdString(markup))) << label->objectName().toStdString();
   }
   ui::setCurrentPage(w->高级选择夹, 4);
-  QDir().mkpath(QStringLiteral(VIDORRA_TEST_OUTPUT_DIR));
-  w->grab().save(QStringLiteral(VIDORRA_TEST_OUTPUT_DIR "/member_markup_card.png"));
+  w->grab().save(test::outputDir() + QStringLiteral("/member_markup_card.png"));
 
   // The announcement is HTML by design, but loads nothing it names.
   w->超文本浏览框_公告->setHtml(QString::fromStdString("<p>news</p>" + markup));
   ui::setCurrentPage(w->高级选择夹, 0);
   QApplication::processEvents();
-  w->grab().save(QStringLiteral(VIDORRA_TEST_OUTPUT_DIR "/announcement_markup.png"));
+  w->grab().save(test::outputDir() + QStringLiteral("/announcement_markup.png"));
   EXPECT_TRUE(w->超文本浏览框_公告->toPlainText().contains(QStringLiteral("news")));
   EXPECT_FALSE(probe.wasRead());
 }

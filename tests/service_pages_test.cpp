@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QMouseEvent>
 #include <QTextDocumentFragment>
@@ -20,6 +19,7 @@
 #include "demo_sites_process.h"
 #include "raw_http_server.h"
 #include "support/fifo_probe.h"
+#include "support/gui_events.h"
 #include "service/plugin_list.h"
 #include "service/suggestion_page.h"
 #include "text/gbk.h"
@@ -303,9 +303,8 @@ TEST_F(ServicePagesTest, PageTextIsShownAsTextEverywhere) {
   ASSERT_NE(tip, nullptr);
   EXPECT_EQ(QTextDocumentFragment::fromHtml(tip->text()).toPlainText(), literal);
   // Pictures of the tip and the page, for looking at.
-  QDir().mkpath(QStringLiteral(VIDORRA_TEST_OUTPUT_DIR));
-  tip->grab().save(QStringLiteral(VIDORRA_TEST_OUTPUT_DIR "/plugin_markup_balloon.png"));
-  w->grab().save(QStringLiteral(VIDORRA_TEST_OUTPUT_DIR "/plugin_markup_page.png"));
+  tip->grab().save(test::outputDir() + QStringLiteral("/plugin_markup_balloon.png"));
+  w->grab().save(test::outputDir() + QStringLiteral("/plugin_markup_page.png"));
   runEventsFor(300);
   EXPECT_EQ(w->超级列表框_插件下载->topLevelItem(0)->text(0), literal);
   EXPECT_EQ(w->透明标签5->textFormat(), Qt::PlainText);
