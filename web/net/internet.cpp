@@ -450,6 +450,9 @@ class Engine {
         void* p = nullptr;
         curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &p);
         auto* job = static_cast<Job*>(p);
+        if (msg->data.result == CURLE_FILESIZE_EXCEEDED && job->response.error.empty()) {
+          job->response.error = "the body is larger than " + std::to_string(job->bodyLimit) + " bytes";
+        }
         if (msg->data.result != CURLE_OK && job->response.error.empty()) {
           job->response.error = job->errorBuffer[0] ? job->errorBuffer : curl_easy_strerror(msg->data.result);
         }
