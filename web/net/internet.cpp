@@ -243,23 +243,9 @@ class Engine {
     return true;
   }
 
-  // Easy handles are kept for the next transfers (their buffers with
-  // them); a kept handle starts again from curl's defaults.
-  CURL* takeEasy() {
-    if (idleEasy_.empty()) return curl_easy_init();
-    CURL* easy = idleEasy_.back();
-    idleEasy_.pop_back();
-    curl_easy_reset(easy);
-    return easy;
-  }
-  void giveBackEasy(CURL* easy) {
-    if (idleEasy_.size() < 8) idleEasy_.push_back(easy);
-    else curl_easy_cleanup(easy);
-  }
-
   bool setUp(Job& job) {
     const Request& r = job.request;
-    CURL* easy = takeEasy();
+    CURL* easy = curl_easy_init();
     if (!easy) return false;
     job.easy = easy;
     const long connectMs = r.connectTimeoutMs > 0 ? r.connectTimeoutMs : defaultConnectMs.load();
@@ -291,9 +277,6 @@ class Engine {
     if (r.useCookieStore) {
       set(CURLOPT_SHARE, share_);
       set(CURLOPT_COOKIEFILE, "");
-    } else {
-      // A kept handle stays attached to the store through a reset.
-      set(CURLOPT_SHARE, static_cast<CURLSH*>(nullptr));
     }
 
     // The caller's lines, then blanks that keep curl's own defaults out.
@@ -333,16 +316,8 @@ class Engine {
     running_.erase(it);
     // An aborted or failed transfer's connection may hold half a response:
     // never reuse it.
-    const bool broken = aborted || !keep->response.error.empty();
-    if (broken) curl_easy_setopt(job->easy, CURLOPT_FORBID_REUSE, 1L);
+    if (aborted || !keep->response.error.empty()) curl_easy_setopt(job->easy, CURLOPT_FORBID_REUSE, 1L);
     curl_multi_remove_handle(multi_, job->easy);
-    // A handle whose transfer went well is kept for the next one.
-    if (!broken) {
-      char* url = nullptr;
-      if (curl_easy_getinfo(job->easy, CURLINFO_EFFECTIVE_URL, &url) == CURLE_OK && url) keep->response.effectiveUrl = url;
-      giveBackEasy(job->easy);
-      job->easy = nullptr;
-    }
     keep->finish(started, aborted);
   }
 
@@ -463,8 +438,6 @@ class Engine {
     }
 
     while (!running_.empty()) end(running_.begin()->first, true, true);
-    for (CURL* easy : idleEasy_) curl_easy_cleanup(easy);
-    idleEasy_.clear();
     std::lock_guard lock(mutex_);
     if (cookieHandle_) curl_easy_cleanup(cookieHandle_);
     cookieHandle_ = nullptr;
@@ -486,7 +459,6 @@ class Engine {
   CURLSH* share_ = nullptr;
   // Network thread only:
   CURL* cookieHandle_ = nullptr;
-  std::vector<CURL*> idleEasy_;
   std::unordered_map<Job*, std::shared_ptr<Job>> running_;
 };
 
