@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "http/visit_page.h"
 #include "raw_http_server.h"
 #include "text/gbk.h"
 
@@ -47,6 +48,11 @@ TEST(OstrelThreads, GettersOnOtherThreadsWhileSigningInAndOut) {
   std::ofstream(settings) << "[Settings]\nMemberSiteBase=http://" << server.hostPort()
                           << "\nLoginSuccessMarker=" << kMarker << "\n";
   ::setenv("VIDORRA_SETTINGS", settings.c_str(), 1);
+  // The program's own fetches run beside the library's, through the same
+  // facility.
+  std::thread program([&] {
+    for (int i = 0; i < 10; ++i) vidorra::visitPage(server.url("/home/index.php"));
+  });
 
   void* lib = ::dlopen((std::string(VIDORRA_PROGRAM_DIR) + "/Ostrel.so").c_str(), RTLD_NOW | RTLD_LOCAL);
   ASSERT_NE(lib, nullptr) << ::dlerror();
@@ -83,6 +89,7 @@ TEST(OstrelThreads, GettersOnOtherThreadsWhileSigningInAndOut) {
   }
   done = true;
   for (auto& t : readers) t.join();
+  program.join();
   EXPECT_GT(reads.load(), 0);
   EXPECT_EQ(std::string(getters[2]()), std::string(200, 'n'));
   ::dlclose(lib);
