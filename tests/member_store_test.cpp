@@ -35,6 +35,7 @@ class ProgramDir {
     dir_ = fs::temp_directory_path() / ("vidorra_member_" + std::to_string(::getpid()) + "_" + std::to_string(counter_++));
     fs::remove_all(dir_);
     fs::create_directories(dir_);
+    std::ofstream(dir_ / "portable");  // everything beside the program
     libs::setProgramDirectory(dir_.string());
     resetRememberedState();
   }

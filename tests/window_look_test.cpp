@@ -26,6 +26,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <unistd.h>
 
@@ -241,6 +242,7 @@ class WindowLook : public ::testing::Test {
     stage->dir = fs::temp_directory_path() / ("vidorra_window_look_" + std::to_string(::getpid()));
     fs::remove_all(stage->dir);
     fs::create_directories(stage->dir);
+    std::ofstream(stage->dir / "portable");  // everything beside the program
     for (const char* lib : {"Ostrel.so", "purview.so", "libvidorra_net.so"})
       fs::create_symlink(fs::path(VIDORRA_PROGRAM_DIR) / lib, stage->dir / lib);
     CredentialStore::create((stage->dir / "Data.dll").string(), settings().RecordStorePassword);

@@ -26,6 +26,7 @@
 #include "catalogue/parse.h"
 #include "links/aria2_client.h"
 #include "links/link_export.h"
+#include "config/paths.h"
 #include "config/settings.h"
 #include "core/categories.h"
 #include "http/exchange.h"
@@ -515,7 +516,7 @@ std::string failureText(const std::string& address, const aria2::SendReport& r) 
 }
 
 int runSend(const Arguments& a) {
-  const aria2::Settings saved = aria2::loadSettings(settingsFilePath(programDirectory()));
+  const aria2::Settings saved = aria2::loadSettings(paths::settingsFiles(programDirectory()));
   aria2::SendOptions options;
   options.rpcAddress = a.aria2.value_or(saved.rpcAddress);
   options.directory = a.dir.value_or(saved.directory);

@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 namespace vidorra::paths {
 namespace {
@@ -66,5 +68,17 @@ std::string userConfigFolder() { return baseFolder("XDG_CONFIG_HOME", ".config")
 std::string userDataFolder() { return baseFolder("XDG_DATA_HOME", ".local/share") + "/vidorra"; }
 
 std::string defaultAria2SecretFile() { return userConfigFolder() + "/aria2.secret"; }
+
+bool makeFolders(const std::string& folder, std::string* why) {
+  for (std::size_t at = 1; at <= folder.size(); ++at) {
+    if (at != folder.size() && folder[at] != '/') continue;
+    const std::string part = folder.substr(0, at);
+    if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) {
+      if (why) *why = part + ": " + std::strerror(errno);
+      return false;
+    }
+  }
+  return true;
+}
 
 }  // namespace vidorra::paths

@@ -49,4 +49,9 @@ std::string userDataFolder();
 // Where the window's aria2 dialog writes the secret when no file is named.
 std::string defaultAria2SecretFile();
 
+// Makes a folder and every missing folder above it, each new one with mode
+// 0700 (a user's own files are nobody else's business). False with the
+// reason (UTF-8) in `why` when one cannot be made.
+bool makeFolders(const std::string& folder, std::string* why);
+
 }  // namespace vidorra::paths
