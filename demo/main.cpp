@@ -205,8 +205,7 @@ std::string ownDirectory() {
 std::string writeUserSettings(const vidorra::Settings& s) {
   const std::string path = vidorra::paths::settingsWriteFile(ownDirectory());
   std::string why;
-  const auto slash = path.rfind('/');
-  if (slash != std::string::npos && slash > 0 && !vidorra::paths::makeFolders(path.substr(0, slash), &why)) {
+  if (!vidorra::paths::makeFolderOf(path, &why)) {
     std::fprintf(stderr, "vidorra-demo-sites: cannot write the settings file %s: %s\n", path.c_str(), why.c_str());
     return {};
   }

@@ -20,7 +20,7 @@ homes=()
 cleanup() {
   if [[ -n $demo_pid ]]; then kill "$demo_pid" 2>/dev/null || true; wait "$demo_pid" 2>/dev/null || true; fi
   for h in "${homes[@]}"; do rm -rf "$h"; done
-  if dpkg-query -W -f='${Status}' vidorra 2>/dev/null | grep -q "ok installed"; then
+  if [[ $(dpkg-query -W -f='${Status}' vidorra 2>/dev/null) == *"ok installed"* ]]; then
     dpkg --purge vidorra-demo vidorra >/dev/null 2>&1 || true
   fi
 }
@@ -55,8 +55,8 @@ done
 # An installed program keeps each user's files in that user's home.
 ! grep -q '/portable$' <<<"$main_files$demo_files" || fail "a package holds the portable marker"
 ! grep -qE '/(configure\.ini|tests?)(/|$)' <<<"$main_files" || fail "a package holds files of a build or a run"
-dpkg-deb -f "$main_deb" Depends | grep -q 'libqt6widgets6' || fail "vidorra's dependencies were not computed"
-dpkg-deb -f "$demo_deb" Depends | grep -q "vidorra (= $version)" || fail "vidorra-demo does not depend on vidorra"
+[[ $(dpkg-deb -f "$main_deb" Depends) == *libqt6widgets6* ]] || fail "vidorra's dependencies were not computed"
+[[ $(dpkg-deb -f "$demo_deb" Depends) == *"vidorra (= $version)"* ]] || fail "vidorra-demo does not depend on vidorra"
 
 step "desktop-file-validate, appstreamcli, lintian"
 unpacked=$(mktemp -d); homes+=("$unpacked")
@@ -69,7 +69,7 @@ grep -v 'running with root privileges' "$unpacked/lintian.txt" || true
 ((lintian_rc == 0)) || fail "lintian found errors"
 
 step "installing with dpkg -i"
-if dpkg-query -W -f='${Status}' vidorra 2>/dev/null | grep -q "ok installed"; then
+if [[ $(dpkg-query -W -f='${Status}' vidorra 2>/dev/null) == *"ok installed"* ]]; then
   dpkg --purge vidorra-demo vidorra >/dev/null
 fi
 [[ ! -e /usr/lib/vidorra ]] || fail "/usr/lib/vidorra exists before the install"
@@ -101,10 +101,12 @@ for _ in $(seq 200); do
 done
 [[ $(wc -l <"$user/sites.txt") -ge 3 ]] || fail "vidorra-demo did not start in time"
 member_site=$(sed -n 2p "$user/sites.txt")
-tr -d '\r' <"$user/.config/vidorra/settings.ini" | grep -qxF "MemberSiteBase=$member_site" ||
+grep -qxF "MemberSiteBase=$member_site" <<<"$(tr -d '\r' <"$user/.config/vidorra/settings.ini")" ||
   fail "vidorra-demo did not point the user's settings at the member site"
-as_user "$user" vidorra-cli categories | grep -q . || fail "vidorra-cli categories printed nothing"
-rows=$(as_user "$user" vidorra-cli list --category 7 | grep -c '/Soft/73/' || true)
+categories=$(as_user "$user" vidorra-cli categories) || fail "vidorra-cli categories failed"
+[[ -n $categories ]] || fail "vidorra-cli categories printed nothing"
+list=$(as_user "$user" vidorra-cli list --category 7) || fail "vidorra-cli list failed"
+rows=$(grep -c '/Soft/73/' <<<"$list" || true)
 ((rows > 0)) || fail "vidorra-cli list found no rows on the demo site"
 as_user "$user" vidorra-cli links --url /Soft/73/7300105.html --format aria2 --output "$user/links.txt"
 grep -q '^http://127.0.0.1' "$user/links.txt" || fail "vidorra-cli links wrote no address"
@@ -120,7 +122,7 @@ drive() {
   ! grep -q '^error=' "$report" || { cat "$report" >&2; fail "the window driver failed ($mode)"; }
   cat "$report"
 }
-drive "$user" signin | grep -qx 'button=注销' || fail "the sign-in did not succeed"
+grep -qx 'button=注销' <<<"$(drive "$user" signin)" || fail "the sign-in did not succeed"
 store=$user/.local/share/vidorra/Data.dll
 [[ -f $store ]] || fail "the remembered account is not in the user's home"
 [[ $(stat -c %a "$store") == 600 ]] || fail "the user's store is not mode 0600"

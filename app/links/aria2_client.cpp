@@ -115,8 +115,7 @@ bool saveSettings(const std::string& settingsPath, const Settings& settings, std
       return false;
     }
   }
-  const auto slash = settingsPath.rfind('/');
-  if (slash != std::string::npos && slash > 0 && !paths::makeFolders(settingsPath.substr(0, slash), error)) return false;
+  if (!paths::makeFolderOf(settingsPath, error)) return false;
   std::string text = ini::readFile(settingsPath).value_or(std::string());
   text = ini::assign(text, kSection, kAddressKey, settings.rpcAddress);
   text = ini::assign(text, kSection, kSecretFileKey, settings.secretFile);
@@ -191,8 +190,7 @@ bool writeSecretFile(const std::string& path, const std::string& secret, std::st
     if (error) *error = "the secret is longer than 4096 bytes";
     return false;
   }
-  const auto slash = path.rfind('/');
-  if (slash != std::string::npos && slash > 0 && !paths::makeFolders(path.substr(0, slash), error)) return false;
+  if (!paths::makeFolderOf(path, error)) return false;
   return links::writeFileAtomically(path, secret + "\n", error, 0600);
 }
 

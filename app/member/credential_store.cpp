@@ -135,7 +135,7 @@ bool CredentialStore::copyShipped(const std::string& from, const std::string& to
   if (::stat(to.c_str(), &st) == 0) return true;
   const auto slash = to.rfind('/');
   const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : to.substr(0, slash);
-  if (!paths::makeFolders(folder, why)) return false;
+  if (!paths::makeFolderOf(to, why)) return false;
 
   const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
   if (in < 0) return fail(from, errno);

@@ -58,8 +58,7 @@ void writeFlag(const char* key, bool on) {
   const std::string& path = programState().settingsFilePath;
   std::string why;
   // The user's own data folder is made at the first save.
-  const auto slash = path.rfind('/');
-  if (slash != std::string::npos && slash > 0 && !paths::makeFolders(path.substr(0, slash), &why)) {
+  if (!paths::makeFolderOf(path, &why)) {
     reportSaveFailure(why);
     return;
   }

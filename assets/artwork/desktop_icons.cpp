@@ -9,7 +9,6 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
-#include <QImage>
 #include <QPainter>
 #include <QSaveFile>
 #include <QSvgGenerator>
@@ -31,17 +30,10 @@ bool writeWhole(const QString& path, const QByteArray& bytes) {
 }
 
 QByteArray png(int size) {
-  QImage img(size, size, QImage::Format_ARGB32_Premultiplied);
-  img.fill(Qt::transparent);
-  {
-    QPainter p(&img);
-    p.setRenderHint(QPainter::Antialiasing);
-    vidorra::artwork::paintProgramIcon(p, size);
-  }
   QByteArray bytes;
   QBuffer buffer(&bytes);
   buffer.open(QIODevice::WriteOnly);
-  img.save(&buffer, "PNG");
+  vidorra::artwork::programIcon(size).save(&buffer, "PNG");
   return bytes;
 }
 

@@ -176,15 +176,6 @@ QImage captionButton(Glyph g, int k) {
   return img;
 }
 
-QImage icon(int size) {
-  QImage img(size, size, QImage::Format_ARGB32_Premultiplied);
-  img.fill(Qt::transparent);
-  QPainter p(&img);
-  p.setRenderHint(QPainter::Antialiasing);
-  vidorra::artwork::paintProgramIcon(p, size);
-  return img;
-}
-
 // A glossy glyph of the navigation icons: soft drop shadow, a two-colour
 // body with a dark rim, and a white sheen over its upper part. Coordinates
 // are in a 128 x 128 design space.
@@ -433,7 +424,7 @@ int main(int argc, char** argv) {
                                                      {Restore, "restore"},   {Close, "close"}};
     for (const auto& [g, name] : buttons)
       ok &= save(captionButton(g, k), out.filePath(QStringLiteral("caption_%1%2.png").arg(name, sfx)), "PNG");
-    ok &= save(icon(32 * k), out.filePath("icon" + sfx + ".png"), "PNG");
+    ok &= save(vidorra::artwork::programIcon(32 * k), out.filePath("icon" + sfx + ".png"), "PNG");
     ok &= save(checkBox(k), out.filePath("check_box" + sfx + ".png"), "PNG");
     ok &= save(checkMark(k), out.filePath("check_mark" + sfx + ".png"), "PNG");
     ok &= save(arrow(Arrow::Down, k), out.filePath("combo_arrow" + sfx + ".png"), "PNG");

@@ -35,4 +35,13 @@ void paintProgramIcon(QPainter& p, double size) {
   p.restore();
 }
 
+QImage programIcon(int size) {
+  QImage img(size, size, QImage::Format_ARGB32_Premultiplied);
+  img.fill(Qt::transparent);
+  QPainter p(&img);
+  p.setRenderHint(QPainter::Antialiasing);
+  paintProgramIcon(p, size);
+  return img;
+}
+
 }  // namespace vidorra::artwork

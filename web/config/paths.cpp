@@ -81,4 +81,9 @@ bool makeFolders(const std::string& folder, std::string* why) {
   return true;
 }
 
+bool makeFolderOf(const std::string& file, std::string* why) {
+  const auto slash = file.rfind('/');
+  return slash == std::string::npos || slash == 0 || makeFolders(file.substr(0, slash), why);
+}
+
 }  // namespace vidorra::paths

@@ -53,5 +53,7 @@ std::string defaultAria2SecretFile();
 // 0700 (a user's own files are nobody else's business). False with the
 // reason (UTF-8) in `why` when one cannot be made.
 bool makeFolders(const std::string& folder, std::string* why);
+// The same for the folder a file lies in (nothing to do for a bare name).
+bool makeFolderOf(const std::string& file, std::string* why);
 
 }  // namespace vidorra::paths
