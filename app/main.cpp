@@ -8,6 +8,8 @@
 
 #include "config/settings.h"
 #include "core/program_state.h"
+#include "http/exchange.h"
+#include "net/internet.h"
 #include "skin/setup.h"
 #include "toolkit/ui.h"
 #include "window/main_window.h"
@@ -61,6 +63,7 @@ int main(int argc, char** argv) {
   QApplication::setQuitOnLastWindowClosed(true);
   vidorra::ui::setUpFonts();
   vidorra::loadSettings(QCoreApplication::applicationDirPath().toStdString());
+  vidorra::setMaxResponseBytes(vidorra::maxResponseBytesOf(vidorra::settings()));
 
   // 2. Program-wide objects.
   vidorra::programState().downloadLinks.clear();
@@ -84,7 +87,10 @@ int main(int argc, char** argv) {
     // request during the configuration fetch) ends the program at once.
     if (window.isVisible()) rc = QApplication::exec();
 
-    // Background tasks may still write controls: let them end first.
+    // Every transfer ends now and every later one fails at once, so the
+    // background tasks end promptly; they may still write controls: let
+    // them end before the window goes.
+    vidorra::net::shutdown();
     vidorra::ui::waitForTasks();
   }
   return rc;

@@ -7,11 +7,15 @@
 // its requests go through the process's one internet facility, so the
 // cookies the sign-in sets are sent by the program's later requests too.
 //
-// One state for the whole process, no lock: the program calls the library
-// from one thread at a time. Everything kept is released at unload (the
-// state's destructor runs at dlclose).
+// One state for the whole process, guarded by a lock of its own: the
+// program's member-info task reads it while the window thread may sign in
+// or out again. Each thread gets its own handed-out copies, so a getter
+// called on one thread never frees the copy another thread still reads.
+// Everything kept is released at unload (the state's destructor runs at
+// dlclose), and a thread's copies when that thread ends.
 
 #include <dlfcn.h>
+#include <pthread.h>
 #include <string.h>
 
 #include <QCoreApplication>
@@ -21,12 +25,15 @@
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
+#include <unordered_set>
 #include <utility>
 
 #include "config/settings.h"
+#include "http/exchange.h"
 #include "http/visit_page.h"
 #include "sign_in.h"
 #include "text/convert.h"
@@ -136,31 +143,75 @@ void wipe(Field& field) {
   if (field) ::explicit_bzero(field->data(), field->size());
 }
 
+// The copies the seven getters handed out last on one thread.
+struct ThreadCopies {
+  HandedOut copies[7];
+};
+
+void releaseThreadCopies(void* copies);
+
 class State {
  public:
-  State() = default;
+  enum Getter { kStatus, kMessage, kUserName, kMemberNumber, kPermissionGroup, kLastAddress, kAvatarAddress };
+
+  State() { keyMade_ = ::pthread_key_create(&copiesKey_, releaseThreadCopies) == 0; }
   State(const State&) = delete;
   State& operator=(const State&) = delete;
-  ~State() { wipe(password_); }
+  ~State() {
+    // From here on no thread's end releases anything: the copies of every
+    // thread still running go now.
+    if (keyMade_) ::pthread_key_delete(copiesKey_);
+    std::lock_guard lock(copiesMutex_);
+    for (ThreadCopies* c : threadCopies_) delete c;
+    threadCopies_.clear();
+    wipe(password_);
+  }
 
   const char* signIn(const char* account, const char* password, const char* checkCode);
   std::int32_t signOut();
   // After a sign-in broken off by a failure inside the library.
   void endFailed() noexcept;
 
-  const char* status() { return statusCopy_.replaceWith(status_); }
-  const char* message() { return messageCopy_.replaceWith(message_); }
-  const char* userName() { return userNameCopy_.replaceWith(userName_); }
-  const char* memberNumber() { return memberNumberCopy_.replaceWith(memberNumber_); }
-  const char* permissionGroup() { return permissionGroupCopy_.replaceWith(permissionGroup_); }
-  const char* lastAddress() { return lastAddressCopy_.replaceWith(lastAddress_); }
-  const char* avatarAddress() { return avatarAddressCopy_.replaceWith(avatarAddress_); }
+  // A copy of one field for the calling thread; null when it is absent.
+  const char* get(Getter which) {
+    ThreadCopies* mine = keyMade_ ? static_cast<ThreadCopies*>(::pthread_getspecific(copiesKey_)) : nullptr;
+    if (mine == nullptr) {
+      auto made = std::make_unique<ThreadCopies>();
+      std::lock_guard lock(copiesMutex_);
+      if (keyMade_ && ::pthread_setspecific(copiesKey_, made.get()) != 0) return nullptr;
+      mine = made.release();
+      threadCopies_.insert(mine);
+    }
+    std::lock_guard lock(mutex_);
+    return mine->copies[which].replaceWith(field(which));
+  }
+
+  // At the end of a thread that asked for copies.
+  void release(ThreadCopies* copies) {
+    std::lock_guard lock(copiesMutex_);
+    if (threadCopies_.erase(copies) > 0) delete copies;
+  }
 
  private:
+  const Field& field(Getter which) const {
+    switch (which) {
+      case kStatus: return status_;
+      case kMessage: return message_;
+      case kUserName: return userName_;
+      case kMemberNumber: return memberNumber_;
+      case kPermissionGroup: return permissionGroup_;
+      case kLastAddress: return lastAddress_;
+      case kAvatarAddress: break;
+    }
+    return avatarAddress_;
+  }
   const SiteSettings& site();
   void readAvatar();
   bool readWelcomePage();
 
+  // Guards the fields below (never held while a request waits).
+  std::mutex mutex_;
+  std::once_flag siteRead_;
   std::optional<SiteSettings> site_;
 
   Field account_;
@@ -174,17 +225,14 @@ class State {
   Field lastAddress_;
   Field avatarAddress_;
 
-  HandedOut statusCopy_;
-  HandedOut messageCopy_;
-  HandedOut userNameCopy_;
-  HandedOut memberNumberCopy_;
-  HandedOut permissionGroupCopy_;
-  HandedOut lastAddressCopy_;
-  HandedOut avatarAddressCopy_;
+  pthread_key_t copiesKey_{};
+  bool keyMade_ = false;
+  std::mutex copiesMutex_;
+  std::unordered_set<ThreadCopies*> threadCopies_;
 };
 
 const SiteSettings& State::site() {
-  if (!site_) {
+  std::call_once(siteRead_, [this] {
     site_ = offThread([] {
       // Problems with the file leave the built-in defaults in place; the
       // library reports nothing of its own.
@@ -197,9 +245,11 @@ const SiteSettings& State::site() {
       for (auto answer : {ostrel::Answer::success, ostrel::Answer::checkCodeError, ostrel::Answer::accountError}) {
         (void)ostrel::answerMessage(answer);
       }
+      // This library's copy of the web layer bounds bodies as the program's does.
+      vidorra::setMaxResponseBytes(vidorra::maxResponseBytesOf(s));
       return SiteSettings{s.MemberSiteBase, s.LoginCheckCode, s.LoginSuccessMarker};
     });
-  }
+  });
   return *site_;
 }
 
@@ -211,41 +261,55 @@ constexpr const char* kReadStatus = "\xB6\xC1\xC8\xA1\xB3\xC9\xB9\xA6";      // 
 constexpr const char* kUnreadStatus = "\xB6\xC1\xC8\xA1\xCA\xA7\xB0\xDC";    // 读取失败
 
 const char* State::signIn(const char* account, const char* password, const char* checkCode) {
-  account_.emplace(account ? account : "");
-  wipe(password_);
-  password_.emplace(password ? password : "");
-  checkCode_.emplace(checkCode ? checkCode : "");
   const SiteSettings& settings = site();
-  checkCode_ = settings.checkCode;
+  std::string body;
+  {
+    std::lock_guard lock(mutex_);
+    account_.emplace(account ? account : "");
+    wipe(password_);
+    password_.emplace(password ? password : "");
+    checkCode_.emplace(checkCode ? checkCode : "");
+    checkCode_ = settings.checkCode;
+    body = ostrel::signInBody(*account_, *password_, *checkCode_, settings.memberSiteBase);
+  }
 
   letWindowEventsRun();
 
   std::string url = settings.memberSiteBase + "/home/index.php?r=member/index/login";
   vidorra::VisitOptions post;
   post.method = 1;
-  post.body = ostrel::signInBody(*account_, *password_, *checkCode_, settings.memberSiteBase);
+  post.body = std::move(body);
   const std::string answer = vidorra::visitPage(url, post);
   // The form body holds the password: clear it as soon as it is sent.
   ::explicit_bzero(post.body.data(), post.body.size());
 
   const ostrel::Answer kind = ostrel::classifyAnswer(answer, settings.successMarker);
   if (kind != ostrel::Answer::unrecognised) {
-    message_ = ostrel::answerMessage(kind);
+    {
+      std::lock_guard lock(mutex_);
+      message_ = ostrel::answerMessage(kind);
+    }
     readAvatar();
   }
   if (kind != ostrel::Answer::success) {
+    std::lock_guard lock(mutex_);
     status_ = kFailedStatus;
     return kFailedStatus;
   }
 
-  status_ = kSignedInStatus;
+  {
+    std::lock_guard lock(mutex_);
+    status_ = kSignedInStatus;
+  }
   letWindowEventsRun();
   const char* result = readWelcomePage() ? kReadStatus : kUnreadStatus;
+  std::lock_guard lock(mutex_);
   status_ = result;
   return result;
 }
 
 void State::endFailed() noexcept {
+  std::lock_guard lock(mutex_);
   try {
     status_ = kFailedStatus;
   } catch (...) {
@@ -257,7 +321,9 @@ void State::readAvatar() {
   const SiteSettings& settings = site();
   std::string url = settings.memberSiteBase + "/home/index.php";
   const std::string home = vidorra::visitPage(url, {});
-  avatarAddress_ = settings.memberSiteBase + offThread([&] { return ostrel::avatarPathOf(home); });
+  std::string address = settings.memberSiteBase + offThread([&] { return ostrel::avatarPathOf(home); });
+  std::lock_guard lock(mutex_);
+  avatarAddress_ = std::move(address);
 }
 
 bool State::readWelcomePage() {
@@ -266,6 +332,7 @@ bool State::readWelcomePage() {
   std::optional<ostrel::MemberData> member =
       offThread([&] { return ostrel::readMemberTable(vidorra::utf8ToGbk(page)); });
   if (!member) return false;
+  std::lock_guard lock(mutex_);
   userName_ = std::move(member->userName);
   memberNumber_ = std::move(member->memberNumber);
   permissionGroup_ = std::move(member->permissionGroup);
@@ -281,6 +348,8 @@ std::int32_t State::signOut() {
 }
 
 State state;
+
+void releaseThreadCopies(void* copies) { state.release(static_cast<ThreadCopies*>(copies)); }
 
 // Nothing may escape into the caller: a failure inside (such as memory
 // running out) ends as the plain failure result.
@@ -305,25 +374,25 @@ const char* 登录官方网(const char* account, const char* password, const cha
 }
 
 const char* 登录返回信息_C() noexcept {
-  return guarded([] { return state.status(); }, static_cast<const char*>(nullptr));
+  return guarded([] { return state.get(State::kStatus); }, static_cast<const char*>(nullptr));
 }
 const char* 返回内容_C() noexcept {
-  return guarded([] { return state.message(); }, static_cast<const char*>(nullptr));
+  return guarded([] { return state.get(State::kMessage); }, static_cast<const char*>(nullptr));
 }
 const char* 当前用户_C() noexcept {
-  return guarded([] { return state.userName(); }, static_cast<const char*>(nullptr));
+  return guarded([] { return state.get(State::kUserName); }, static_cast<const char*>(nullptr));
 }
 const char* 会员ID_C() noexcept {
-  return guarded([] { return state.memberNumber(); }, static_cast<const char*>(nullptr));
+  return guarded([] { return state.get(State::kMemberNumber); }, static_cast<const char*>(nullptr));
 }
 const char* 当前权限组_C() noexcept {
-  return guarded([] { return state.permissionGroup(); }, static_cast<const char*>(nullptr));
+  return guarded([] { return state.get(State::kPermissionGroup); }, static_cast<const char*>(nullptr));
 }
 const char* 上次登录IP_C() noexcept {
-  return guarded([] { return state.lastAddress(); }, static_cast<const char*>(nullptr));
+  return guarded([] { return state.get(State::kLastAddress); }, static_cast<const char*>(nullptr));
 }
 const char* 返回头像地址_C() noexcept {
-  return guarded([] { return state.avatarAddress(); }, static_cast<const char*>(nullptr));
+  return guarded([] { return state.get(State::kAvatarAddress); }, static_cast<const char*>(nullptr));
 }
 
 std::int32_t POST提交_X() noexcept {

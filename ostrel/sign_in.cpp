@@ -1,5 +1,7 @@
 #include "sign_in.h"
 
+#include <string.h>
+
 #include "regex/regex_object.h"
 #include "text/convert.h"
 #include "text/gbk.h"
@@ -72,10 +74,17 @@ std::string returnAddress(std::string_view memberSiteBase) {
 
 std::string signInBody(std::string_view account, std::string_view password, std::string_view checkCode,
                        std::string_view memberSiteBase) {
-  std::string body = "name=";
+  // Room for the whole body at once: a growing text would leave copies of
+  // the password behind in freed memory. The encoded password is wiped.
+  std::string encodedPassword = formEncode(password);
+  std::string body;
+  body.reserve(5 + account.size() * 3 + 6 + encodedPassword.size() + 22 + checkCode.size() + 11 +
+               memberSiteBase.size() * 3 + 16);
+  body += "name=";
   body += formEncode(account);
   body += "&word=";
-  body += formEncode(password);
+  body += encodedPassword;
+  ::explicit_bzero(encodedPassword.data(), encodedPassword.size());
   body += "&cooktime=0&checkcode=";
   body += checkCode;
   body += "&returnurl=";

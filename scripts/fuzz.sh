@@ -7,7 +7,16 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 seconds=${1:-${VIDORRA_FUZZ_SECONDS:-20}}
-harnesses=(fuzz_text_between fuzz_replace_many fuzz_convert fuzz_regex)
+harnesses=(fuzz_text_between fuzz_replace_many fuzz_convert fuzz_regex
+           fuzz_ini fuzz_cookies fuzz_url fuzz_list_page fuzz_detail_page)
+# Whole pages and files are fuzzed with inputs up to 1 MB; the text helpers
+# with short ones.
+max_len() {
+  case "$1" in
+    fuzz_ini|fuzz_cookies|fuzz_url|fuzz_list_page|fuzz_detail_page) echo 1048576 ;;
+    *) echo 4096 ;;
+  esac
+}
 jobs=${VIDORRA_JOBS:-$(nproc)}
 sanitizers=-fsanitize=address,undefined
 
@@ -27,6 +36,6 @@ for name in "${harnesses[@]}"; do
   mkdir -p "$work"
   echo "== fuzzing $name for ${seconds}s =="
   # New inputs go to the work directory; the seed corpus stays as it is.
-  build-fuzz/fuzz/$name -max_total_time="$seconds" -max_len=4096 -timeout=10 \
+  build-fuzz/fuzz/$name -max_total_time="$seconds" -max_len="$(max_len "$name")" -timeout=10 -rss_limit_mb=4096 \
     -print_final_stats=1 "$work" "tests/fuzz/corpus/$name" 2>&1 | tail -n 12
 done

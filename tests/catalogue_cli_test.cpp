@@ -5,12 +5,15 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdio>
+#include <fstream>
 #include <sstream>
 
 #include "catalogue.h"  // the demo site's content generator
 #include "config/settings.h"
 #include "demo_process.h"
 #include "links/real_address.h"
+#include "raw_http_server.h"
 #include "text/gbk.h"
 
 using namespace vidorra;
@@ -195,6 +198,37 @@ TEST_F(CliTest, PagesThatCannotBeFetchedExitWithOne) {
     EXPECT_EQ(r.out, "") << c.args[2];
     EXPECT_NE(r.err.find("could not fetch"), std::string::npos) << r.err;
   }
+}
+
+// A page cut short, or larger than MaxResponseBytes, is no page: the
+// command exits with 1 and says why instead of printing part of it.
+TEST_F(CliTest, BrokenOrOversizedPagesExitWithOneAndTheReason) {
+  vidorra::testing::RawHttpServer server;
+  vidorra::testing::CannedResponse cut;
+  cut.bytes = "HTTP/1.1 200 OK\r\nContent-Length: 5000\r\n\r\n<html>only a part";
+  cut.closeAfter = true;
+  server.on("/cut", cut);
+  vidorra::testing::CannedResponse chunked = cut;
+  chunked.bytes = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n6\r\n<html>\r\n";
+  server.on("/chunked", chunked);
+  server.on("/big", vidorra::testing::respond(std::string(5000, 'x')));
+  const std::string small = sites->directory + "/small-pages.ini";
+  std::ofstream(small) << "[Settings]\nMaxResponseBytes=1000\n";
+  const struct {
+    const char* target;
+    std::string settings;
+    const char* reason;
+  } cases[] = {{"/cut", sites->settingsPath, "remaining"},
+               {"/chunked", sites->settingsPath, "transfer closed"},
+               {"/big", small, "larger than 1000 bytes"}};
+  for (const auto& c : cases) {
+    const auto r = e2e::runProgram(VIDORRA_CLI, {"list", "--url", server.url(c.target)}, {{"VIDORRA_SETTINGS", c.settings}});
+    EXPECT_EQ(r.status, 1) << c.target;
+    EXPECT_EQ(r.out, "") << c.target;
+    EXPECT_NE(r.err.find("could not fetch"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(c.reason), std::string::npos) << r.err;
+  }
+  std::remove(small.c_str());
 }
 
 TEST_F(CliTest, BadArgumentsExitWithTwoAndUsage) {

@@ -16,6 +16,8 @@
 #include <thread>
 #include <vector>
 
+#include "stalled_program.h"
+
 extern char** environ;
 
 namespace {
@@ -80,7 +82,19 @@ TEST(Program, StartsAndClosesCleanlyOnTerminate) {
   std::stringstream ss;
   ss << err.rdbuf();
   ::unlink(errPath.c_str());
-  EXPECT_NE(ss.str().find("vidorra: settings file /nonexistent/vidorra-settings.ini cannot be read; using built-in defaults\n"),
+  EXPECT_NE(ss.str().find("vidorra: settings file /nonexistent/vidorra-settings.ini cannot be read (No such file or directory); using built-in defaults\n"),
             std::string::npos)
       << ss.str();
+}
+
+// Closed while a background task (the automatic sign-in) and a load (the
+// announcement) wait on servers that never answer, the program ends at
+// once, not when their time limits pass.
+TEST(Program, EndsAtOnceWhenClosedWhileLoadsWaitOnStalledServers) {
+  vidorra::testing::StalledProgram program(VIDORRA_PROGRAM_DIR);
+  ASSERT_TRUE(program.startAndWait(std::chrono::seconds(60)));
+  const auto took = program.closeAndTime(std::chrono::seconds(30));
+  ASSERT_TRUE(took.has_value()) << "still running 30 s after the close";
+  EXPECT_LT(*took, std::chrono::seconds(5));
+  EXPECT_EQ(program.exitStatus(), 0);
 }

@@ -8,6 +8,8 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QMouseEvent>
+#include <QTextDocumentFragment>
+#include <QLabel>
 #include <QTimer>
 
 #include <memory>
@@ -16,6 +18,8 @@
 #include "core/program_state.h"
 #include "demo_sites_process.h"
 #include "raw_http_server.h"
+#include "support/fifo_probe.h"
+#include "support/gui_events.h"
 #include "service/plugin_list.h"
 #include "service/suggestion_page.h"
 #include "text/gbk.h"
@@ -278,6 +282,36 @@ TEST_F(ServicePagesTest, DescriptionBalloonShowsColumnThreeWithItsLineBreaks) {
   choose(2);
   release(w->透明标签6);
   EXPECT_EQ(w->气球提示框1->lastText(), QStringLiteral("调整外挂字幕的时间轴\n支持SRT与ASS格式"));
+}
+
+TEST_F(ServicePagesTest, PageTextIsShownAsTextEverywhere) {
+  test::FifoProbe probe;
+  // Markup in every cell of a row, the description among them: the list,
+  // the details panel and the balloon show it as it stands, and nothing it
+  // names is read.
+  const std::string markup = probe.markup();
+  readFrom(pluginPage(kHeaders, {{markup, markup, markup, markup, "#"}}));
+  ASSERT_EQ(rows(), 1);
+  choose(0);
+  doubleClick(w->超级列表框_插件下载);
+  release(w->透明标签6);
+  // The tip's own label: what it was given reads as the literal text.
+  const QString literal = QString::fromStdString(markup);
+  QLabel* tip = nullptr;
+  for (QWidget* top : QApplication::topLevelWidgets())
+    if (top->objectName() == QLatin1String("qtooltip_label")) tip = qobject_cast<QLabel*>(top);
+  ASSERT_NE(tip, nullptr);
+  EXPECT_EQ(QTextDocumentFragment::fromHtml(tip->text()).toPlainText(), literal);
+  // Pictures of the tip and the page, for looking at.
+  tip->grab().save(test::outputDir() + QStringLiteral("/plugin_markup_balloon.png"));
+  w->grab().save(test::outputDir() + QStringLiteral("/plugin_markup_page.png"));
+  runEventsFor(300);
+  EXPECT_EQ(w->超级列表框_插件下载->topLevelItem(0)->text(0), literal);
+  EXPECT_EQ(w->透明标签5->textFormat(), Qt::PlainText);
+  EXPECT_TRUE(w->透明标签5->text().contains(literal));
+  EXPECT_EQ(w->气球提示框1->lastText(), literal);
+  w->grab();
+  EXPECT_FALSE(probe.wasRead());
 }
 
 TEST_F(ServicePagesTest, OpenLinkOpensOnlyWebAddresses) {

@@ -1,11 +1,15 @@
 // GBK text helpers, the INI reader/writer and the settings file.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
+#include <thread>
+#include <vector>
 
 #include "config/ini.h"
 #include "config/settings.h"
@@ -102,6 +106,92 @@ TEST(Ini, WriteKeyCreatesAndKeepsFile) {
   EXPECT_EQ(*ini::readFile(path), "[Data]\r\nAutomaticSignin=0\r\nRememberPassword=1\r\n");
   EXPECT_FALSE(ini::writeKey("/nonexistent-dir/x.ini", "Data", "A", "1"));
   std::remove(path.c_str());
+}
+
+TEST(Ini, TwoWritersAtOnceKeepEveryLine) {
+  const std::string path = tempPath("two-writers.ini");
+  const std::string head = "; comment kept\r\n[Other]\r\nKeep=yes\r\n\r\n";
+  writeFile(path, head + "[Data]\r\nRememberPassword=0\r\nAutomaticSignin=0\r\n");
+  // Two writers (two copies of the program) each saving their key over and
+  // over; each writes through its own lock handle, as another process would.
+  std::vector<std::thread> writers;
+  bool allWritten[2] = {true, true};
+  for (int w = 0; w < 2; ++w) {
+    writers.emplace_back([&, w] {
+      for (int i = 0; i < 60; ++i) {
+        const char* key = w == 0 ? "RememberPassword" : "AutomaticSignin";
+        if (!ini::writeKey(path, "Data", key, i % 2 ? "1" : "0")) allWritten[w] = false;
+      }
+    });
+  }
+  for (auto& t : writers) t.join();
+  EXPECT_TRUE(allWritten[0] && allWritten[1]);
+  EXPECT_EQ(*ini::readFile(path), head + "[Data]\r\nRememberPassword=1\r\nAutomaticSignin=1\r\n");
+  // No temporary file is left beside it.
+  int beside = 0;
+  for (const auto& e : std::filesystem::directory_iterator(std::filesystem::path(path).parent_path()))
+    if (e.path().string().rfind(path + ".", 0) == 0 && e.path().string() != path + ".lock") ++beside;
+  EXPECT_EQ(beside, 0);
+  std::remove(path.c_str());
+  std::remove((path + ".lock").c_str());
+}
+
+TEST(Ini, AWriteThatCannotBeDoneLeavesTheFileAsItWasAndSaysWhy) {
+  const std::string dir = tempPath("unwritable");
+  std::filesystem::create_directories(dir);
+  const std::string path = dir + "/configure.ini";
+  writeFile(path, "[Data]\r\nRememberPassword=1\r\n");
+  // The new text cannot be put beside the file: a folder holds its name
+  // pattern's lock file place, and (when not run as root) the folder is
+  // read-only as well.
+  std::filesystem::create_directory(path + ".lock");
+  ::chmod(dir.c_str(), 0555);
+  std::string why;
+  EXPECT_FALSE(ini::writeKey(path, "Data", "RememberPassword", "0", &why));
+  EXPECT_NE(why.find("configure.ini.lock"), std::string::npos) << why;
+  EXPECT_EQ(*ini::readFile(path), "[Data]\r\nRememberPassword=1\r\n");
+  why.clear();
+  EXPECT_FALSE(ini::writeKey("/nonexistent-dir/x.ini", "Data", "A", "1", &why));
+  EXPECT_NE(why, "");
+  ::chmod(dir.c_str(), 0755);
+  std::filesystem::remove_all(dir);
+}
+
+TEST(Ini, ByteOrderMarkIsNoPartOfTheFirstLine) {
+  const std::string text = "\xEF\xBB\xBF[Data]\r\nRememberPassword=1\r\n";
+  EXPECT_EQ(ini::lookup(text, "Data", "RememberPassword"), "1");
+  EXPECT_EQ(ini::assign(text, "Data", "RememberPassword", "0"), "\xEF\xBB\xBF[Data]\r\nRememberPassword=0\r\n");
+}
+
+TEST(Settings, ByteOrderMarkFolderLineBreaksAndByteBound) {
+  const std::string path = tempPath("settings-bom.ini");
+  writeFile(path, "\xEF\xBB\xBF[Settings]\nMemberSiteBase=http://member.example\n"
+                  "catalogueSiteBase=http://cat.example\rX-Injected: 1\n"
+                  "MaxResponseBytes=1048576\n");
+  std::vector<std::string> problems;
+  Settings s = loadSettingsFile(path, &problems);
+  EXPECT_EQ(s.MemberSiteBase, "http://member.example");
+  EXPECT_EQ(s.catalogueSiteBase, defaultSettings().catalogueSiteBase);
+  EXPECT_EQ(maxResponseBytesOf(s), 1048576u);
+  bool reported = false;
+  for (const auto& p : problems) reported = reported || p.find("catalogueSiteBase") != std::string::npos;
+  EXPECT_TRUE(reported);
+
+  for (const char* bad : {"0", "-5", "12MB", "99999999999999999999"}) {
+    writeFile(path, std::string("[Settings]\nMaxResponseBytes=") + bad + "\n");
+    s = loadSettingsFile(path, nullptr);
+    EXPECT_EQ(maxResponseBytesOf(s), 64u * 1024 * 1024) << bad;
+  }
+  std::remove(path.c_str());
+
+  // A folder in the file's place is unreadable, not a file of missing keys.
+  const std::string folder = tempPath("settings-folder.ini");
+  std::filesystem::create_directories(folder);
+  problems.clear();
+  s = loadSettingsFile(folder, &problems);
+  ASSERT_EQ(problems.size(), 1u);
+  EXPECT_NE(problems[0].find("cannot be read"), std::string::npos) << problems[0];
+  std::filesystem::remove_all(folder);
 }
 
 TEST(Settings, DefaultFileMatchesBuiltInDefaults) {

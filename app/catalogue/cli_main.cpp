@@ -264,8 +264,9 @@ std::string resolveAddress(const std::string& utf8Url) {
 
 // The body of a GET of `url` ("http://" is put in front of an address
 // without a scheme) with the window's request, run on a worker thread and
-// given up after the time limit. nullopt when the limit passed first.
-std::optional<std::string> fetchBody(std::string& url) {
+// given up after the time limit. nullopt when the limit passed first;
+// `failure` receives the reason of a transfer that failed (empty body).
+std::optional<std::string> fetchBody(std::string& url, std::string& failure) {
   if (url.rfind("http://", 0) != 0 && url.rfind("https://", 0) != 0) url = "http://" + url;
   struct Shared {
     ExchangeRecord record;
@@ -298,16 +299,20 @@ std::optional<std::string> fetchBody(std::string& url) {
   if (!inTime) shared.cancel.abort();
   worker.join();
   if (!inTime) return std::nullopt;
+  failure = record.failure;
   return std::move(record.field(1));
 }
 
-// Fetches the page text into `text`; false (after a message) when the
-// body is empty or the request ran out of time.
+// Fetches the page text into `text`; false (after a message with the
+// reason) when the fetch failed (no answer, a broken or cut-short body, a
+// body past its bound) or ran out of time.
 bool fetchPage(const std::string& address, std::string& text) {
   std::string url = address;
-  const std::optional<std::string> body = fetchBody(url);
-  if (!body || body->empty()) {
-    std::cerr << "vidorra-cli: could not fetch " << out(url) << " (" << (body ? "no answer" : "timed out") << ")\n";
+  std::string failure;
+  const std::optional<std::string> body = fetchBody(url, failure);
+  if (!body || !failure.empty() || body->empty()) {
+    std::cerr << "vidorra-cli: could not fetch " << out(url) << " ("
+              << (!body ? "timed out" : !failure.empty() ? failure : "no answer") << ")\n";
     return false;
   }
   text = catalogueText(*body);
@@ -520,6 +525,7 @@ int main(int argc, char** argv) {
   if (const int status = parseArguments(argc, argv, a); status != kOk) return status;
   if (a.command == "categories") return runCategories(a);
   loadSettings(programDirectory());
+  setMaxResponseBytes(maxResponseBytesOf(settings()));
   if (a.command == "list") return runList(a);
   if (a.command == "links") return runLinks(a);
   if (a.command == "send") return runSend(a);

@@ -34,6 +34,7 @@ sqlite3* openKeyed(const std::string& path, const std::string& password, int fla
     sqlite3_close(db);
     return nullptr;
   }
+  sqlite3_busy_timeout(db, CredentialStore::kBusyTimeoutMs);
   return db;
 }
 
@@ -48,15 +49,23 @@ void CredentialStore::close() {
 
 bool CredentialStore::open(const std::string& path, const std::string& password) {
   close();
-  if (!fileExists(path)) return false;
+  error_.clear();
+  if (!fileExists(path)) {
+    error_ = path + " does not exist";
+    return false;
+  }
   sqlite3* db = openKeyed(path, password, SQLITE_OPEN_READWRITE);
-  if (!db) return false;
+  if (!db) {
+    error_ = "cannot open " + path;
+    return false;
+  }
   // A wrong password or a damaged file shows on the first read; so does a
   // store without the record table.
   sqlite3_stmt* st = nullptr;
   const bool ok = sqlite3_prepare_v2(db, kSelectFirst, -1, &st, nullptr) == SQLITE_OK;
   sqlite3_finalize(st);
   if (!ok) {
+    error_ = sqlite3_errmsg(db);
     sqlite3_close(db);
     return false;
   }
@@ -78,12 +87,21 @@ bool CredentialStore::readFirst(std::string& account, std::string& password) {
 }
 
 bool CredentialStore::writeFirst(const std::string& account, const std::string& password) {
-  if (!db_) return false;
+  error_.clear();
+  if (!db_) {
+    error_ = "the store is not open";
+    return false;
+  }
   sqlite3_stmt* st = nullptr;
-  if (sqlite3_prepare_v2(db_, kUpdateFirst, -1, &st, nullptr) != SQLITE_OK) return false;
+  if (sqlite3_prepare_v2(db_, kUpdateFirst, -1, &st, nullptr) != SQLITE_OK) {
+    error_ = sqlite3_errmsg(db_);
+    return false;
+  }
   sqlite3_bind_text(st, 1, account.data(), static_cast<int>(account.size()), SQLITE_TRANSIENT);
   sqlite3_bind_text(st, 2, password.data(), static_cast<int>(password.size()), SQLITE_TRANSIENT);
-  const bool ok = sqlite3_step(st) == SQLITE_DONE && sqlite3_changes(db_) == 1;
+  const int rc = sqlite3_step(st);
+  const bool ok = rc == SQLITE_DONE && sqlite3_changes(db_) == 1;
+  if (!ok) error_ = rc == SQLITE_DONE ? "the store holds no record" : sqlite3_errmsg(db_);
   sqlite3_finalize(st);
   return ok;
 }

@@ -29,8 +29,14 @@ class CredentialStore {
   bool readFirst(std::string& account, std::string& password);
 
   // Overwrites the first record's two fields. False when no store is open
-  // or the write failed (the store is then unchanged).
+  // or the write failed (the store is then unchanged); lastError() says
+  // why. Another process holding the store's write lock is waited for up to
+  // kBusyTimeoutMs, so the window thread never freezes on it for long.
   bool writeFirst(const std::string& account, const std::string& password);
+  static constexpr int kBusyTimeoutMs = 1000;
+
+  // Why the last open or write failed (UTF-8; empty after a success).
+  const std::string& lastError() const { return error_; }
 
   // Creates a new store holding one record of two empty texts (used by the
   // build to make the shipped file, and by tests). Replaces nothing: false
@@ -39,6 +45,7 @@ class CredentialStore {
 
  private:
   sqlite3* db_ = nullptr;
+  std::string error_;
 };
 
 }  // namespace vidorra

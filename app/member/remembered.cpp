@@ -22,6 +22,7 @@ struct Remembered {
   std::mutex m;
   CredentialStore store;
   bool loaded = false;
+  bool saveFailureShown = false;  // the user is told once per run
 };
 
 Remembered& remembered() {
@@ -41,8 +42,20 @@ int readFlag(const char* key) {
   return v ? toWholeNumber(*v) : 0;
 }
 
+// Tells the user, once per run, that what should be remembered was not.
+void reportSaveFailure(const std::string& reasonUtf8) {
+  {
+    Remembered& r = remembered();
+    std::lock_guard lock(r.m);
+    if (r.saveFailureShown) return;
+    r.saveFailureShown = true;
+  }
+  ui::messageBox("无法保存登录信息："_gbk + gbkFromUtf8(reasonUtf8), ui::kOk, ui::kNoIcon, "错误"_gbk);
+}
+
 void writeFlag(const char* key, bool on) {
-  ini::writeKey(programState().settingsFilePath, "Data", key, on ? "1" : "0");
+  std::string why;
+  if (!ini::writeKey(programState().settingsFilePath, "Data", key, on ? "1" : "0", &why)) reportSaveFailure(why);
 }
 
 }  // namespace
@@ -96,12 +109,21 @@ void saveCheckBoxes(MainWindow& w) {
 }
 
 void writeStoredCredentials(const std::string& account, const std::string& password) {
-  Remembered& r = remembered();
-  std::lock_guard lock(r.m);
-  // A store that could not be opened at start is tried once more now; when
-  // it still cannot be opened nothing changes.
-  if (!r.store.isOpen() && !r.store.open(storePath(), settings().RecordStorePassword)) return;
-  r.store.writeFirst(account, password);
+  std::string why;
+  {
+    Remembered& r = remembered();
+    std::lock_guard lock(r.m);
+    // A store that could not be opened at start is tried once more now; when
+    // it still cannot be opened nothing changes.
+    if (!r.store.isOpen() && !r.store.open(storePath(), settings().RecordStorePassword)) {
+      why = r.store.lastError();
+    } else if (!r.store.writeFirst(account, password)) {
+      why = r.store.lastError();
+    } else {
+      return;
+    }
+  }
+  reportSaveFailure(why);
 }
 
 void rememberBoxClicked(MainWindow& w) {
@@ -122,6 +144,7 @@ void resetRememberedState() {
   std::lock_guard lock(r.m);
   r.store.close();
   r.loaded = false;
+  r.saveFailureShown = false;
 }
 
 }  // namespace vidorra

@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
 #include <climits>
 #include <future>
 #include <memory>
@@ -11,6 +12,7 @@
 
 #include "config/settings.h"
 #include "core/categories.h"
+#include "http/exchange.h"
 #include "member/library_functions.h"
 #include "member/remembered.h"
 #include "net/internet.h"
@@ -46,6 +48,22 @@ AvatarDownloader& downloader() {
 
 std::string downloadAvatar(const std::string& url);
 
+// The longest an avatar download may take.
+constexpr long kAvatarTimeLimitMs = 60000;
+
+// Changes at every sign-in and every sign-out: a member-info task writes
+// into the window only while the sign-in it was started for is current.
+std::atomic<unsigned> signInGeneration{0};
+
+// Runs `write` on the window thread, unless the window has been signed out
+// (or in again) since the sign-in `generation` began.
+template <typename F>
+void writeForSignIn(unsigned generation, F&& write) {
+  ui::onUiThread([&] {
+    if (signInGeneration.load() == generation) write();
+  });
+}
+
 std::string registerAddress() { return settings().MemberSiteBase + "/home/index.php?r=member/index/regist"; }
 std::string memberCentreAddress() { return settings().MemberSiteBase + "/home/index.php?r=member/index/login"; }
 
@@ -65,25 +83,45 @@ void setSignedOutCaptions(MainWindow& w) {
 
 // The member-info task: fills the member info box and the member card from
 // the sign-in library, then, once the toggle has trimmed the route list,
-// offers the smart route to members of level 4 and above.
-void memberInfoTask(MainWindow& w, std::shared_future<void> routesTrimmed) {
-  ui::setText(w.透明标签_问候, "尊敬的"_gbk + libs::当前用户_C() + ",您好!"_gbk);
-  ui::setText(w.透明标签_会员ID, "当前ID：    "_gbk + libs::会员ID_C());
+// offers the smart route to members of level 4 and above. A task that
+// outlives its sign-in (the member signed out meanwhile) writes nothing.
+void memberInfoTask(MainWindow& w, unsigned generation, std::shared_future<void> routesTrimmed) {
+  const std::string user = libs::当前用户_C();
+  const std::string number = libs::会员ID_C();
+  writeForSignIn(generation, [&] {
+    ui::setText(w.透明标签_问候, "尊敬的"_gbk + user + ",您好!"_gbk);
+    ui::setText(w.透明标签_会员ID, "当前ID：    "_gbk + number);
+  });
   const int level = toWholeNumber(libs::当前权限组_C());
   libs::数据判断(level);
-  ui::setText(w.透明标签_阶位, libs::信息_返回标题());
-  ui::setTextColour(w.透明标签_阶位, libs::信息_返回颜色());
-  ui::setText(w.透明标签_IP, libs::上次登录IP_C());
-  ui::setText(w.透明标签_昵称, ui::text(w.透明标签_阶位) + "："_gbk + libs::当前用户_C());
-  ui::setText(w.透明标签_上次登录, "上次登录IP：点此查看"_gbk);
+  const std::string title = libs::信息_返回标题();
+  const std::uint32_t colour = libs::信息_返回颜色();
+  const std::string lastAddress = libs::上次登录IP_C();
+  const std::string name = libs::当前用户_C();
+  writeForSignIn(generation, [&] {
+    ui::setText(w.透明标签_阶位, title);
+    ui::setTextColour(w.透明标签_阶位, colour);
+    ui::setText(w.透明标签_IP, lastAddress);
+    ui::setText(w.透明标签_昵称, ui::text(w.透明标签_阶位) + "："_gbk + name);
+    ui::setText(w.透明标签_上次登录, "上次登录IP：点此查看"_gbk);
+  });
   const std::string avatar = libs::返回头像地址_C();
-  if (avatar == settings().MemberSiteBase) {
-    ui::setPicture(w.图片框_头像, defaultMemberPicture());
-  } else {
-    ui::setPicture(w.图片框_头像, downloadAvatar(avatar));
+  const std::string& base = settings().MemberSiteBase;
+  std::string picture;
+  if (avatar == base) {
+    picture = defaultMemberPicture();
+  } else if (net::sameOrigin(avatar, base)) {
+    picture = downloadAvatar(avatar);
   }
+  // An address that leads to another host, port or scheme than the member
+  // site is not fetched: the box then shows no picture, as for a failed
+  // download.
+  writeForSignIn(generation, [&] { ui::setPicture(w.图片框_头像, picture); });
   routesTrimmed.wait();
-  if (toWholeNumber(libs::当前权限组_C()) >= 4) ui::combo::addItem(w.组合框_线路, routeSmart());
+  const bool smart = toWholeNumber(libs::当前权限组_C()) >= 4;
+  writeForSignIn(generation, [&] {
+    if (smart) ui::combo::addItem(w.组合框_线路, routeSmart());
+  });
 }
 
 }  // namespace
@@ -157,7 +195,8 @@ void signInToggle(MainWindow& w) {
     ui::setText(w.透明标签2, "会员基本信息"_gbk);
     ui::setVisible(w.外形框_会员基本信息, true);
     std::shared_future<void> trimmed = routesTrimmed->get_future().share();
-    ui::startTask([&w, trimmed] { memberInfoTask(w, trimmed); });
+    const unsigned generation = ++signInGeneration;
+    ui::startTask([&w, generation, trimmed] { memberInfoTask(w, generation, trimmed); });
 
     if (ui::ticked(w.选择框_记住密码) || ui::ticked(w.选择框_自动登录)) {
       writeStoredCredentials(ui::text(w.编辑框_帐号), ui::text(w.编辑框_密码));
@@ -172,6 +211,7 @@ void signInToggle(MainWindow& w) {
     ui::setText(w.超级链接框_会员中心, "会员中心"_gbk);
     ui::setLinkAddress(w.超级链接框_会员中心, memberCentreAddress());
   } else if (caption == "注销"_gbk) {
+    ++signInGeneration;
     libs::POST提交_X();
     setInputsDisabled(w, false);
     setSignedOutCaptions(w);
@@ -186,6 +226,7 @@ void signInToggle(MainWindow& w) {
     ui::setPicture(w.图片框_头像, guestPicture());
   } else {
     // A sign-in is still waiting (the toggle was reached again meanwhile).
+    ++signInGeneration;
     ui::messageBox("程序异常,请重新登录！"_gbk, ui::kOk, ui::kNoIcon, "注意"_gbk);
     setInputsDisabled(w, false);
     setSignedOutCaptions(w);
@@ -257,7 +298,7 @@ std::string downloadAvatar(const std::string& url) {
     std::lock_guard lock(downloaderMutex());
     d = downloader();
   }
-  return d ? d(url) : net::download(url);
+  return d ? d(url) : net::download(url, kAvatarTimeLimitMs, maxResponseBytes());
 }
 }  // namespace
 

@@ -2,7 +2,9 @@
 
 #include <QHeaderView>
 #include <QMouseEvent>
+#include <QImage>
 #include <QPainter>
+#include <QTextDocument>
 #include <QToolTip>
 
 #include "skin/draw.h"
@@ -101,9 +103,27 @@ void TabControl::setTabRowVisible(bool visible) {
   setDocumentMode(!visible);
 }
 
+namespace {
+// A document that loads nothing a page names. QTextDocument reads local
+// files itself when its browser gives no resource (a FIFO or a device
+// named by a page would block the window for good), so the document
+// answers every request with an empty, non-null value.
+class NoResourceDocument : public QTextDocument {
+ public:
+  using QTextDocument::QTextDocument;
+
+ protected:
+  QVariant loadResource(int type, const QUrl&) override {
+    if (type == QTextDocument::ImageResource) return QImage();
+    return QByteArray("");
+  }
+};
+}  // namespace
+
 Browser::Browser(QWidget* parent) : QTextBrowser(parent) {
   setOpenLinks(false);
   setOpenExternalLinks(false);
+  setDocument(new NoResourceDocument(this));
 }
 
 QVariant Browser::loadResource(int, const QUrl&) { return {}; }
@@ -112,7 +132,9 @@ BalloonTip::BalloonTip(QWidget* parent) : QWidget(parent) { hide(); }
 
 void BalloonTip::popUp(const QPoint& screenPos, const QString& text) {
   last_ = text;
-  QToolTip::showText(screenPos, text, parentWidget());
+  // Escaped, with its line breaks kept: markup in the text is shown as it
+  // stands and never loads anything.
+  QToolTip::showText(screenPos, Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal), parentWidget());
 }
 
 AnimationBox::AnimationBox(QWidget* parent) : QFrame(parent) { setFrameShape(QFrame::NoFrame); }

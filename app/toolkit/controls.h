@@ -141,7 +141,8 @@ class TabControl : public QTabWidget {
 
 // Hypertext browser box (超文本浏览框). Its page is put in by the
 // program; the box itself opens no links and loads no resources (no
-// pictures, style sheets or local files named by a page).
+// pictures, style sheets or local files named by a page): its document
+// answers every resource request with nothing.
 class Browser : public QTextBrowser {
   Q_OBJECT
  public:
@@ -150,7 +151,7 @@ class Browser : public QTextBrowser {
 };
 
 // Balloon tip (气球提示框): an invisible component that pops up a tip at
-// a screen position.
+// a screen position. The tip shows its text as plain text.
 class BalloonTip : public QWidget {
   Q_OBJECT
  public:

@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
@@ -109,6 +110,8 @@ BrowserOpener& browserOpener() {
   static BrowserOpener o;
   return o;
 }
+
+std::atomic<bool> programClosing{false};
 
 struct Tasks {
   std::mutex m;
@@ -478,9 +481,17 @@ void placeAnimationObject(QWidget* box, QWidget* object, int x, int y) {
   });
 }
 
+void setClosing(bool on) { programClosing = on; }
+bool closing() { return programClosing.load(); }
+
 int messageBox(std::string_view text, int buttons, int icon, std::string_view title) {
   MessageBoxRequest req{std::string(text), std::string(title), buttons, icon};
-  return onUiThread([&req]() -> int {
+  const int defaultAnswer = buttons == kYesNo ? kIdNo : kIdOk;
+  if (closing()) return defaultAnswer;
+  return onUiThread([&req, defaultAnswer]() -> int {
+    // Checked again on the window thread: the window may have closed while
+    // the request waited for it.
+    if (closing()) return defaultAnswer;
     MessageBoxHook hook;
     {
       std::lock_guard lock(hookMutex());

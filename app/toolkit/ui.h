@@ -151,8 +151,16 @@ struct MessageBoxRequest {
 };
 
 // Modal message box; returns the button pressed (kIdOk, kIdYes, kIdNo).
-// Asked for from a background task, it is shown by the window thread.
+// Asked for from a background task, it is shown by the window thread. Its
+// text is shown as plain text, never as markup. Once the program is
+// closing no box is shown: the call returns the default answer (OK, or No
+// for a Yes/No box) at once.
 int messageBox(std::string_view text, int buttons, int icon, std::string_view title);
+
+// The program is closing (its main window has been closed): message boxes
+// are no longer shown. A new main window clears it.
+void setClosing(bool closing);
+bool closing();
 
 // Tests record and answer message boxes: while a hook is set, it is called
 // (on the window thread) in place of showing the box and its answer is

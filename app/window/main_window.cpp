@@ -1,5 +1,6 @@
 #include "window/main_window.h"
 
+#include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QSignalBlocker>
@@ -9,6 +10,7 @@
 #include "core/categories.h"
 #include "core/program_state.h"
 #include "core/texts.h"
+#include "net/internet.h"
 #include "skin/setup.h"
 #include "text/gbk.h"
 #include "toolkit/ui.h"
@@ -43,6 +45,7 @@ constexpr std::uint32_t kGuestNameColour = 0xFFA8FF;
 
 MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
   ui::setUpFonts();
+  ui::setClosing(false);
   setObjectName(QStringLiteral("Vidorra"));
   setWindowTitle(QStringLiteral("Vidorra"));
   setFixedSize(737, 444);
@@ -335,6 +338,16 @@ void MainWindow::toggleMemberCard() {
     ui::setLeft(图片框_导航, 264);
     ui::setLeft(按钮_个人信息显隐, 248);
   }
+}
+
+void MainWindow::closeEvent(QCloseEvent* e) {
+  QWidget::closeEvent(e);
+  if (!e->isAccepted()) return;
+  closed_ = true;
+  ui::setClosing(true);
+  // Loads on the window thread and background tasks waiting on the network
+  // get their answer (none) at once; the tasks then end by themselves.
+  net::abortAll();
 }
 
 void MainWindow::resizeEvent(QResizeEvent* e) {

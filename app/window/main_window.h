@@ -26,6 +26,9 @@ class MainWindow : public QWidget {
   // Pops up the main menu at the pointer (the skin's menu button calls it).
   void popUpMenu();
 
+  // True once the window has been closed: the program is ending.
+  bool closed() const { return closed_; }
+
   // Handlers of the window's own controls.
   void showHelp();
   void showAbout();
@@ -140,8 +143,12 @@ class MainWindow : public QWidget {
 
  protected:
   void resizeEvent(QResizeEvent* e) override;
+  // Closing the window ends the program: every transfer running now is
+  // ended, every wait on one with it, and no message box is shown any more.
+  void closeEvent(QCloseEvent* e) override;
 
  private:
+  bool closed_ = false;
   void buildMemberCard();
   void buildNavigationFallback();
   void buildHomePage();

@@ -179,6 +179,7 @@ void RawHttpServer::serve(int fd) {
     } else if (!sendAll(fd, response.bytes.data(), response.bytes.size())) {
       goto done;
     }
+    if (response.closeAfter) goto done;
     if (response.stall) {
       // Send nothing more; notice when the client closes the connection.
       for (;;) {

@@ -23,6 +23,8 @@ struct CannedResponse {
   // After sending `bytes`, keep the connection open and send nothing more
   // until the client goes away or the server stops.
   bool stall = false;
+  // After sending `bytes`, close the connection (a body cut short).
+  bool closeAfter = false;
 };
 
 // "HTTP/1.1 <status>\r\n" + headers + "Content-Length: n\r\n\r\n" + body.

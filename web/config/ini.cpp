@@ -1,9 +1,12 @@
 #include "config/ini.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
-#include <cstdio>
-#include <fstream>
-#include <sstream>
+#include <cerrno>
+#include <cstring>
 #include <vector>
 
 namespace vidorra::ini {
@@ -15,9 +18,11 @@ struct Line {
   std::size_t next;     // offset of the next line
 };
 
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
 std::vector<Line> splitLines(std::string_view text) {
   std::vector<Line> lines;
-  std::size_t pos = 0;
+  std::size_t pos = text.substr(0, 3) == kByteOrderMark ? 3 : 0;
   while (pos < text.size()) {
     const std::size_t lf = text.find('\n', pos);
     const std::size_t stop = lf == std::string_view::npos ? text.size() : lf;
@@ -140,13 +145,33 @@ std::string assign(std::string_view text, std::string_view section, std::string_
   return out;
 }
 
-std::optional<std::string> readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  if (in.bad()) return std::nullopt;
-  return ss.str();
+std::optional<std::string> readFile(const std::string& path, std::string* why) {
+  const auto fail = [&](const std::string& reason) -> std::optional<std::string> {
+    if (why) *why = reason;
+    return std::nullopt;
+  };
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return fail(std::strerror(errno));
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return fail(S_ISDIR(st.st_mode) ? "it is a folder" : "it is not a regular file");
+  }
+  std::string text;
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      const std::string reason = std::strerror(errno);
+      ::close(fd);
+      return fail(reason);
+    }
+    text.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return text;
 }
 
 std::optional<std::string> readKey(const std::string& path, std::string_view section,
@@ -156,26 +181,93 @@ std::optional<std::string> readKey(const std::string& path, std::string_view sec
   return lookup(*text, section, key);
 }
 
-bool writeKey(const std::string& path, std::string_view section, std::string_view key,
-              std::string_view value) {
-  const std::string before = readFile(path).value_or(std::string());
-  const std::string after = assign(before, section, key, value);
-  const std::string tmp = path + ".tmp";
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    out.write(after.data(), static_cast<std::streamsize>(after.size()));
-    out.flush();
-    if (!out) {
-      std::remove(tmp.c_str());
-      return false;
-    }
-  }
-  if (std::rename(tmp.c_str(), path.c_str()) != 0) {
-    std::remove(tmp.c_str());
-    return false;
+namespace {
+
+bool writeAll(int fd, std::string_view data) {
+  while (!data.empty()) {
+    const ssize_t n = ::write(fd, data.data(), data.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data.remove_prefix(static_cast<std::size_t>(n));
   }
   return true;
+}
+
+std::string folderOf(const std::string& path) {
+  const auto slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+}  // namespace
+
+bool writeKey(const std::string& path, std::string_view section, std::string_view key,
+              std::string_view value, std::string* why) {
+  const auto fail = [&](const std::string& what) {
+    if (why) *why = what + ": " + std::strerror(errno);
+    return false;
+  };
+  // The lock lives in a file of its own: a lock on the settings file
+  // itself would be lost when the new file is renamed over it.
+  const int lock = ::open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (lock < 0) return fail("cannot open " + path + ".lock");
+  while (::flock(lock, LOCK_EX) != 0) {
+    if (errno != EINTR) {
+      const bool r = fail("cannot lock " + path + ".lock");
+      ::close(lock);
+      return r;
+    }
+  }
+  const auto unlock = [&](bool result) {
+    const int saved = errno;
+    ::close(lock);  // also releases the lock
+    errno = saved;
+    return result;
+  };
+
+  std::string before;
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0) {
+    std::string reason;
+    auto text = readFile(path, &reason);
+    if (!text) {
+      if (why) *why = "cannot read " + path + ": " + reason;
+      return unlock(false);
+    }
+    before = std::move(*text);
+  } else if (errno != ENOENT) {
+    return unlock(fail("cannot read " + path));
+  }
+  const std::string after = assign(before, section, key, value);
+
+  std::string tmp = path + ".XXXXXX";
+  const int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
+  if (fd < 0) return unlock(fail("cannot create a file beside " + path));
+  // Keep the permissions of the file it replaces (a new file: 0644).
+  ::fchmod(fd, ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644);
+  if (!writeAll(fd, after) || ::fsync(fd) != 0) {
+    const bool r = fail("cannot write " + tmp);
+    ::close(fd);
+    ::unlink(tmp.c_str());
+    return unlock(r);
+  }
+  if (::close(fd) != 0) {
+    const bool r = fail("cannot write " + tmp);
+    ::unlink(tmp.c_str());
+    return unlock(r);
+  }
+  if (::rename(tmp.c_str(), path.c_str()) != 0) {
+    const bool r = fail("cannot replace " + path);
+    ::unlink(tmp.c_str());
+    return unlock(r);
+  }
+  // The rename itself reaches the disk with its folder.
+  const int dir = ::open(folderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
+  return unlock(true);
 }
 
 }  // namespace vidorra::ini

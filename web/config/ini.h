@@ -1,6 +1,7 @@
 // A careful INI file reader and writer.
 //
-// The file is handled as bytes (any ASCII-compatible encoding). Writing a
+// The file is handled as bytes (any ASCII-compatible encoding); a UTF-8
+// byte-order mark at its start is not part of its first line. Writing a
 // key changes only that key's line, or adds the key at the end of its
 // section (adding the section at the end of the file when it is missing);
 // every other byte of the file, comments and line endings included, stays
@@ -23,8 +24,9 @@ std::optional<std::string> lookup(std::string_view text, std::string_view sectio
 std::string assign(std::string_view text, std::string_view section, std::string_view key,
                    std::string_view value);
 
-// Reads a whole file; nullopt when it cannot be read.
-std::optional<std::string> readFile(const std::string& path);
+// Reads a whole file; nullopt when it cannot be read (missing, a folder,
+// no permission, a read error). `why` gets the reason when passed.
+std::optional<std::string> readFile(const std::string& path, std::string* why = nullptr);
 
 // Reads key from the file at path; nullopt when the file, section or key
 // is missing.
@@ -32,10 +34,13 @@ std::optional<std::string> readKey(const std::string& path, std::string_view sec
                                    std::string_view key);
 
 // Writes key into the file at path (created when missing), keeping every
-// other line. The file is replaced atomically (write, then rename), so a
-// crash never leaves it half written. Returns false when it cannot be
-// written.
+// other line. The whole read-modify-write holds an exclusive lock on
+// path + ".lock", so two processes writing at once both keep each other's
+// keys; the new text goes to a temporary file of its own in the same
+// folder, flushed to the disk, then renamed over the file. Returns false
+// (with the reason in `why` when passed) when it cannot be written; the
+// file is then as it was.
 bool writeKey(const std::string& path, std::string_view section, std::string_view key,
-              std::string_view value);
+              std::string_view value, std::string* why = nullptr);
 
 }  // namespace vidorra::ini

@@ -53,7 +53,29 @@ constexpr Utf8Default kDefaults[] = {
     {"makerEmailAddress", "service@tavrel.example"},
     {"detailAdScriptAddress", "http://127.0.0.1:18561/pagead/show_ads.js"},
     {"detailSelectScriptAddress", "http://127.0.0.1:18561/js/select.js"},
+    {"MaxResponseBytes", "67108864"},
 };
+
+constexpr unsigned long long kDefaultMaxResponseBytes = 67108864ull;
+
+// Decimal digits only, above zero, within 2^62.
+bool readByteCount(std::string_view s, unsigned long long* out) {
+  if (s.empty() || s.size() > 18) return false;
+  unsigned long long v = 0;
+  for (char c : s) {
+    if (c < '0' || c > '9') return false;
+    v = v * 10 + static_cast<unsigned>(c - '0');
+  }
+  if (v == 0) return false;
+  if (out) *out = v;
+  return true;
+}
+
+bool hasControlCharacter(std::string_view s) {
+  for (char c : s)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return true;
+  return false;
+}
 
 std::mutex& settingsMutex() {
   static std::mutex m;
@@ -83,6 +105,7 @@ const std::vector<SettingKey>& settingKeys() {
       {"makerEmailAddress", &Settings::makerEmailAddress, false},
       {"detailAdScriptAddress", &Settings::detailAdScriptAddress, false},
       {"detailSelectScriptAddress", &Settings::detailSelectScriptAddress, false},
+      {"MaxResponseBytes", &Settings::MaxResponseBytes, false},
   };
   return keys;
 }
@@ -120,9 +143,10 @@ Settings loadSettingsFile(const std::string& path, std::vector<std::string>* pro
   const auto report = [&](std::string line) {
     if (problems) problems->push_back(std::move(line));
   };
-  const auto text = ini::readFile(path);
+  std::string why;
+  const auto text = ini::readFile(path, &why);
   if (!text) {
-    report("vidorra: settings file " + path + " cannot be read; using built-in defaults");
+    report("vidorra: settings file " + path + " cannot be read (" + why + "); using built-in defaults");
     return s;
   }
   for (const SettingKey& k : settingKeys()) {
@@ -135,6 +159,17 @@ Settings loadSettingsFile(const std::string& path, std::vector<std::string>* pro
     if (!isValidUtf8(*value)) {
       report("vidorra: setting " + std::string(k.key) + " in " + path +
              " is not UTF-8 text; using the built-in default");
+      continue;
+    }
+    // A line break in a value would reach request lines and headers.
+    if (hasControlCharacter(*value)) {
+      report("vidorra: setting " + std::string(k.key) + " in " + path +
+             " holds a control character; using the built-in default");
+      continue;
+    }
+    if (k.field == &Settings::MaxResponseBytes && !readByteCount(*value, nullptr)) {
+      report("vidorra: setting MaxResponseBytes in " + path +
+             " is not a positive number of bytes; using the built-in default");
       continue;
     }
     if (k.keepUtf8) {
@@ -150,6 +185,11 @@ Settings loadSettingsFile(const std::string& path, std::vector<std::string>* pro
     s.*(k.field) = std::move(gbk);
   }
   return s;
+}
+
+unsigned long long maxResponseBytesOf(const Settings& s) {
+  unsigned long long v = kDefaultMaxResponseBytes;
+  return readByteCount(s.MaxResponseBytes, &v) ? v : kDefaultMaxResponseBytes;
 }
 
 std::string settingsFilePath(const std::string& programDir) {

@@ -27,7 +27,12 @@ struct Settings {
   std::string makerEmailAddress;
   std::string detailAdScriptAddress;
   std::string detailSelectScriptAddress;
+  // The largest response body a fetch accepts, in bytes (decimal digits).
+  std::string MaxResponseBytes;
 };
+
+// MaxResponseBytes as a number (the default when it is not one).
+unsigned long long maxResponseBytesOf(const Settings& s);
 
 // One setting: its key in the file and where its value goes.
 struct SettingKey {
@@ -44,9 +49,12 @@ const Settings& defaultSettings();
 // The defaults as settings-file text (UTF-8).
 std::string defaultSettingsFileText();
 
-// Reads the settings file at path. A missing file, a missing key or a
-// value that is not valid UTF-8 (or cannot be held in GBK) keeps the
-// built-in default; each such case adds one line to `problems`.
+// Reads the settings file at path (a UTF-8 byte-order mark at its start is
+// accepted). A file that cannot be read (missing, a folder, no
+// permission), a missing key, or a value that is not valid UTF-8, cannot
+// be held in GBK, holds a control character (a line break above all) or,
+// for MaxResponseBytes, is no positive number keeps the built-in default;
+// each such case adds one line to `problems`.
 Settings loadSettingsFile(const std::string& path, std::vector<std::string>* problems);
 
 // The path of the settings file for a program whose directory is dir:

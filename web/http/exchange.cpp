@@ -1,5 +1,10 @@
 #include "http/exchange.h"
 
+#include <string.h>
+
+#include <atomic>
+#include <condition_variable>
+
 #include "net/internet.h"
 #include "text/gbk.h"
 
@@ -170,6 +175,17 @@ ExtractedCookies extractCookies(std::string_view raw) {
   return out;
 }
 
+namespace {
+std::atomic<std::uint64_t> responseByteLimit{kDefaultMaxResponseBytes};
+}  // namespace
+
+void setMaxResponseBytes(std::uint64_t bytes) { responseByteLimit = bytes > 0 ? bytes : kDefaultMaxResponseBytes; }
+std::uint64_t maxResponseBytes() { return responseByteLimit.load(); }
+
+void wipe(std::string& s) {
+  if (!s.empty()) ::explicit_bzero(s.data(), s.size());
+}
+
 void ExchangeCancel::abort() {
   std::shared_ptr<net::Transfer> transfer;
   {
@@ -180,60 +196,89 @@ void ExchangeCancel::abort() {
   if (transfer) transfer->abort();
 }
 
-void httpExchange(ExchangeRecord& record, ExchangeCancel* cancel) {
-  const std::string address = record.field(1);
+std::shared_ptr<net::Transfer> startExchange(ExchangeRecord& record, std::function<void()> onEnd) {
+  record.failure.clear();
+  const std::string& address = record.field(1);
   const bool post = record.field(2) == "POST";
-  const std::string proxy = record.field(3);
-  const std::string callerHeaders = record.field(4);
-  const std::string body = record.field(5);
-  const std::string cookies = record.field(6);
+  const std::string& callerHeaders = record.field(4);
+  const std::string& body = record.field(5);
+  const std::string& cookies = record.field(6);
   const bool followRedirects = record.field(7) == "\xD5\xE6";  // "真" in GBK
 
   const bool secure = isSecureAddress(address);
-  const std::string host = hostOfUrl(address);
-  const std::string path = pathOfUrl(address);
+  std::string host = hostOfUrl(address);
   const int port = secure ? 443 : portOfUrl(address);
   const std::uint32_t flags = requestFlags(address, cookies, followRedirects);
 
-  // No host, or no port to connect to: the connection cannot be opened.
-  if (host.empty() || port <= 0 || port > 65535) {
+  // No host, no port to connect to, or an address that would put a line
+  // break into the request (its Referer line): the request cannot be opened.
+  if (host.empty() || port <= 0 || port > 65535 ||
+      address.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos) {
     record.field(1).clear();
-    return;
+    record.failure = "the address cannot be requested";
+    onEnd();
+    return nullptr;
   }
 
   net::Request request;
-  request.url = (secure ? "https://" : "http://") + host + ":" + std::to_string(port) + path;
+  request.url = (secure ? "https://" : "http://") + host + ":" + std::to_string(port) + pathOfUrl(address);
   // The proxy setting applies to plain requests only.
-  if (!secure) request.proxy = proxy;
+  if (!secure) request.proxy = record.field(3);
   request.post = post;
   request.userAgent = userAgentFor(callerHeaders);
   request.headers = composeRequestHeaders(callerHeaders, address, post, body, cookies);
-  if (post) request.body = body;
+  if (post) request.body = body;  // the facility wipes its copy once sent
   request.followRedirects = !(flags & kFlagNoAutoRedirect);
   request.useCookieStore = !(flags & kFlagNoCookies);
+  request.stallTimeoutMs = record.stallLimitMs;
+  request.maxBodyBytes = maxResponseBytes();
 
-  auto transfer = net::start(std::move(request));
-  if (cancel) {
+  return net::start(std::move(request), [&record, host = std::move(host), onEnd = std::move(onEnd)](net::Response& response) {
+    if (!response.started || response.aborted || !response.error.empty()) {
+      record.field(1).clear();
+      record.failure = response.error.empty() ? "the request failed" : response.error;
+      onEnd();
+      return;
+    }
+    ExtractedCookies received = extractCookies(response.headers);
+    // The cookies belong to the host that sent them: after a redirect to
+    // another host they are not put under the host that was asked (curl's
+    // own store has them under the right one already).
+    if (response.effectiveUrl.empty() || hostOfUrl(response.effectiveUrl) == host) {
+      for (const auto& cookie : received.cookies) net::setCookie(host, cookie.name, cookie.data);
+    }
+    record.field(1) = std::move(response.body);
+    record.field(2) = std::move(received.cookieString);
+    record.field(6) = std::move(response.headers);
+    onEnd();
+  });
+}
+
+void httpExchange(ExchangeRecord& record, ExchangeCancel* cancel) {
+  std::mutex mutex;
+  std::condition_variable ended;
+  bool done = false;
+  auto transfer = startExchange(record, [&] {
+    std::lock_guard lock(mutex);
+    done = true;
+    ended.notify_all();
+  });
+  if (transfer && cancel) {
     std::lock_guard lock(cancel->mutex_);
     if (cancel->aborted_) transfer->abort();
     else cancel->transfer_ = transfer;
   }
-  net::Response response = transfer->wait();
-  if (cancel) {
+  {
+    std::unique_lock lock(mutex);
+    ended.wait(lock, [&] { return done; });
+  }
+  // The network thread is done with the callback (code of this copy of the
+  // web layer, which may be unloaded right after).
+  if (transfer) transfer->wait();
+  if (transfer && cancel) {
     std::lock_guard lock(cancel->mutex_);
     cancel->transfer_.reset();
   }
-  if (!response.started) {
-    record.field(1).clear();
-    return;
-  }
-
-  ExtractedCookies received = extractCookies(response.headers);
-  for (const auto& cookie : received.cookies) net::setCookie(host, cookie.name, cookie.data);
-
-  record.field(1) = std::move(response.body);
-  record.field(2) = std::move(received.cookieString);
-  record.field(6) = std::move(response.headers);
 }
 
 }  // namespace vidorra

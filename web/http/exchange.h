@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -20,6 +21,11 @@ namespace vidorra {
 // others stay as they were.
 struct ExchangeRecord {
   std::array<std::string, 7> fields;
+  // Beside the seven fields: the longest time the transfer may go without
+  // receiving a byte (0: the facility's default), and, after the exchange,
+  // why it failed (empty when it did not).
+  long stallLimitMs = 0;
+  std::string failure;
   // Field n, counted from 1.
   std::string& field(int n) { return fields.at(static_cast<std::size_t>(n - 1)); }
   const std::string& field(int n) const { return fields.at(static_cast<std::size_t>(n - 1)); }
@@ -43,9 +49,30 @@ class ExchangeCancel {
 };
 
 // Runs the exchange described by the record and writes the response into
-// it. Blocking; meant for a worker thread. After an abort the record holds
-// whatever arrived before it.
+// it. Blocking; meant for a worker thread. A transfer that fails (it could
+// not be set up, the connection was refused or broke, the body was cut
+// short or grew past maxResponseBytes(), a time limit passed, an abort)
+// leaves field 1 empty, fields 2 and 6 as the request had them, and the
+// reason in `failure`.
 void httpExchange(ExchangeRecord& record, ExchangeCancel* cancel = nullptr);
+
+// The same without blocking: starts the exchange on the internet facility,
+// whose network thread then runs it and writes the response into the
+// record, and calls `onEnd` once the record is complete (on that thread,
+// or on this one when the request cannot be opened). The record must live
+// until then: `onEnd` is the place to keep it alive. Returns the transfer,
+// to abort it, or null when nothing was started.
+std::shared_ptr<net::Transfer> startExchange(ExchangeRecord& record, std::function<void()> onEnd);
+
+// The largest response body an exchange accepts (default 64 MB); past it
+// the transfer stops and fails. Set from the settings at start.
+inline constexpr std::uint64_t kDefaultMaxResponseBytes = 64ull * 1024 * 1024;
+void setMaxResponseBytes(std::uint64_t bytes);
+std::uint64_t maxResponseBytes();
+
+// Overwrites a text's bytes (a form body holding a password) before it is
+// released.
+void wipe(std::string& s);
 
 // Host of an address, lower case, without scheme, path or port.
 std::string hostOfUrl(std::string_view url);

@@ -2,26 +2,21 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
-#include <QSocketNotifier>
 #include <QThread>
 #include <QTimer>
-
-#include <sys/eventfd.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cmath>
 #include <condition_variable>
-#include <deque>
 #include <mutex>
-#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
 
 #include "http/exchange.h"
+#include "net/internet.h"
 #include "text/convert.h"
 #include "text/gbk.h"
 
@@ -30,89 +25,75 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// What the caller and its worker share. The worker owns it too, so it
-// stays alive after the caller has stopped waiting.
+// What the caller and the exchange share. The exchange's end callback owns
+// it too, so it stays alive after the caller has stopped waiting.
+//
+// The exchange runs on the internet facility's network thread, the one
+// worker every call reuses; its end wakes the waiting thread directly: a
+// condition variable for a plain wait, an event posted to the waiting
+// event loop otherwise.
 struct Exchange {
-  Exchange() : wakeFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
-  ~Exchange() {
-    if (wakeFd >= 0) ::close(wakeFd);
-  }
-  Exchange(const Exchange&) = delete;
-  Exchange& operator=(const Exchange&) = delete;
-
   ExchangeRecord record;
-  ExchangeCancel cancel;
   std::mutex mutex;
   std::condition_variable ended;
-  bool done = false;  // guarded by mutex
-  // Becomes readable when the worker has ended: an event loop watches it,
-  // so the worker never has to reach into the caller's Qt objects.
-  const int wakeFd;
-};
+  bool done = false;                       // guarded by mutex
+  QEventLoop* waiter = nullptr;            // guarded by mutex: the loop to wake, while it waits
+  std::shared_ptr<net::Transfer> transfer;  // guarded by mutex
+  bool abandoned = false;                  // guarded by mutex
 
-void runWorker(const std::shared_ptr<Exchange>& exchange);
-
-// The worker threads. Each runs one exchange at a time; a worker whose
-// exchange has ended (also one its caller stopped waiting for) waits for
-// the next, so a call does not pay for starting a thread. At unload every
-// running exchange is aborted and every worker joined.
-class Workers {
- public:
-  // False when no worker can run the exchange.
-  bool run(std::shared_ptr<Exchange> exchange) {
-    std::lock_guard lock(mutex_);
-    if (stopping_) return false;
-    if (idle_ <= queue_.size()) {
-      try {
-        threads_.emplace_back([this] { serve(); });
-      } catch (const std::system_error&) {
-        if (threads_.empty()) return false;
-      }
-    }
-    queue_.push_back(std::move(exchange));
-    wake_.notify_one();
-    return true;
+  void end() {
+    // The form body may hold a password; nobody reads it after the exchange.
+    wipe(record.field(5));
+    std::lock_guard lock(mutex);
+    done = true;
+    ended.notify_all();
+    // A quit event ends that event loop (it is removed unposted, should the
+    // loop go first: the waiting side clears `waiter` before that).
+    if (waiter) QCoreApplication::postEvent(waiter, new QEvent(QEvent::Quit));
   }
 
-  ~Workers() {
+  // Ends the transfer at once; what it writes into the record is never read.
+  void abandon() {
+    std::shared_ptr<net::Transfer> t;
+    {
+      std::lock_guard lock(mutex);
+      abandoned = true;
+      t = transfer;
+    }
+    if (t) t->abort();
+  }
+};
+
+// The exchanges this copy of the web layer started that may not have ended
+// yet. Their end callbacks are code of this copy: when the copy goes (its
+// library is unloaded, or the process ends) every one of them is ended and
+// waited for, so the network thread never runs code that is gone.
+class Outstanding {
+ public:
+  void add(std::shared_ptr<net::Transfer> transfer) {
+    std::lock_guard lock(mutex_);
+    // Forget those that have ended.
+    transfers_.erase(std::remove_if(transfers_.begin(), transfers_.end(),
+                                    [](const std::shared_ptr<net::Transfer>& t) { return t->finished(); }),
+                     transfers_.end());
+    transfers_.push_back(std::move(transfer));
+  }
+  ~Outstanding() {
+    std::vector<std::shared_ptr<net::Transfer>> left;
     {
       std::lock_guard lock(mutex_);
-      stopping_ = true;
-      for (auto& exchange : running_) exchange->cancel.abort();
-      for (auto& exchange : queue_) exchange->cancel.abort();
-      wake_.notify_all();
+      left.swap(transfers_);
     }
-    for (auto& thread : threads_) thread.join();
+    for (auto& t : left) t->abort();
+    for (auto& t : left) t->wait();
   }
 
  private:
-  void serve() {
-    std::unique_lock lock(mutex_);
-    for (;;) {
-      ++idle_;
-      wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
-      --idle_;
-      if (queue_.empty()) return;  // stopping
-      auto exchange = std::move(queue_.front());
-      queue_.pop_front();
-      running_.push_back(exchange);
-      lock.unlock();
-      runWorker(exchange);
-      lock.lock();
-      running_.erase(std::find(running_.begin(), running_.end(), exchange));
-    }
-  }
-
   std::mutex mutex_;
-  std::condition_variable wake_;
-  std::deque<std::shared_ptr<Exchange>> queue_;
-  std::vector<std::shared_ptr<Exchange>> running_;
-  std::vector<std::thread> threads_;
-  std::size_t idle_ = 0;
-  bool stopping_ = false;
+  std::vector<std::shared_ptr<net::Transfer>> transfers_;
 };
 
-Workers workers;
+Outstanding outstanding;
 
 bool hasBlankOnly(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
 
@@ -130,59 +111,62 @@ double elapsedMs(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-// Waits for the worker or the limit, whichever comes first, handling the
-// thread's events meanwhile. True when the limit was reached (also when
-// the worker ended in the same moment).
-bool waitWithEvents(Exchange& exchange, Clock::time_point start, double limitMs) {
+enum class WaitEnd { exchangeEnded, timedOut, interrupted };
+
+// Waits for the exchange or the limit, whichever comes first, handling the
+// thread's events meanwhile. The limit counts as reached also when the
+// exchange ended in the same moment. When the thread's event loops are
+// told to end (the application is quitting: every loop started from now on
+// returns at once) the wait is interrupted instead of spinning.
+WaitEnd waitWithEvents(Exchange& exchange, Clock::time_point start, double limitMs) {
   QEventLoop loop;
+  bool deadlinePassed = false;
   QTimer deadline;
   deadline.setSingleShot(true);
   deadline.setTimerType(Qt::PreciseTimer);
-  QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
-  QSocketNotifier workerEnded(static_cast<qintptr>(exchange.wakeFd), QSocketNotifier::Read);
-  QObject::connect(&workerEnded, &QSocketNotifier::activated, &loop, [&] {
-    // Once is enough: the worker's end is kept in `done`.
-    workerEnded.setEnabled(false);
+  QObject::connect(&deadline, &QTimer::timeout, &loop, [&] {
+    deadlinePassed = true;
     loop.quit();
   });
-  bool timedOut = false;
+  WaitEnd result = WaitEnd::interrupted;
   for (;;) {
     const double elapsed = elapsedMs(start);
     if (elapsed - limitMs >= -1e-7) {
-      timedOut = true;
+      result = WaitEnd::timedOut;
       break;
     }
     {
       std::lock_guard lock(exchange.mutex);
-      if (exchange.done) break;
+      if (exchange.done) {
+        result = WaitEnd::exchangeEnded;
+        break;
+      }
+      exchange.waiter = &loop;
     }
     const double remaining = std::min(limitMs - elapsed, 24.0 * 24 * 3600 * 1000);
     deadline.start(std::chrono::milliseconds(static_cast<long long>(std::ceil(remaining))));
-    loop.exec();  // ends when the worker signals its end or the deadline fires
+    deadlinePassed = false;
+    loop.exec();  // ends when the exchange's end is posted or the deadline fires
+    bool done;
+    {
+      std::lock_guard lock(exchange.mutex);
+      exchange.waiter = nullptr;
+      done = exchange.done;
+    }
+    // Neither the exchange's end nor the deadline: the loop was told to end
+    // from outside (while the application quits it even returns at once).
+    if (!done && !deadlinePassed) break;
   }
-  return timedOut;
+  return result;
 }
 
-bool waitPlain(Exchange& exchange, Clock::time_point start, double limitMs) {
+WaitEnd waitPlain(Exchange& exchange, Clock::time_point start, double limitMs) {
   const auto deadline = start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double, std::milli>(limitMs));
   std::unique_lock lock(exchange.mutex);
   for (;;) {
-    if (elapsedMs(start) - limitMs >= -1e-7) return true;
-    if (exchange.done) return false;
+    if (elapsedMs(start) - limitMs >= -1e-7) return WaitEnd::timedOut;
+    if (exchange.done) return WaitEnd::exchangeEnded;
     exchange.ended.wait_until(lock, deadline);
-  }
-}
-
-void runWorker(const std::shared_ptr<Exchange>& exchange) {
-  httpExchange(exchange->record, &exchange->cancel);
-  {
-    std::lock_guard lock(exchange->mutex);
-    exchange->done = true;
-    exchange->ended.notify_all();
-  }
-  if (exchange->wakeFd >= 0) {
-    const std::uint64_t one = 1;
-    [[maybe_unused]] const auto written = ::write(exchange->wakeFd, &one, sizeof one);
   }
 }
 
@@ -213,20 +197,39 @@ std::string visitPage(std::string& url, const VisitOptions& options) {
 
   const auto start = Clock::now();
   const double limitMs = static_cast<double>(options.timeoutSeconds) * 1000.0;
+  // A transfer may go without a byte for as long as the call waits, so a
+  // stalled server gives the time-out text, not an empty body.
+  record.stallLimitMs = std::max<long>(net::defaultLimits().stallMs,
+                                       static_cast<long>(std::min(limitMs, 24.0 * 24 * 3600 * 1000)));
 
-  // Without a worker the call ends as a time-out when the limit is reached.
-  workers.run(exchange);
+  // The exchange keeps its record alive until it ends, also when this call
+  // has stopped waiting for it.
+  auto transfer = startExchange(record, [exchange] { exchange->end(); });
+  if (transfer) outstanding.add(transfer);
+  {
+    std::lock_guard lock(exchange->mutex);
+    exchange->transfer = transfer;
+    if (exchange->abandoned && transfer) transfer->abort();
+  }
 
-  const bool timedOut =
-      exchange->wakeFd >= 0 && onEventLoopThread() ? waitWithEvents(*exchange, start, limitMs) : waitPlain(*exchange, start, limitMs);
+  WaitEnd end = onEventLoopThread() ? waitWithEvents(*exchange, start, limitMs) : waitPlain(*exchange, start, limitMs);
+  if (end == WaitEnd::interrupted) {
+    // The program is closing: the exchange ends now, and the call with it.
+    exchange->abandon();
+    end = waitPlain(*exchange, start, limitMs);
+    if (end == WaitEnd::exchangeEnded) {
+      if (options.failureOut) *options.failureOut = "interrupted";
+      return {};
+    }
+  }
 
-  if (timedOut) {
-    // The worker is abandoned: its transfer ends at once, and what it
-    // writes into the record is never read.
-    exchange->cancel.abort();
+  if (end == WaitEnd::timedOut) {
+    exchange->abandon();
+    if (options.failureOut) *options.failureOut = "timed out";
     return timeoutText();
   }
 
+  if (options.failureOut) *options.failureOut = record.failure;
   if (options.responseHeadersOut) *options.responseHeadersOut = record.field(6);
   if (options.cookiesOut) *options.cookiesOut = record.field(2);
   switch (options.conversionMode) {

@@ -17,11 +17,17 @@ struct VisitOptions {
   int conversionMode = 0;        // 1 UTF-8 -> GBK, 2 Big5 -> simplified GBK, else raw bytes
   std::string* cookiesOut = nullptr;          // "name=value;" per received cookie
   bool followRedirects = true;
+  // Why the call gave no page: the failed exchange's reason, or that it
+  // ran out of time; empty when a page arrived. Written when passed.
+  std::string* failureOut = nullptr;
 };
 
 // Fetches `url` and returns the body (converted as asked), timeoutText()
 // when the limit passes first, or empty bytes for a blank address or a
-// request that could not be opened. An address without "http://" or
+// failed exchange (one that could not be opened, broke off, was cut short
+// or grew too large). A call waiting on a thread whose event loops are
+// told to end (the program is closing) gives up its exchange at once and
+// returns empty bytes. An address without "http://" or
 // "https://" gets "http://" in front, also in the caller's variable.
 std::string visitPage(std::string& url, const VisitOptions& options = {});
 

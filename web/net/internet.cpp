@@ -3,10 +3,13 @@
 #include "net/internet.h"
 
 #include <curl/curl.h>
+#include <string.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <chrono>
+#include <climits>
 #include <condition_variable>
 #include <ctime>
 #include <deque>
@@ -18,11 +21,25 @@
 namespace vidorra::net {
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
+// Headers of one response past this size end the transfer: a server that
+// sends header lines for ever cannot fill the memory.
+constexpr std::size_t kMaxHeaderBytes = 1024 * 1024;
+
+std::atomic<long> defaultConnectMs{30000};
+std::atomic<long> defaultStallMs{60000};
+
+void wipe(std::string& s) {
+  if (!s.empty()) ::explicit_bzero(s.data(), s.size());
+}
+
 class Engine;
 
 class Job final : public Transfer, public std::enable_shared_from_this<Job> {
  public:
-  Job(Engine& engine, Request r) : engine_(engine), request(std::move(r)) {}
+  Job(Engine& engine, Request r, std::function<void(Response&)> onEnd)
+      : engine_(engine), request(std::move(r)), onEnd_(std::move(onEnd)) {}
   ~Job() override;
 
   Response wait() override {
@@ -31,6 +48,8 @@ class Job final : public Transfer, public std::enable_shared_from_this<Job> {
     Response out;
     out.started = response.started;
     out.aborted = response.aborted;
+    out.error.swap(response.error);
+    out.effectiveUrl.swap(response.effectiveUrl);
     out.headers.swap(response.headers);
     out.body.swap(response.body);
     return out;
@@ -41,9 +60,14 @@ class Job final : public Transfer, public std::enable_shared_from_this<Job> {
     return done_;
   }
 
-  // Network thread only, until finish().
+  // Network thread only (or the starting thread when the transfer never
+  // reached the network thread), once.
   void finish(bool started, bool aborted) {
     if (easy) {
+      if (started && !aborted) {
+        char* url = nullptr;
+        if (curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &url) == CURLE_OK && url) response.effectiveUrl = url;
+      }
       curl_easy_cleanup(easy);
       easy = nullptr;
     }
@@ -51,9 +75,18 @@ class Job final : public Transfer, public std::enable_shared_from_this<Job> {
       curl_slist_free_all(headerList);
       headerList = nullptr;
     }
-    std::lock_guard lock(mutex_);
+    // The body may hold a password (a sign-in form); curl is done with it.
+    wipe(request.body);
     response.started = started;
     response.aborted = aborted;
+    if (aborted && response.error.empty()) response.error = "aborted";
+    if (!started && response.error.empty()) response.error = "the request could not be set up";
+    if (onEnd_) {
+      onEnd_(response);
+      onEnd_ = nullptr;
+      response = Response{};
+    }
+    std::lock_guard lock(mutex_);
     done_ = true;
     ended_.notify_all();
   }
@@ -64,9 +97,15 @@ class Job final : public Transfer, public std::enable_shared_from_this<Job> {
   std::atomic<bool> abortRequested{false};
   CURL* easy = nullptr;
   curl_slist* headerList = nullptr;
-  bool headerBlockEnded = false;
+  char errorBuffer[CURL_ERROR_SIZE] = {};
+  // Network thread only, while running:
+  Clock::time_point lastByte;
+  Clock::duration stallLimit{};
+  std::uint64_t bodyLimit = 0;
+  std::size_t headerBytes = 0;
 
  private:
+  std::function<void(Response&)> onEnd_;
   mutable std::mutex mutex_;
   std::condition_variable ended_;
   bool done_ = false;
@@ -75,12 +114,14 @@ class Job final : public Transfer, public std::enable_shared_from_this<Job> {
 Job::~Job() {
   if (easy) curl_easy_cleanup(easy);
   if (headerList) curl_slist_free_all(headerList);
+  wipe(request.body);
 }
 
 struct Operation {
-  enum Kind { Add, Abort, Cookie } kind;
+  enum Kind { Add, Abort, AbortAll, Cookie } kind;
   std::shared_ptr<Job> job;
   std::string cookieLine;
+  std::string cookieHost, cookieName, cookiePath;
 };
 
 std::string lower(std::string s) {
@@ -105,16 +146,22 @@ std::string cleanField(std::string_view s) {
 
 size_t onBody(char* data, size_t size, size_t count, void* user) {
   auto* job = static_cast<Job*>(user);
+  const std::size_t n = size * count;
+  job->lastByte = Clock::now();
+  if (job->bodyLimit > 0 && job->response.body.size() + n > job->bodyLimit) {
+    job->response.error = "the body is larger than " + std::to_string(job->bodyLimit) + " bytes";
+    return 0;  // ends the transfer with a write error
+  }
   if (job->response.body.empty()) {
     // Room for the announced length at once (within reason), so a large
     // page is not copied over and over while it grows.
     curl_off_t length = -1;
     if (curl_easy_getinfo(job->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length > 0 &&
-        length <= 256 * 1024 * 1024)
+        length <= 256 * 1024 * 1024 && (job->bodyLimit == 0 || static_cast<std::uint64_t>(length) <= job->bodyLimit))
       job->response.body.reserve(static_cast<std::size_t>(length));
   }
-  job->response.body.append(data, size * count);
-  return size * count;
+  job->response.body.append(data, n);
+  return n;
 }
 
 // Keeps the header block of the last response only: a status line starts a
@@ -122,7 +169,16 @@ size_t onBody(char* data, size_t size, size_t count, void* user) {
 size_t onHeader(char* data, size_t size, size_t count, void* user) {
   auto* job = static_cast<Job*>(user);
   const std::string_view line(data, size * count);
-  if (line.size() >= 5 && line.substr(0, 5) == "HTTP/") job->response.headers.clear();
+  job->lastByte = Clock::now();
+  if (line.size() >= 5 && line.substr(0, 5) == "HTTP/") {
+    job->response.headers.clear();
+    job->headerBytes = 0;
+  }
+  job->headerBytes += line.size();
+  if (job->headerBytes > kMaxHeaderBytes) {
+    job->response.error = "the response headers are larger than " + std::to_string(kMaxHeaderBytes) + " bytes";
+    return 0;
+  }
   job->response.headers.append(line);
   return size * count;
 }
@@ -137,18 +193,22 @@ std::string headerName(std::string_view line) {
 
 class Engine {
  public:
-  std::shared_ptr<Transfer> start(Request request) {
-    auto job = std::make_shared<Job>(*this, std::move(request));
-    if (!post({Operation::Add, job, {}})) job->finish(false, true);
+  std::shared_ptr<Transfer> start(Request request, std::function<void(Response&)> onEnd) {
+    auto job = std::make_shared<Job>(*this, std::move(request), std::move(onEnd));
+    if (!post({Operation::Add, job, {}, {}, {}, {}})) job->finish(false, true);
     return job;
   }
 
   void abort(const std::shared_ptr<Job>& job) {
     if (job->abortRequested.exchange(true)) return;
-    post({Operation::Abort, job, {}});
+    post({Operation::Abort, job, {}, {}, {}, {}});
   }
 
-  void setCookie(std::string line) { post({Operation::Cookie, nullptr, std::move(line)}); }
+  void abortAll() { post({Operation::AbortAll, nullptr, {}, {}, {}, {}}); }
+
+  void setCookie(std::string line, std::string host, std::string name, std::string path) {
+    post({Operation::Cookie, nullptr, std::move(line), std::move(host), std::move(name), std::move(path)});
+  }
 
   void shutdown() {
     std::thread thread;
@@ -188,18 +248,27 @@ class Engine {
     CURL* easy = curl_easy_init();
     if (!easy) return false;
     job.easy = easy;
+    const long connectMs = r.connectTimeoutMs > 0 ? r.connectTimeoutMs : defaultConnectMs.load();
+    const long stallMs = r.stallTimeoutMs > 0 ? r.stallTimeoutMs : defaultStallMs.load();
+    job.stallLimit = std::chrono::milliseconds(stallMs);
+    job.lastByte = Clock::now();
+    job.bodyLimit = r.maxBodyBytes;
     bool ok = true;
     auto set = [&](CURLoption option, auto value) { ok = ok && curl_easy_setopt(easy, option, value) == CURLE_OK; };
     set(CURLOPT_URL, r.url.c_str());
     set(CURLOPT_PROTOCOLS_STR, "http,https");
     set(CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     set(CURLOPT_NOSIGNAL, 1L);
+    set(CURLOPT_ERRORBUFFER, job.errorBuffer);
     set(CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
     set(CURLOPT_PROXY, r.proxy.c_str());  // empty: direct, whatever the environment says
     if (!r.proxy.empty()) set(CURLOPT_PROXYTYPE, static_cast<long>(CURLPROXY_HTTP));
     if (!r.userAgent.empty()) set(CURLOPT_USERAGENT, r.userAgent.c_str());
     set(CURLOPT_FOLLOWLOCATION, r.followRedirects ? 1L : 0L);
     set(CURLOPT_MAXREDIRS, 20L);
+    set(CURLOPT_CONNECTTIMEOUT_MS, connectMs);
+    if (r.totalTimeoutMs > 0) set(CURLOPT_TIMEOUT_MS, r.totalTimeoutMs);
+    if (r.maxBodyBytes > 0) set(CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(std::min<std::uint64_t>(r.maxBodyBytes, INT64_MAX)));
     set(CURLOPT_WRITEFUNCTION, onBody);
     set(CURLOPT_WRITEDATA, static_cast<void*>(&job));
     set(CURLOPT_HEADERFUNCTION, onHeader);
@@ -218,6 +287,7 @@ class Engine {
       const std::string_view line = rest.substr(0, end);
       rest = end == std::string_view::npos ? std::string_view{} : rest.substr(end + 2);
       if (trim(line).empty()) continue;
+      if (line.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos) continue;
       const std::string name = headerName(line);
       if (name == "content-length") continue;  // curl sends the real body length
       if (name == "accept") hasAccept = true;
@@ -244,20 +314,74 @@ class Engine {
     if (it == running_.end()) return;
     auto keep = it->second;
     running_.erase(it);
-    // An aborted transfer's connection holds half a response: never reuse it.
-    if (aborted) curl_easy_setopt(job->easy, CURLOPT_FORBID_REUSE, 1L);
+    // An aborted or failed transfer's connection may hold half a response:
+    // never reuse it.
+    if (aborted || !keep->response.error.empty()) curl_easy_setopt(job->easy, CURLOPT_FORBID_REUSE, 1L);
     curl_multi_remove_handle(multi_, job->easy);
     keep->finish(started, aborted);
   }
 
-  void applyCookie(const std::string& line) {
+  void applyCookie(const Operation& op) {
     if (!cookieHandle_) {
       cookieHandle_ = curl_easy_init();
       if (!cookieHandle_) return;
       curl_easy_setopt(cookieHandle_, CURLOPT_SHARE, share_);
       curl_easy_setopt(cookieHandle_, CURLOPT_COOKIEFILE, "");
     }
-    curl_easy_setopt(cookieHandle_, CURLOPT_COOKIELIST, line.c_str());
+    // Other cookies of this name kept for this host under another path go
+    // first (the response's own cookie, learned by curl under the page's
+    // directory, is the usual one): each name is sent once.
+    curl_slist* cookies = nullptr;
+    std::vector<std::string> expire;
+    if (curl_easy_getinfo(cookieHandle_, CURLINFO_COOKIELIST, &cookies) == CURLE_OK) {
+      for (curl_slist* c = cookies; c; c = c->next) {
+        std::vector<std::string_view> f;
+        std::string_view line = c->data;
+        for (std::size_t at = 0;;) {
+          const auto tab = line.find('\t', at);
+          f.push_back(line.substr(at, tab == std::string_view::npos ? std::string_view::npos : tab - at));
+          if (tab == std::string_view::npos) break;
+          at = tab + 1;
+        }
+        if (f.size() < 7) continue;
+        std::string_view domain = f[0];
+        if (domain.substr(0, 10) == "#HttpOnly_") domain.remove_prefix(10);
+        const bool tail = f[1] == "TRUE";
+        std::string_view bare = domain;
+        if (!bare.empty() && bare[0] == '.') bare.remove_prefix(1);
+        if (lower(std::string(bare)) != op.cookieHost || f[5] != op.cookieName) continue;
+        if (!tail && f[2] == op.cookiePath) continue;  // the one about to be replaced
+        expire.push_back(std::string(domain) + "\t" + std::string(f[1]) + "\t" + std::string(f[2]) + "\t" +
+                         std::string(f[3]) + "\t1\t" + std::string(f[5]) + "\t");
+      }
+      curl_slist_free_all(cookies);
+    }
+    for (const std::string& line : expire) curl_easy_setopt(cookieHandle_, CURLOPT_COOKIELIST, line.c_str());
+    curl_easy_setopt(cookieHandle_, CURLOPT_COOKIELIST, op.cookieLine.c_str());
+  }
+
+  // Ends every running transfer that has received nothing for longer than
+  // its stall limit; returns how long until the next one could stall.
+  long endStalled() {
+    const auto now = Clock::now();
+    long next = 3600 * 1000;
+    std::vector<Job*> stalled;
+    for (auto& [job, keep] : running_) {
+      const auto deadline = job->lastByte + job->stallLimit;
+      if (deadline <= now) {
+        stalled.push_back(job);
+      } else {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - now).count();
+        next = std::min<long>(next, static_cast<long>(left));
+      }
+    }
+    for (Job* job : stalled) {
+      job->response.error = "no data received for " +
+                            std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(job->stallLimit).count()) +
+                            " ms";
+      end(job, true, false);
+    }
+    return next;
   }
 
   void run() {
@@ -283,8 +407,11 @@ class Engine {
           case Operation::Abort:
             end(op.job.get(), true, true);
             break;
+          case Operation::AbortAll:
+            while (!running_.empty()) end(running_.begin()->first, true, true);
+            break;
           case Operation::Cookie:
-            applyCookie(op.cookieLine);
+            applyCookie(op);
             break;
         }
       }
@@ -295,11 +422,19 @@ class Engine {
       int left = 0;
       while (CURLMsg* msg = curl_multi_info_read(multi_, &left)) {
         if (msg->msg != CURLMSG_DONE) continue;
-        void* job = nullptr;
-        curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &job);
-        end(static_cast<Job*>(job), true, false);
+        void* p = nullptr;
+        curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &p);
+        auto* job = static_cast<Job*>(p);
+        if (msg->data.result == CURLE_FILESIZE_EXCEEDED && job->response.error.empty()) {
+          job->response.error = "the body is larger than " + std::to_string(job->bodyLimit) + " bytes";
+        }
+        if (msg->data.result != CURLE_OK && job->response.error.empty()) {
+          job->response.error = job->errorBuffer[0] ? job->errorBuffer : curl_easy_strerror(msg->data.result);
+        }
+        end(job, true, false);
       }
-      curl_multi_poll(multi_, nullptr, 0, 1000, nullptr);
+      const long wait = endStalled();
+      curl_multi_poll(multi_, nullptr, 0, static_cast<int>(std::min<long>(wait, INT_MAX)), nullptr);
     }
 
     while (!running_.empty()) end(running_.begin()->first, true, true);
@@ -343,10 +478,21 @@ struct ShutdownAtExit {
 
 }  // namespace
 
-std::shared_ptr<Transfer> start(Request request) { return engine().start(std::move(request)); }
+void setDefaultLimits(Limits limits) {
+  defaultConnectMs = limits.connectMs > 0 ? limits.connectMs : 30000;
+  defaultStallMs = limits.stallMs > 0 ? limits.stallMs : 60000;
+}
+
+Limits defaultLimits() { return Limits{defaultConnectMs.load(), defaultStallMs.load()}; }
+
+std::shared_ptr<Transfer> start(Request request) { return engine().start(std::move(request), nullptr); }
+
+std::shared_ptr<Transfer> start(Request request, std::function<void(Response&)> onEnd) {
+  return engine().start(std::move(request), std::move(onEnd));
+}
 
 Response perform(Request request) {
-  auto transfer = engine().start(std::move(request));
+  auto transfer = engine().start(std::move(request), nullptr);
   return transfer->wait();
 }
 
@@ -378,15 +524,47 @@ void setCookie(const std::string& host, const std::string& name, const std::stri
     }
   }
   // Netscape form; "FALSE" in the second field keeps the cookie to this host.
-  engine().setCookie(h + "\tFALSE\t" + path + "\tFALSE\t" + std::to_string(expires) + "\t" + trim(n) + "\t" + value);
+  engine().setCookie(h + "\tFALSE\t" + path + "\tFALSE\t" + std::to_string(expires) + "\t" + trim(n) + "\t" + value, h,
+                     trim(n), path);
 }
 
-std::string download(const std::string& url) {
+std::string download(const std::string& url, long totalTimeoutMs, std::uint64_t maxBytes) {
   Request request;
   request.url = url;
+  request.totalTimeoutMs = totalTimeoutMs;
+  request.maxBodyBytes = maxBytes;
   Response response = perform(std::move(request));
-  return response.started && !response.aborted ? std::move(response.body) : std::string{};
+  return response.started && !response.aborted && response.error.empty() ? std::move(response.body) : std::string{};
 }
+
+bool sameOrigin(const std::string& a, const std::string& b) {
+  struct Origin {
+    std::string scheme, host, port;
+    bool ok = false;
+  };
+  const auto origin = [](const std::string& address) {
+    Origin o;
+    CURLU* u = curl_url();
+    if (!u) return o;
+    if (curl_url_set(u, CURLUPART_URL, address.c_str(), 0) == CURLUE_OK) {
+      char *scheme = nullptr, *host = nullptr, *port = nullptr;
+      if (curl_url_get(u, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
+          curl_url_get(u, CURLUPART_HOST, &host, 0) == CURLUE_OK &&
+          curl_url_get(u, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK) {
+        o = Origin{lower(scheme), lower(host), port, true};
+      }
+      curl_free(scheme);
+      curl_free(host);
+      curl_free(port);
+    }
+    curl_url_cleanup(u);
+    return o;
+  };
+  const Origin x = origin(a), y = origin(b);
+  return x.ok && y.ok && x.scheme == y.scheme && x.host == y.host && x.port == y.port;
+}
+
+void abortAll() { engine().abortAll(); }
 
 void shutdown() { engine().shutdown(); }
 

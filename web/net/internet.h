@@ -7,12 +7,27 @@
 // network thread owns a curl multi handle and the cookie engine; callers on
 // any thread hand it requests and wait for them. Any thread may abort a
 // transfer; the network thread is woken at once and ends it.
+//
+// Every transfer is bounded: a connect limit, a stalled-transfer limit (no
+// byte received for that long) and, when asked, an overall limit and a
+// largest body. Nothing waits on the network for ever.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
 namespace vidorra::net {
+
+// The limits a transfer gets when its request names none.
+struct Limits {
+  long connectMs = 30000;  // to open the connection
+  long stallMs = 60000;    // longest time without a received byte
+};
+// Process-wide; tests shorten them.
+void setDefaultLimits(Limits limits);
+Limits defaultLimits();
 
 struct Request {
   std::string url;             // full address with scheme (http:// or https://)
@@ -21,18 +36,31 @@ struct Request {
   std::string userAgent;       // sent unless `headers` holds a User-Agent line
   // Header lines, each ended by CRLF, sent as they are. Nothing else is
   // added but Host, the user agent and, for a POST, Content-Length (which
-  // always carries the real body length). Empty lines are skipped.
+  // always carries the real body length). Empty lines are skipped, and so
+  // is a line holding a lone CR, a lone LF or a zero byte: nothing can
+  // start a header line of its own inside another.
   std::string headers;
-  std::string body;            // POST body
+  std::string body;            // POST body; overwritten with zeros once sent
   bool followRedirects = true; // http -> https redirects are followed too
   // false: the cookie store neither adds cookies to this request nor
   // learns the cookies of its response.
   bool useCookieStore = true;
+  // Limits in milliseconds; 0 takes the default of setDefaultLimits.
+  long connectTimeoutMs = 0;
+  long stallTimeoutMs = 0;
+  long totalTimeoutMs = 0;     // 0: no overall limit
+  // Largest body accepted; past it the transfer stops and fails. 0: none.
+  std::uint64_t maxBodyBytes = 0;
 };
 
 struct Response {
   bool started = false;  // false: the request could not be set up at all
-  bool aborted = false;  // ended by abort() or shutdown
+  bool aborted = false;  // ended by abort(), abortAll() or shutdown
+  // Why the transfer failed (a time limit, a broken or cut-short body, a
+  // body past its bound, a refused connection ...); empty when it ended
+  // normally. A failed transfer's body and headers are what had arrived.
+  std::string error;
+  std::string effectiveUrl;  // address of the final response, after redirects
   std::string headers;   // raw header block of the final response (status line to blank line)
   std::string body;
 };
@@ -55,20 +83,38 @@ class Transfer {
 // Starts a transfer. After shutdown() the transfer ends at once as aborted.
 std::shared_ptr<Transfer> start(Request request);
 
+// Starts a transfer whose end is reported to `onEnd`, called once on the
+// network thread (or on the calling thread when the transfer cannot be
+// started). `onEnd` must be quick and must not start or wait for
+// transfers of its own.
+std::shared_ptr<Transfer> start(Request request, std::function<void(Response&)> onEnd);
+
 // start() and wait() in one call.
 Response perform(Request request);
 
 // Puts a cookie into the store for `host` only (never sent to another
 // host, whatever a domain attribute says). `data` is the value optionally
 // followed by attributes ("abc; path=/; expires=..."); path, expires and
-// max-age are honoured. Ordered before every transfer started later.
+// max-age are honoured. The host then holds this one cookie of that name:
+// another of the same name stored for it under another path goes. Ordered
+// before every transfer started later.
 void setCookie(const std::string& host, const std::string& name, const std::string& data);
 
 // The bytes of a file at `url` (GET through the cookie store, redirects
-// followed); empty on failure.
-std::string download(const std::string& url);
+// followed), within `totalTimeoutMs` and at most `maxBytes` long (0: no
+// bound); empty on any failure.
+std::string download(const std::string& url, long totalTimeoutMs = 60000, std::uint64_t maxBytes = 0);
 
-// Aborts every transfer and joins the network thread. Also run at unload.
+// True when both addresses name the same scheme, host and port, as the
+// transfers themselves read addresses (so "http://a@b/" is host b).
+bool sameOrigin(const std::string& a, const std::string& b);
+
+// Ends every transfer running or waiting now as aborted; later ones run
+// as usual. Used when the program is closing.
+void abortAll();
+
+// Aborts every transfer and joins the network thread; every later
+// transfer ends at once as aborted. Also run at unload.
 void shutdown();
 
 }  // namespace vidorra::net
