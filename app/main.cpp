@@ -60,6 +60,8 @@ int main(int argc, char** argv) {
   // 1. The toolkit's runtime, and the settings every later step reads.
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Vidorra"));
+  // The desktop entry's id: docks group the window under the entry's icon.
+  QGuiApplication::setDesktopFileName(QStringLiteral(VIDORRA_APP_ID));
   QApplication::setQuitOnLastWindowClosed(true);
   vidorra::ui::setUpFonts();
   vidorra::loadSettings(QCoreApplication::applicationDirPath().toStdString());

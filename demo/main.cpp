@@ -3,12 +3,15 @@
 //   catalogue 127.0.0.1, member 127.0.0.2, service 127.0.0.3
 // on port 18561 by default (--port-base N: port N; 0: free ports chosen by
 // the system). --settings-out FILE writes a settings file pointing the
-// program at the running sites; --seed N chooses the generated content.
+// program at the running sites; --user-settings writes the sites' settings
+// into the user's settings file of the program beside this one (the
+// installed demo's `vidorra-demo`); --seed N chooses the generated content.
 // Prints the three base addresses, one a line, then serves until SIGINT or
 // SIGTERM and exits 0.
 #include <httplib.h>
 #include <pthread.h>
 #include <signal.h>
+#include <unistd.h>
 #include <sys/socket.h>
 
 #include <chrono>
@@ -22,6 +25,8 @@
 #include <thread>
 
 #include "catalogue.h"
+#include "config/ini.h"
+#include "config/paths.h"
 #include "config/settings.h"
 #include "member.h"
 #include "pictures.h"
@@ -39,15 +44,18 @@ constexpr auto kSlowDelay = std::chrono::seconds(3);
 struct Options {
   int portBase = kDefaultPort;
   std::string settingsOut;
+  bool userSettings = false;
   std::uint64_t seed = 20101201;
 };
 
 void usage(FILE* out) {
   std::fprintf(out,
-               "usage: vidorra-demo-sites [--port-base N] [--settings-out FILE] [--seed N]\n"
+               "usage: vidorra-demo-sites [--port-base N] [--settings-out FILE] [--user-settings] [--seed N]\n"
                "  --port-base N      port of each site on its own loopback address (default %d;\n"
                "                     0 picks free ports)\n"
                "  --settings-out F   write a settings file pointing at the running sites\n"
+               "  --user-settings    point the user's own settings file at the running sites\n"
+               "                     (other lines of it are kept)\n"
                "  --seed N           seed of the generated content (default 20101201)\n",
                kDefaultPort);
 }
@@ -84,6 +92,8 @@ bool parseOptions(int argc, char** argv, Options* o, bool* help) {
       }
       o->seed = n;
       ++i;
+    } else if (a == "--user-settings") {
+      o->userSettings = true;
     } else if (a == "--settings-out") {
       if (!value || !*value) {
         std::fprintf(stderr, "vidorra-demo-sites: --settings-out needs a file name\n");
@@ -178,6 +188,43 @@ bool writeSettings(const std::string& path, const vidorra::Settings& s) {
   return std::rename(tmp.c_str(), path.c_str()) == 0;
 }
 
+// The folder this program lies in: the program directory it belongs to.
+std::string ownDirectory() {
+  std::string path(4096, '\0');
+  const ssize_t n = ::readlink("/proc/self/exe", path.data(), path.size() - 1);
+  if (n <= 0) return ".";
+  path.resize(static_cast<std::size_t>(n));
+  const auto slash = path.rfind('/');
+  return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Writes the settings that name the sites, and the sign-in values that go
+// with them, into the settings file the program writes its own settings
+// to; every other line of that file stays. Returns the file's path, or an
+// empty text after a message.
+std::string writeUserSettings(const vidorra::Settings& s) {
+  const std::string path = vidorra::paths::settingsWriteFile(ownDirectory());
+  std::string why;
+  if (!vidorra::paths::makeFolderOf(path, &why)) {
+    std::fprintf(stderr, "vidorra-demo-sites: cannot write the settings file %s: %s\n", path.c_str(), why.c_str());
+    return {};
+  }
+  for (const char* key : {"catalogueSiteBase", "ServiceSiteBase", "MemberSiteBase", "LoginCheckCode",
+                          "LoginSuccessMarker", "GuestAccount", "GuestPassword", "detailAdScriptAddress",
+                          "detailSelectScriptAddress"}) {
+    for (const vidorra::SettingKey& k : vidorra::settingKeys()) {
+      if (std::strcmp(k.key, key) != 0) continue;
+      const std::string& v = s.*(k.field);
+      if (!vidorra::ini::writeKey(path, "Settings", key, k.keepUtf8 ? v : vidorra::utf8FromGbk(v), &why)) {
+        std::fprintf(stderr, "vidorra-demo-sites: cannot write the settings file %s: %s\n", path.c_str(),
+                     why.c_str());
+        return {};
+      }
+    }
+  }
+  return path;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -245,6 +292,14 @@ int main(int argc, char** argv) {
   if (!opt.settingsOut.empty() && !writeSettings(opt.settingsOut, s)) {
     std::fprintf(stderr, "vidorra-demo-sites: cannot write the settings file %s\n", opt.settingsOut.c_str());
     return 1;
+  }
+  if (opt.userSettings) {
+    const std::string written = writeUserSettings(s);
+    if (written.empty()) return 1;
+    std::fprintf(stderr,
+                 "vidorra-demo-sites: %s now points Vidorra at these sites; start Vidorra and sign in, for\n"
+                 "example as vmember4 with the password lv4pass (more accounts: the demo's README).\n",
+                 written.c_str());
   }
 
   std::thread threads[3];

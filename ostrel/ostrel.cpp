@@ -32,6 +32,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "config/paths.h"
 #include "config/settings.h"
 #include "http/exchange.h"
 #include "http/visit_page.h"
@@ -234,9 +235,12 @@ class State {
 const SiteSettings& State::site() {
   std::call_once(siteRead_, [this] {
     site_ = offThread([] {
-      // Problems with the file leave the built-in defaults in place; the
-      // library reports nothing of its own.
-      const vidorra::Settings s = vidorra::loadSettingsFile(vidorra::settingsFilePath(libraryDirectory()), nullptr);
+      // The same settings files, in the same order, as the program reads
+      // (the library lies in the program directory). Problems with them
+      // leave the built-in defaults in place; the library reports nothing
+      // of its own.
+      const vidorra::Settings s =
+          vidorra::loadSettingsFiles(vidorra::paths::settingsFiles(libraryDirectory()), nullptr);
       // The fixed GBK texts used later on the caller's thread are made
       // here, once, so that making them converts nothing there.
       (void)"真"_gbk;

@@ -17,6 +17,7 @@ PACKAGES=(
   libcpp-httplib-dev nlohmann-json3-dev
   libjpeg-turbo-progs python3 python3-pil imagemagick
   aria2 curl
+  dpkg-dev desktop-file-utils appstream lintian groff-base
 )
 
 missing=()

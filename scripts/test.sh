@@ -34,6 +34,10 @@ TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan -L web --output-on-fail
 echo "== benchmarks, quick run =="
 bash bench/run --quick
 
+# The Debian packages from the normal tree: contents, validators, lintian,
+# then installed, used as a new user would use them, and removed.
+bash scripts/check-package.sh
+
 echo "== tests with address and undefined-behaviour sanitizers =="
 ctest --test-dir build-asan --output-on-failure -j 2 --timeout 600
 

@@ -629,15 +629,23 @@ void SkinWindow::paintBackground(QPainter& g, int idx) {
 
 void SkinWindow::paintBorder(int idx, QPainter& g) {
   SkinRecord& r = *record(idx);
-  const int W = r.window->width(), H = r.window->height();
+  // The dark outer line and the light inner one, each one logical pixel
+  // wide, are laid on whole device pixels: n of them per line (the scale
+  // rounded), the outer line on the window's outermost n. At a fractional
+  // scale a logical line would straddle two device pixels and smear into
+  // half tones; at scales 1 and 2 this is exactly the logical drawing.
+  const qreal dpr = g.device()->devicePixelRatioF();
+  const qreal W = std::round(r.window->width() * dpr), H = std::round(r.window->height() * dpr);
+  const qreal n = std::max<qreal>(1, std::round(dpr));
   g.save();
+  g.resetTransform();
+  g.scale(1 / dpr, 1 / dpr);  // device pixels
   g.setRenderHint(QPainter::Antialiasing);
-  g.translate(0.5, 0.5);  // 1-pixel lines on pixel centres
   g.setBrush(Qt::NoBrush);
-  g.setPen(QPen(QColor(0, 0, 0, 180), 1));
-  g.drawPath(roundedRect(0, 0, W - 1, H - 1, 7));
-  g.setPen(QPen(QColor(255, 255, 255, 180), 1));
-  g.drawPath(roundedRect(1, 1, W - 3, H - 3, 6));
+  g.setPen(QPen(QColor(0, 0, 0, 180), n));
+  g.drawPath(roundedRect(n / 2, n / 2, W - n, H - n, 7 * dpr));
+  g.setPen(QPen(QColor(255, 255, 255, 180), n));
+  g.drawPath(roundedRect(1.5 * n, 1.5 * n, W - 3 * n, H - 3 * n, 6 * dpr));
   g.restore();
 }
 

@@ -4,9 +4,14 @@
 
 #include <QApplication>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
+#include <thread>
+#include <vector>
 
 #include "config/ini.h"
 #include "config/settings.h"
@@ -31,10 +36,13 @@ std::string readAll(const std::string& path) { return ini::readFile(path).value_
 // and links to the run-time libraries the test wants present.
 class ProgramDir {
  public:
-  ProgramDir() {
+  // portable: the marker that keeps everything beside the program (else
+  // the program is laid out as installed).
+  explicit ProgramDir(bool portable = true) {
     dir_ = fs::temp_directory_path() / ("vidorra_member_" + std::to_string(::getpid()) + "_" + std::to_string(counter_++));
     fs::remove_all(dir_);
     fs::create_directories(dir_);
+    if (portable) std::ofstream(dir_ / "portable");
     libs::setProgramDirectory(dir_.string());
     resetRememberedState();
   }
@@ -191,6 +199,90 @@ TEST_F(RememberedTest, MissingLibrariesAreReportedBeforeAnything) {
   EXPECT_EQ(boxes[1].text, "权限文件丢失<purview>"_gbk);
   EXPECT_EQ(boxes[1].title, "错误"_gbk);
   EXPECT_EQ(ui::text(w.超级按钮_登录注销), "登录"_gbk);
+}
+
+// An installed program: each user's configure.ini and store in that user's
+// data folder, the store copied from the shipped one, nothing written
+// beside the program, and no user sees another's remembered account.
+TEST_F(RememberedTest, AnInstalledProgramKeepsEachUsersAccountInTheirOwnFolder) {
+  ProgramDir d(false);
+  d.makeStore("", "");  // the shipped store: one record of two empty texts
+  const std::string shippedBefore = readAll(d.path("Data.dll"));
+  const char* old = std::getenv("XDG_DATA_HOME");
+  const std::string saved = old ? old : "";
+  const auto userFolder = [&](const char* user) { return d.path(user) + "/data/vidorra"; };
+  const auto asUser = [&](const char* user) {
+    ::setenv("XDG_DATA_HOME", (d.path(user) + "/data").c_str(), 1);
+    resetRememberedState();
+  };
+
+  asUser("first");
+  {
+    MainWindow w;
+    EXPECT_EQ(programState().settingsFilePath, userFolder("first") + "/configure.ini");
+    startupRestore(w);
+    const std::string store = userFolder("first") + "/Data.dll";
+    struct stat st {};
+    ASSERT_EQ(::stat(store.c_str(), &st), 0) << "the store was not copied for the user";
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    ASSERT_EQ(::stat(userFolder("first").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    w.选择框_记住密码->click();
+    writeStoredCredentials("vmember4", "lv4pass");
+    EXPECT_EQ(ini::readKey(userFolder("first") + "/configure.ini", "Data", "RememberPassword"), "1");
+  }
+  EXPECT_FALSE(fs::exists(d.path("configure.ini")));
+  EXPECT_EQ(readAll(d.path("Data.dll")), shippedBefore);
+
+  asUser("second");
+  {
+    MainWindow w;
+    startupRestore(w);
+    EXPECT_EQ(ui::text(w.编辑框_帐号), "");
+    EXPECT_FALSE(w.选择框_记住密码->isChecked());
+  }
+  asUser("first");
+  {
+    MainWindow w;
+    startupRestore(w);
+    EXPECT_EQ(ui::text(w.编辑框_帐号), "vmember4");
+    EXPECT_EQ(ui::text(w.编辑框_密码), "lv4pass");
+    EXPECT_TRUE(w.选择框_记住密码->isChecked());
+  }
+  old ? ::setenv("XDG_DATA_HOME", saved.c_str(), 1) : ::unsetenv("XDG_DATA_HOME");
+  resetRememberedState();
+  EXPECT_TRUE(recorder.boxes().empty());
+}
+
+// The first start of several copies at once: each finds one whole store,
+// none replaces another's, no temporary file stays; a missing shipped
+// store is a failure with its reason.
+TEST(CredentialStore, CopyingTheShippedStoreIsWholeAndReplacesNothing) {
+  ProgramDir d;
+  d.makeStore("shipped", "");
+  const std::string target = d.path("user") + "/vidorra/Data.dll";
+  std::vector<std::thread> copies;
+  std::atomic<int> succeeded{0};
+  for (int i = 0; i < 8; ++i)
+    copies.emplace_back([&] { succeeded += CredentialStore::copyShipped(d.path("Data.dll"), target, nullptr); });
+  for (auto& t : copies) t.join();
+  EXPECT_EQ(succeeded, 8);
+  EXPECT_EQ(readAll(target), readAll(d.path("Data.dll")));
+  EXPECT_EQ(std::distance(fs::directory_iterator(d.path("user") + "/vidorra"), fs::directory_iterator()), 1);
+
+  CredentialStore s;
+  ASSERT_TRUE(s.open(target, defaultSettings().RecordStorePassword));
+  ASSERT_TRUE(s.writeFirst("mine", "x"));
+  s.close();
+  EXPECT_TRUE(CredentialStore::copyShipped(d.path("Data.dll"), target, nullptr));
+  ASSERT_TRUE(s.open(target, defaultSettings().RecordStorePassword));
+  std::string a, p;
+  ASSERT_TRUE(s.readFirst(a, p));
+  EXPECT_EQ(a, "mine");
+
+  std::string why;
+  EXPECT_FALSE(CredentialStore::copyShipped(d.path("none.dll"), d.path("other") + "/Data.dll", &why));
+  EXPECT_NE(why.find("none.dll"), std::string::npos) << why;
 }
 
 TEST(WholeNumber, ReadsLeadingDigitsOnly) {

@@ -63,6 +63,7 @@ class MemberWindowTest : public ::testing::Test {
                                        std::to_string(counter++));
     fs::remove_all(dir);
     fs::create_directories(dir);
+    std::ofstream(dir / "portable");  // everything beside the program
     for (const char* lib : {"Ostrel.so", "purview.so", "libvidorra_net.so"}) {
       fs::create_symlink(fs::path(VIDORRA_PROGRAM_DIR) / lib, dir / lib);
     }

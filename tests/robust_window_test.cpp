@@ -105,6 +105,7 @@ class RobustWindowTest : public ::testing::Test {
                                        std::to_string(counter++));
     fs::remove_all(dir);
     fs::create_directories(dir);
+    std::ofstream(dir / "portable");  // everything beside the program
     for (const char* lib : {"Ostrel.so", "purview.so", "libvidorra_net.so"})
       fs::create_symlink(fs::path(VIDORRA_PROGRAM_DIR) / lib, dir / lib);
     ASSERT_TRUE(CredentialStore::create((dir / "Data.dll").string(), settings().RecordStorePassword));

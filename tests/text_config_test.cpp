@@ -8,10 +8,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <thread>
 #include <vector>
 
 #include "config/ini.h"
+#include "config/paths.h"
 #include "config/settings.h"
 #include "text/gbk.h"
 
@@ -236,10 +238,129 @@ TEST(Settings, MissingFileGivesDefaultsAndOneLine) {
   EXPECT_NE(problems[0].find("/nonexistent/settings.ini"), std::string::npos);
 }
 
-TEST(Settings, EnvironmentNamesAnotherFile) {
-  ::unsetenv("VIDORRA_SETTINGS");
-  EXPECT_EQ(settingsFilePath("/opt/v"), "/opt/v/settings.ini");
-  ::setenv("VIDORRA_SETTINGS", "/tmp/other.ini", 1);
-  EXPECT_EQ(settingsFilePath("/opt/v"), "/tmp/other.ini");
-  ::unsetenv("VIDORRA_SETTINGS");
+namespace {
+
+// Sets or clears environment variables for one test and puts them back.
+class Environment {
+ public:
+  using Vars = std::vector<std::pair<const char*, const char*>>;
+  explicit Environment(const Vars& vars) {
+    for (const auto& [name, value] : vars) {
+      const char* old = std::getenv(name);
+      saved_.push_back({name, old ? std::optional<std::string>(old) : std::nullopt});
+      value ? ::setenv(name, value, 1) : ::unsetenv(name);
+    }
+  }
+  ~Environment() {
+    for (const auto& [name, value] : saved_) value ? ::setenv(name.c_str(), value->c_str(), 1) : ::unsetenv(name.c_str());
+  }
+
+ private:
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+}  // namespace
+
+// Where each file is, by the portable marker and the environment.
+TEST(Paths, PortableMarkerEnvironmentAndXdgFolders) {
+  namespace fs = std::filesystem;
+  const fs::path portable = tempPath("paths_portable"), installed = tempPath("paths_installed");
+  for (const fs::path& d : {portable, installed}) {
+    fs::remove_all(d);
+    fs::create_directories(d);
+  }
+  writeFile((portable / "portable").string(), "");
+  // A folder of that name is no marker.
+  fs::create_directories(installed / "portable");
+  const std::string P = portable.string(), I = installed.string();
+  using V = std::vector<std::string>;
+  struct Case {
+    const char* why;
+    Environment::Vars env;
+    std::string dir;
+    V settings;
+    std::string configure, store;
+  } cases[] = {
+      {"portable: everything beside the program",
+       {{"VIDORRA_SETTINGS", nullptr}, {"XDG_CONFIG_HOME", "/cfg"}, {"XDG_DATA_HOME", "/data"}},
+       P, V{P + "/settings.ini"}, P + "/configure.ini", P + "/Data.dll"},
+      {"installed: the user's files after the shipped settings",
+       {{"VIDORRA_SETTINGS", nullptr}, {"XDG_CONFIG_HOME", "/cfg"}, {"XDG_DATA_HOME", "/data"}},
+       I, V{I + "/settings.ini", "/cfg/vidorra/settings.ini"}, "/data/vidorra/configure.ini",
+       "/data/vidorra/Data.dll"},
+      {"installed without XDG variables: below the home folder",
+       {{"VIDORRA_SETTINGS", ""}, {"XDG_CONFIG_HOME", nullptr}, {"XDG_DATA_HOME", nullptr}, {"HOME", "/home/u"}},
+       I, V{I + "/settings.ini", "/home/u/.config/vidorra/settings.ini"}, "/home/u/.local/share/vidorra/configure.ini",
+       "/home/u/.local/share/vidorra/Data.dll"},
+      {"relative XDG folders are ignored",
+       {{"VIDORRA_SETTINGS", nullptr}, {"XDG_CONFIG_HOME", "cfg"}, {"XDG_DATA_HOME", "data"}, {"HOME", "/home/u/"}},
+       I, V{I + "/settings.ini", "/home/u/.config/vidorra/settings.ini"}, "/home/u/.local/share/vidorra/configure.ini",
+       "/home/u/.local/share/vidorra/Data.dll"},
+      {"VIDORRA_SETTINGS names the only settings file (installed)",
+       {{"VIDORRA_SETTINGS", "/tmp/other.ini"}, {"XDG_CONFIG_HOME", "/cfg"}, {"XDG_DATA_HOME", "/data"}},
+       I, V{"/tmp/other.ini"}, "/data/vidorra/configure.ini", "/data/vidorra/Data.dll"},
+      {"VIDORRA_SETTINGS names the only settings file (portable)",
+       {{"VIDORRA_SETTINGS", "/tmp/other.ini"}, {"XDG_CONFIG_HOME", "/cfg"}},
+       P, V{"/tmp/other.ini"}, P + "/configure.ini", P + "/Data.dll"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    Environment env(c.env);
+    EXPECT_EQ(paths::settingsFiles(c.dir), c.settings);
+    EXPECT_EQ(paths::settingsWriteFile(c.dir), c.settings.back());
+    EXPECT_EQ(paths::configureIniFile(c.dir), c.configure);
+    EXPECT_EQ(paths::storeFile(c.dir), c.store);
+    EXPECT_EQ(paths::shippedStoreFile(c.dir), c.dir + "/Data.dll");
+  }
+  {
+    Environment env(Environment::Vars{{"XDG_CONFIG_HOME", "/cfg"}});
+    EXPECT_EQ(paths::defaultAria2SecretFile(), "/cfg/vidorra/aria2.secret");
+  }
+  fs::remove_all(portable);
+  fs::remove_all(installed);
+}
+
+// The user's settings file overrides the shipped one key by key.
+TEST(Settings, UserFileOverridesTheShippedOneKeyByKey) {
+  const std::string shipped = tempPath("layer_shipped.ini"), user = tempPath("layer_user.ini");
+  writeFile(shipped, defaultSettingsFileText());
+  writeFile(user,
+            "[Settings]\n"
+            "MemberSiteBase=http://127.0.0.2:20000\n"
+            "GuestAccount=\xff\n");  // not UTF-8: the shipped value stays
+  std::vector<std::string> problems;
+  Settings s = loadSettingsFiles({shipped, user}, &problems);
+  EXPECT_EQ(s.MemberSiteBase, "http://127.0.0.2:20000");
+  EXPECT_EQ(s.catalogueSiteBase, defaultSettings().catalogueSiteBase);
+  EXPECT_EQ(s.GuestAccount, defaultSettings().GuestAccount);
+  ASSERT_EQ(problems.size(), 1u);
+  EXPECT_NE(problems[0].find("GuestAccount in " + user), std::string::npos) << problems[0];
+
+  // No user file: nothing to report. A key missing everywhere: one line.
+  std::string shortened = defaultSettingsFileText();
+  shortened.erase(shortened.find("makerImNumber1="), shortened.find('\n', shortened.find("makerImNumber1=")) -
+                                                         shortened.find("makerImNumber1=") + 1);
+  writeFile(shipped, shortened);
+  problems.clear();
+  s = loadSettingsFiles({shipped, tempPath("layer_none.ini")}, &problems);
+  EXPECT_EQ(s.MemberSiteBase, defaultSettings().MemberSiteBase);
+  ASSERT_EQ(problems.size(), 1u);
+  EXPECT_NE(problems[0].find("makerImNumber1 missing"), std::string::npos) << problems[0];
+  // ... unless the user's file sets it.
+  writeFile(user, "[Settings]\nmakerImNumber1=42\n");
+  problems.clear();
+  s = loadSettingsFiles({shipped, user}, &problems);
+  EXPECT_TRUE(problems.empty());
+  EXPECT_EQ(s.makerImNumber1, "42");
+
+  // A user "file" that cannot be read is reported and left out.
+  std::filesystem::remove(user);
+  std::filesystem::create_directories(user);
+  problems.clear();
+  s = loadSettingsFiles({shipped, user}, &problems);
+  EXPECT_EQ(s.MemberSiteBase, defaultSettings().MemberSiteBase);
+  ASSERT_GE(problems.size(), 1u);
+  EXPECT_NE(problems[0].find(user), std::string::npos);
+  std::filesystem::remove_all(user);
+  std::remove(shipped.c_str());
 }

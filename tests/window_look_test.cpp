@@ -23,9 +23,11 @@
 #include <QTextBlock>
 #include <QTextLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <unistd.h>
 
@@ -241,6 +243,7 @@ class WindowLook : public ::testing::Test {
     stage->dir = fs::temp_directory_path() / ("vidorra_window_look_" + std::to_string(::getpid()));
     fs::remove_all(stage->dir);
     fs::create_directories(stage->dir);
+    std::ofstream(stage->dir / "portable");  // everything beside the program
     for (const char* lib : {"Ostrel.so", "purview.so", "libvidorra_net.so"})
       fs::create_symlink(fs::path(VIDORRA_PROGRAM_DIR) / lib, stage->dir / lib);
     CredentialStore::create((stage->dir / "Data.dll").string(), settings().RecordStorePassword);
@@ -455,3 +458,134 @@ TEST_F(WindowLook, TheSignedInMemberPageIsReadable) {
   ui::waitForTasks();
   EXPECT_EQ(ui::text(w().超级按钮_登录注销), "登录"_gbk);
 }
+
+namespace {
+
+int luminance(QRgb p) { return (qRed(p) * 299 + qGreen(p) * 587 + qBlue(p) * 114) / 1000; }
+
+// How much of each device pixel of `area` a white glyph covers in the
+// window as shown: 0 where the caption's ground shows (the area's median
+// brightness), 1 where it is white.
+std::vector<double> shownCoverage(const QImage& shot, const QRect& area) {
+  std::vector<int> lum;
+  for (int y = area.top(); y <= area.bottom(); ++y)
+    for (int x = area.left(); x <= area.right(); ++x) lum.push_back(luminance(shot.pixel(x, y)));
+  std::vector<int> sorted = lum;
+  std::nth_element(sorted.begin(), sorted.begin() + sorted.size() / 2, sorted.end());
+  const double ground = sorted[sorted.size() / 2];
+  std::vector<double> out;
+  for (int l : lum) out.push_back(std::clamp((l - ground) / (255.0 - ground), 0.0, 1.0));
+  return out;
+}
+
+// The same for a picture drawn smoothly into `into` (device pixels): its
+// alpha times its brightness.
+std::vector<double> pictureCoverage(const QImage& picture, const QRectF& into, const QRect& area) {
+  QImage canvas(area.size(), QImage::Format_ARGB32_Premultiplied);
+  canvas.fill(Qt::transparent);
+  {
+    QPainter p(&canvas);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    QImage plain = picture;
+    plain.setDevicePixelRatio(1);
+    p.drawImage(into.translated(-QPointF(area.topLeft())), plain);
+  }
+  std::vector<double> out;
+  for (int y = 0; y < canvas.height(); ++y)
+    for (int x = 0; x < canvas.width(); ++x) {
+      const QRgb px = canvas.pixel(x, y);  // premultiplied: brightness already carries the alpha
+      out.push_back(luminance(px) / 255.0);
+    }
+  return out;
+}
+
+double meanDifference(const std::vector<double>& a, const std::vector<double>& b) {
+  double sum = 0;
+  for (std::size_t i = 0; i < a.size(); ++i) sum += std::abs(a[i] - b[i]);
+  return a.empty() ? 1 : sum / a.size();
+}
+
+}  // namespace
+
+// The frame as the scale factor lays it on device pixels: the window is the
+// scaled size, its dark outer line and light inner line each lie on whole
+// device pixels on all four edges (no half tones), and each caption button
+// sits in its scaled place, inside the window and clear of its neighbours,
+// its glyph whole and drawn from the picture made for the scale (twice the
+// size above scale 1), not an enlarged smaller one.
+TEST_F(WindowLook, TheFrameEdgesAndCaptionButtonsSitOnTheDevicePixelsOfTheScale) {
+  showPage(0);
+  const qreal s = scale();
+  const QImage img = shot().convertToFormat(QImage::Format_RGB32);
+  ASSERT_EQ(img.size(), QSize(qRound(737 * s), qRound(444 * s)));
+  const int n = std::max(1, qRound(s));
+  const int W = img.width(), H = img.height();
+
+  // From the outside in along a line across an edge: n dark pixels, n
+  // light ones, then the window's own ground.
+  struct Edge {
+    const char* name;
+    QPoint start, inward;
+  } edges[] = {{"left", {0, H / 2}, {1, 0}},      {"left", {0, H / 3}, {1, 0}},
+               {"right", {W - 1, H / 2}, {-1, 0}}, {"right", {W - 1, H / 3}, {-1, 0}},
+               {"top", {W / 2, 0}, {0, 1}},       {"top", {W / 3, 0}, {0, 1}},
+               {"bottom", {W / 2, H - 1}, {0, -1}}, {"bottom", {W / 3, H - 1}, {0, -1}}};
+  for (const Edge& e : edges) {
+    SCOPED_TRACE(::testing::Message() << e.name << " edge at " << e.start.x() << "," << e.start.y());
+    for (int i = 0; i < 2 * n + 1; ++i) {
+      const QPoint at = e.start + e.inward * i;
+      const int l = luminance(img.pixel(at));
+      if (i < n) EXPECT_LT(l, 48) << "pixel " << i << " of the outer line";
+      else if (i < 2 * n) EXPECT_GT(l, 170) << "pixel " << i << " of the inner line";
+      else EXPECT_LT(l, 110) << "pixel " << i << " inside the lines";
+    }
+  }
+
+  skin::SkinWindow& skin = *skin::skinWindow();
+  const skin::SkinRecord& r = *skin.record(skin.recordIndex(&w()));
+  ASSERT_FALSE(r.buttons.empty());
+  QRect previous;
+  for (const skin::CaptionButton& b : r.buttons) {
+    SCOPED_TRACE(b.tooltip.toStdString());
+    // Where the skin draws the button: its hit rectangle's column, on the
+    // caption row.
+    const QRectF logical(b.hit.x() - 1, r.rowY + 1, b.width, b.height);
+    const QRectF device(logical.x() * s, logical.y() * s, logical.width() * s, logical.height() * s);
+    const QRect placed = device.toAlignedRect();
+    EXPECT_TRUE(img.rect().contains(placed));
+    EXPECT_FALSE(placed.adjusted(1, 0, -1, 0).intersects(previous)) << "overlaps the button before it";
+    previous = placed;
+    // The button's own pixels: not the frame's lines, which run over its
+    // top (and the last button's right end).
+    const QRect area = placed.intersected(QRect(2 * n, 2 * n, W - 4 * n, H - 4 * n));
+
+    std::vector<double> shown = shownCoverage(img, area);
+    // Nor the rounded corner, where the frame's light line bends into the
+    // last button.
+    const int corner = static_cast<int>(std::ceil(8 * s)) + 2 * n;
+    for (int y = 0; y < area.height(); ++y)
+      for (int x = 0; x < area.width(); ++x)
+        if (area.x() + x >= W - corner && area.y() + y < corner) shown[static_cast<std::size_t>(y * area.width() + x)] = 0;
+    // The glyph is whole: nothing of it at the area's outer columns.
+    int glyphPixels = 0;
+    for (int y = 0; y < area.height(); ++y)
+      for (int x = 0; x < area.width(); ++x) {
+        if (shown[static_cast<std::size_t>(y * area.width() + x)] < 0.5) continue;
+        ++glyphPixels;
+        EXPECT_TRUE(x > 0 && x < area.width() - 1) << "glyph clipped at column " << x;
+      }
+    EXPECT_GT(glyphPixels, 3);
+
+    ASSERT_FALSE(b.image.isNull());
+    ASSERT_FALSE(b.image2x.isNull());
+    const double fromNatural = meanDifference(shown, pictureCoverage(b.image.image(), device, area));
+    const double fromTwice = meanDifference(shown, pictureCoverage(b.image2x.image(), device, area));
+    // (At scale 1 the natural picture and the reduced twice-size one look
+    // alike; above it an enlarged natural picture is the blurred one.)
+    if (s > 1.01) EXPECT_LT(fromTwice, fromNatural) << "drawn from the natural-size picture";
+    EXPECT_LT(s > 1.01 ? fromTwice : fromNatural, 0.05);
+  }
+  // The last button ends at the frame's right edge.
+  EXPECT_LE(W - previous.right(), 6 * n);
+}
+

@@ -43,11 +43,11 @@ std::string secretProblemText(const std::string& path, const aria2::SecretRead& 
   return "密钥文件 " + path + " 不可用：" + why + "。";
 }
 
-Aria2SettingsDialog::Aria2SettingsDialog(std::string settingsPath, QWidget* parent)
-    : QDialog(parent), settingsPath_(std::move(settingsPath)) {
+Aria2SettingsDialog::Aria2SettingsDialog(std::vector<std::string> settingsFiles, QWidget* parent)
+    : QDialog(parent), settingsFiles_(std::move(settingsFiles)) {
   setObjectName(QStringLiteral("aria2设置"));
   setWindowTitle(QStringLiteral("aria2 设置"));
-  const aria2::Settings current = aria2::loadSettings(settingsPath_);
+  const aria2::Settings current = aria2::loadSettings(settingsFiles_);
 
   addressEdit = field(this, "aria2_地址", QStringLiteral("http://127.0.0.1:6800/jsonrpc"));
   addressEdit->setText(QString::fromStdString(current.rpcAddress));
@@ -131,7 +131,7 @@ void Aria2SettingsDialog::accept() {
     }
   }
   std::string error;
-  if (!aria2::saveSettings(settingsPath_, s, &error)) {
+  if (settingsFiles_.empty() || !aria2::saveSettings(settingsFiles_.back(), s, &error)) {
     showError("无法保存设置：" + error);
     return;
   }

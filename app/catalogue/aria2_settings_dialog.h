@@ -5,6 +5,7 @@
 #include <QDialog>
 
 #include <string>
+#include <vector>
 
 #include "links/aria2_client.h"
 
@@ -18,8 +19,9 @@ std::string secretProblemText(const std::string& path, const aria2::SecretRead& 
 class Aria2SettingsDialog : public QDialog {
   Q_OBJECT
  public:
-  // settingsPath: the settings file the three settings are written to.
-  Aria2SettingsDialog(std::string settingsPath, QWidget* parent = nullptr);
+  // settingsFiles: the settings files in reading order; the three settings
+  // are read from them and written to the last one.
+  Aria2SettingsDialog(std::vector<std::string> settingsFiles, QWidget* parent = nullptr);
 
   QLineEdit* addressEdit;     // objectName "aria2_地址"
   QLineEdit* secretFileEdit;  // "aria2_密钥文件"
@@ -31,7 +33,7 @@ class Aria2SettingsDialog : public QDialog {
   void accept() override;
 
  private:
-  std::string settingsPath_;
+  std::vector<std::string> settingsFiles_;
 };
 
 }  // namespace vidorra

@@ -30,6 +30,7 @@
 #include "catalogue/walk.h"
 #include "links/aria2_client.h"
 #include "links/link_export.h"
+#include "config/paths.h"
 #include "config/settings.h"
 #include "core/categories.h"
 #include "http/exchange.h"
@@ -48,8 +49,19 @@ constexpr int kInterrupted = 130;  // as a shell reports a program ended by SIGI
 // The window's time limit for a page.
 constexpr auto kFetchLimit = std::chrono::seconds(60);
 
+// The help text. The manual page is made from this text at build time
+// (packaging/help_to_man.py): the usage lines, description paragraphs (the
+// first sentence is the page's summary), then sections ("commands:") whose
+// entries start two spaces in, each term ended by two spaces or the line.
 constexpr const char* kUsage =
-    "usage: vidorra-cli COMMAND [OPTIONS] [--json]\n"
+    "usage: vidorra-cli COMMAND [OPTIONS]\n"
+    "       vidorra-cli --help\n"
+    "\n"
+    "Vidorra's tutorial catalogue from the command line. Reads the catalogue site\n"
+    "without the window, with the program's settings, page fetching and parsing,\n"
+    "and prints UTF-8 text or one JSON document; hands an entry's download links to\n"
+    "aria2. Real addresses: thunder://, flashget:// and qqdl:// links are decoded;\n"
+    "non-ASCII characters are written as percent-encoded UTF-8.\n"
     "\n"
     "commands:\n"
     "  categories                       index, label and catalogue number of every category\n"
@@ -72,12 +84,16 @@ constexpr const char* kUsage =
     "                                   prints GID<TAB>address for each added link and\n"
     "                                   -<TAB>address<TAB>reason for each other one\n"
     "\n"
+    "options:\n"
     "  --category N        category index from 1 to 49 (see: vidorra-cli categories)\n"
     "  --url URL           a full address, or one beginning with / on the catalogue site\n"
+    "  --route 1|2|3       the parsing route of a list page (default 1)\n"
     "  --all               every page of the category (list); Ctrl+C stops and prints\n"
     "                      the rows read so far\n"
     "  --max-pages N       read at most N pages (1 to 9999; default: no limit)\n"
     "  --json              print one JSON document instead of text (links: --format json)\n"
+    "  --format text|aria2|json\n"
+    "                      what links prints or writes (default text)\n"
     "  --output FILE       write the file whole (or not at all) instead of printing\n"
     "  --aria2 ADDRESS     aria2's JSON-RPC address (setting Aria2RpcAddress,\n"
     "                      default http://127.0.0.1:6800/jsonrpc)\n"
@@ -85,13 +101,29 @@ constexpr const char* kUsage =
     "                      secret (setting Aria2SecretFile; the secret is never taken\n"
     "                      from the command line)\n"
     "  --dir DIR           aria2's download folder (setting Aria2Directory)\n"
+    "  --help, -h          print this text\n"
     "\n"
-    "Real addresses: thunder://, flashget:// and qqdl:// links are decoded; non-ASCII\n"
-    "characters are written as percent-encoded UTF-8.\n"
-    "The settings come from settings.ini beside the program, or the file named by\n"
-    "VIDORRA_SETTINGS. Exit status: 0 done, 1 a page could not be fetched, a file could\n"
-    "not be written or a link was not added to aria2, 2 bad arguments, 130 list --all\n"
-    "stopped by Ctrl+C.\n";
+    "exit status:\n"
+    "  0  done\n"
+    "  1  a page could not be fetched, a file could not be written or a link was\n"
+    "     not added to aria2\n"
+    "  2  bad arguments\n"
+    "  130  list --all stopped by Ctrl+C (the rows read so far were printed)\n"
+    "\n"
+    "environment:\n"
+    "  VIDORRA_SETTINGS    names the only settings file to read\n"
+    "  XDG_CONFIG_HOME     the folder of the user's settings (default ~/.config)\n"
+    "\n"
+    "files:\n"
+    "  PROGRAM_FOLDER/settings.ini\n"
+    "                      the settings shipped with the program (PROGRAM_FOLDER is\n"
+    "                      /usr/lib/vidorra when installed)\n"
+    "  $XDG_CONFIG_HOME/vidorra/settings.ini\n"
+    "                      the user's settings, read after the shipped ones: each key\n"
+    "                      set here wins; not read when the program folder holds a\n"
+    "                      file named portable (a portable copy reads only its own)\n"
+    "  $XDG_CONFIG_HOME/vidorra/aria2.secret\n"
+    "                      where the window's aria2 dialog writes aria2's secret\n";
 
 struct Arguments {
   std::string command;
@@ -636,7 +668,7 @@ std::string failureText(const std::string& address, const aria2::SendReport& r) 
 }
 
 int runSend(const Arguments& a) {
-  const aria2::Settings saved = aria2::loadSettings(settingsFilePath(programDirectory()));
+  const aria2::Settings saved = aria2::loadSettings(paths::settingsFiles(programDirectory()));
   aria2::SendOptions options;
   options.rpcAddress = a.aria2.value_or(saved.rpcAddress);
   options.directory = a.dir.value_or(saved.directory);

@@ -15,6 +15,7 @@
 #include <mutex>
 
 #include "catalogue/aria2_settings_dialog.h"
+#include "config/paths.h"
 #include "config/settings.h"
 #include "core/program_state.h"
 #include "links/aria2_client.h"
@@ -61,7 +62,11 @@ class SendCloser : public QObject {
   }
 };
 
-std::string settingsPath() { return settingsFilePath(QCoreApplication::applicationDirPath().toStdString()); }
+// The settings files of the program directory, in reading order; the last
+// one is where the program's own settings writes go.
+std::vector<std::string> settingsFiles() {
+  return paths::settingsFiles(QCoreApplication::applicationDirPath().toStdString());
+}
 
 void errorBox(const std::string& utf8Text) { ui::messageBox(gbkFromUtf8(utf8Text), ui::kOk, ui::kNoIcon, "错误"_gbk); }
 
@@ -238,7 +243,7 @@ void sendTickedLinksToAria2(MainWindow& w) {
   if (aria2SendRunning()) return;
   std::vector<links::ExportLink> ticked = tickedLinks(w);
   if (ticked.empty()) return;
-  const aria2::Settings conf = aria2::loadSettings(settingsPath());
+  const aria2::Settings conf = aria2::loadSettings(settingsFiles());
   if (!aria2::isRpcAddress(conf.rpcAddress)) {
     errorBox("aria2 的 RPC 地址无效：" + shown(conf.rpcAddress) + "\r\n请在“aria2 设置...”中修改。");
     return;
@@ -268,7 +273,7 @@ void sendTickedLinksToAria2(MainWindow& w) {
 }
 
 void editAria2Settings(MainWindow& w) {
-  Aria2SettingsDialog dialog(settingsPath(), &w);
+  Aria2SettingsDialog dialog(settingsFiles(), &w);
   dialog.exec();
 }
 

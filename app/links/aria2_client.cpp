@@ -1,7 +1,6 @@
 #include "links/aria2_client.h"
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +12,7 @@
 #include <future>
 
 #include "config/ini.h"
+#include "config/paths.h"
 #include "links/real_address.h"
 #include "net/internet.h"
 
@@ -79,18 +79,6 @@ std::string octalMode(mode_t mode) {
 }
 
 // Makes every missing folder of path (mode 0700); true when it exists after.
-bool makeFolders(const std::string& path, std::string* error) {
-  for (std::size_t at = 1; at <= path.size(); ++at) {
-    if (at != path.size() && path[at] != '/') continue;
-    const std::string part = path.substr(0, at);
-    if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) {
-      if (error) *error = part + ": " + std::strerror(errno);
-      return false;
-    }
-  }
-  return true;
-}
-
 int httpStatusOf(const std::string& headers) {
   // "HTTP/1.1 200 OK"
   const auto space = headers.find(' ');
@@ -102,17 +90,21 @@ int httpStatusOf(const std::string& headers) {
 
 // --- Settings -----------------------------------------------------------------
 
-Settings loadSettings(const std::string& settingsPath) {
+Settings loadSettings(const std::string& settingsPath) { return loadSettings(std::vector<std::string>{settingsPath}); }
+
+Settings loadSettings(const std::vector<std::string>& settingsFiles) {
   Settings s;
-  const auto text = ini::readFile(settingsPath);
-  if (!text) return s;
-  const auto take = [&](const char* key, std::string& field) {
-    const auto value = ini::lookup(*text, kSection, key);
-    if (value && isCleanValue(*value)) field = *value;
-  };
-  take(kAddressKey, s.rpcAddress);
-  take(kSecretFileKey, s.secretFile);
-  take(kDirectoryKey, s.directory);
+  for (const std::string& path : settingsFiles) {
+    const auto text = ini::readFile(path);
+    if (!text) continue;
+    const auto take = [&](const char* key, std::string& field) {
+      const auto value = ini::lookup(*text, kSection, key);
+      if (value && isCleanValue(*value)) field = *value;
+    };
+    take(kAddressKey, s.rpcAddress);
+    take(kSecretFileKey, s.secretFile);
+    take(kDirectoryKey, s.directory);
+  }
   return s;
 }
 
@@ -123,6 +115,7 @@ bool saveSettings(const std::string& settingsPath, const Settings& settings, std
       return false;
     }
   }
+  if (!paths::makeFolderOf(settingsPath, error)) return false;
   std::string text = ini::readFile(settingsPath).value_or(std::string());
   text = ini::assign(text, kSection, kAddressKey, settings.rpcAddress);
   text = ini::assign(text, kSection, kSecretFileKey, settings.secretFile);
@@ -197,25 +190,11 @@ bool writeSecretFile(const std::string& path, const std::string& secret, std::st
     if (error) *error = "the secret is longer than 4096 bytes";
     return false;
   }
-  const auto slash = path.rfind('/');
-  if (slash != std::string::npos && slash > 0 && !makeFolders(path.substr(0, slash), error)) return false;
+  if (!paths::makeFolderOf(path, error)) return false;
   return links::writeFileAtomically(path, secret + "\n", error, 0600);
 }
 
-std::string defaultSecretFilePath() {
-  std::string base;
-  if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && config[0] == '/') {
-    base = config;
-  } else {
-    const char* home = std::getenv("HOME");
-    if (!home || home[0] != '/') {
-      const passwd* pw = ::getpwuid(::geteuid());
-      home = pw ? pw->pw_dir : "/tmp";
-    }
-    base = std::string(home) + "/.config";
-  }
-  return base + "/vidorra/aria2.secret";
-}
+std::string defaultSecretFilePath() { return paths::defaultAria2SecretFile(); }
 
 // --- One call -------------------------------------------------------------------
 

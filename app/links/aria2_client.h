@@ -34,9 +34,13 @@ struct Settings {
 // The three settings from the settings file; a missing file or key, or a
 // value that is not UTF-8 or holds control characters, keeps the default.
 Settings loadSettings(const std::string& settingsPath);
+// The same from several settings files read in order (config/paths.h): a
+// usable value in a later file wins.
+Settings loadSettings(const std::vector<std::string>& settingsFiles);
 
 // Writes the three settings into the settings file in one atomic
-// replacement, keeping every other line. False (with the reason) when a
+// replacement, keeping every other line; a missing folder of the file is
+// made (mode 0700). False (with the reason) when a
 // value holds a control character or the file cannot be written.
 bool saveSettings(const std::string& settingsPath, const Settings& settings, std::string* error = nullptr);
 
@@ -65,7 +69,8 @@ SecretRead readSecretFile(const std::string& path);
 bool writeSecretFile(const std::string& path, const std::string& secret, std::string* error = nullptr);
 
 // Where the settings dialog keeps a secret when no file is set:
-// $XDG_CONFIG_HOME/vidorra/aria2.secret, else ~/.config/vidorra/aria2.secret.
+// $XDG_CONFIG_HOME/vidorra/aria2.secret, else ~/.config/vidorra/aria2.secret
+// (config/paths.h).
 std::string defaultSecretFilePath();
 
 // --- One call ---------------------------------------------------------------

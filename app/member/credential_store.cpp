@@ -1,7 +1,14 @@
 #include "member/credential_store.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "config/paths.h"
 
 namespace vidorra {
 namespace {
@@ -117,6 +124,60 @@ bool CredentialStore::create(const std::string& path, const std::string& passwor
                    nullptr, nullptr, nullptr) == SQLITE_OK;
   sqlite3_close(db);
   return ok;
+}
+
+bool CredentialStore::copyShipped(const std::string& from, const std::string& to, std::string* why) {
+  const auto fail = [&](const std::string& what, int err) {
+    if (why) *why = what + ": " + std::strerror(err);
+    return false;
+  };
+  struct stat st {};
+  if (::stat(to.c_str(), &st) == 0) return true;
+  const auto slash = to.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : to.substr(0, slash);
+  if (!paths::makeFolderOf(to, why)) return false;
+
+  const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return fail(from, errno);
+  std::string tmp = folder + "/.Data.dll.XXXXXX";
+  const int out = ::mkostemp(tmp.data(), O_CLOEXEC);  // mode 0600
+  if (out < 0) {
+    const int err = errno;
+    ::close(in);
+    return fail(folder, err);
+  }
+  const auto discard = [&](const std::string& what, int err) {
+    ::close(in);
+    ::close(out);
+    ::unlink(tmp.c_str());
+    return fail(what, err);
+  };
+  char buf[65536];
+  for (;;) {
+    const ssize_t n = ::read(in, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return discard(from, errno);
+    if (n == 0) break;
+    for (ssize_t done = 0; done < n;) {
+      const ssize_t w = ::write(out, buf + done, static_cast<std::size_t>(n - done));
+      if (w < 0 && errno == EINTR) continue;
+      if (w < 0) return discard(to, errno);
+      done += w;
+    }
+  }
+  if (::fchmod(out, 0600) != 0 || ::fsync(out) != 0) return discard(to, errno);
+  ::close(in);
+  if (::close(out) != 0) {
+    const int err = errno;
+    ::unlink(tmp.c_str());
+    return fail(to, err);
+  }
+  // link() never replaces: when another copy of the program put its store
+  // in place first, that one stays.
+  const int linked = ::link(tmp.c_str(), to.c_str()) == 0 ? 0 : errno;
+  ::unlink(tmp.c_str());
+  if (linked != 0 && linked != EEXIST) return fail(to, linked);
+  return true;
 }
 
 }  // namespace vidorra

@@ -43,6 +43,14 @@ class CredentialStore {
   // when the file exists already.
   static bool create(const std::string& path, const std::string& password);
 
+  // Makes a user's own store at `to` as a copy of the shipped store `from`:
+  // mode 0600, its folder made (mode 0700) when missing, written whole
+  // under a temporary name and then put in place without replacing
+  // anything, so a store that another copy of the program made meanwhile
+  // is kept. True when `to` exists afterwards; else false with the reason
+  // (UTF-8) in `why`.
+  static bool copyShipped(const std::string& from, const std::string& to, std::string* why);
+
  private:
   sqlite3* db_ = nullptr;
   std::string error_;

@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "config/ini.h"
+#include "config/paths.h"
 #include "config/settings.h"
 #include "core/program_state.h"
 #include "member/credential_store.h"
@@ -35,7 +36,7 @@ bool fileExists(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0;
 }
 
-std::string storePath() { return libs::programDirectory() + "/Data.dll"; }
+std::string storePath() { return paths::storeFile(libs::programDirectory()); }
 
 int readFlag(const char* key) {
   const auto v = ini::readKey(programState().settingsFilePath, "Data", key);
@@ -54,13 +55,32 @@ void reportSaveFailure(const std::string& reasonUtf8) {
 }
 
 void writeFlag(const char* key, bool on) {
+  const std::string& path = programState().settingsFilePath;
   std::string why;
-  if (!ini::writeKey(programState().settingsFilePath, "Data", key, on ? "1" : "0", &why)) reportSaveFailure(why);
+  // The user's own data folder is made at the first save.
+  if (!paths::makeFolderOf(path, &why)) {
+    reportSaveFailure(why);
+    return;
+  }
+  if (!ini::writeKey(path, "Data", key, on ? "1" : "0", &why)) reportSaveFailure(why);
+}
+
+// An installed program's user has a store of their own, copied from the
+// shipped one the first time it is opened. False (after telling the user)
+// when the copy cannot be made although the shipped store is there.
+bool prepareOwnStore() {
+  const std::string dir = libs::programDirectory();
+  const std::string own = paths::storeFile(dir), shipped = paths::shippedStoreFile(dir);
+  if (own == shipped || fileExists(own) || !fileExists(shipped)) return true;
+  std::string why;
+  if (CredentialStore::copyShipped(shipped, own, &why)) return true;
+  reportSaveFailure(why);
+  return false;
 }
 
 }  // namespace
 
-void fixSettingsFilePath() { programState().settingsFilePath = libs::programDirectory() + "/configure.ini"; }
+void fixSettingsFilePath() { programState().settingsFilePath = paths::configureIniFile(libs::programDirectory()); }
 
 void startStartupRestoreTask(MainWindow& w) {
   ui::startTask([&w] { startupRestore(w); });
@@ -86,6 +106,7 @@ void startupRestore(MainWindow& w) {
 }
 
 void loadStoredCredentials(MainWindow& w) {
+  if (!prepareOwnStore()) return;
   const std::string path = storePath();
   if (!fileExists(path)) {
     ui::messageBox("权限文件丢失<Data.dll>"_gbk, ui::kOk, ui::kNoIcon, "错误"_gbk);
@@ -109,6 +130,7 @@ void saveCheckBoxes(MainWindow& w) {
 }
 
 void writeStoredCredentials(const std::string& account, const std::string& password) {
+  if (!prepareOwnStore()) return;
   std::string why;
   {
     Remembered& r = remembered();

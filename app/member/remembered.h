@@ -1,6 +1,8 @@
 // Remembered credentials and automatic sign-in: the two check boxes live in
 // configure.ini (section "Data"), the account and password in the
-// credential store Data.dll, both in the program directory.
+// credential store Data.dll; both beside the program when it is portable,
+// else in the user's own data folder (config/paths.h), where the store is
+// first copied from the shipped one.
 #pragma once
 
 #include <string>
@@ -8,7 +10,7 @@
 namespace vidorra {
 class MainWindow;
 
-// Fixes the settings file path (program directory + "/configure.ini").
+// Fixes the settings file path (configure.ini, config/paths.h).
 // Called once before the window opens.
 void fixSettingsFilePath();
 

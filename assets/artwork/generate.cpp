@@ -17,6 +17,8 @@
 #include <cstdio>
 #include <cstdint>
 
+#include "program_icon.h"
+
 namespace {
 
 // Small fixed-seed generator: the same numbers on every machine.
@@ -171,39 +173,6 @@ QImage captionButton(Glyph g, int k) {
   QPen pen(QColor(255, 255, 255, 240), g == Close ? 1.7 : 1.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
   p.setPen(pen);
   p.drawPath(path);
-  return img;
-}
-
-QImage icon(int size) {
-  QImage img(size, size, QImage::Format_ARGB32_Premultiplied);
-  img.fill(Qt::transparent);
-  QPainter p(&img);
-  p.setRenderHint(QPainter::Antialiasing);
-  const double s = size / 32.0;
-  p.scale(s, s);
-  const QRectF box(1.5, 1.5, 29, 29);
-  QLinearGradient body(0, 0, 32, 32);
-  body.setColorAt(0, QColor(104, 200, 104));
-  body.setColorAt(1, QColor(30, 130, 150));
-  p.setPen(QPen(QColor(10, 50, 60, 200), 1));
-  p.setBrush(body);
-  p.drawRoundedRect(box, 7, 7);
-  // Gloss on the upper half.
-  QPainterPath gloss;
-  gloss.addRoundedRect(QRectF(3, 3, 26, 13), 5.5, 5.5);
-  QLinearGradient gg(0, 3, 0, 16);
-  gg.setColorAt(0, QColor(255, 255, 255, 110));
-  gg.setColorAt(1, QColor(255, 255, 255, 10));
-  p.fillPath(gloss, gg);
-  // Play triangle with a link tail: "find a video, collect its link".
-  QPainterPath play;
-  play.moveTo(12, 9);
-  play.lineTo(23, 16);
-  play.lineTo(12, 23);
-  play.closeSubpath();
-  p.setPen(QPen(QColor(0, 40, 40, 90), 1.2));
-  p.setBrush(QColor(255, 255, 255, 245));
-  p.drawPath(play);
   return img;
 }
 
@@ -455,7 +424,7 @@ int main(int argc, char** argv) {
                                                      {Restore, "restore"},   {Close, "close"}};
     for (const auto& [g, name] : buttons)
       ok &= save(captionButton(g, k), out.filePath(QStringLiteral("caption_%1%2.png").arg(name, sfx)), "PNG");
-    ok &= save(icon(32 * k), out.filePath("icon" + sfx + ".png"), "PNG");
+    ok &= save(vidorra::artwork::programIcon(32 * k), out.filePath("icon" + sfx + ".png"), "PNG");
     ok &= save(checkBox(k), out.filePath("check_box" + sfx + ".png"), "PNG");
     ok &= save(checkMark(k), out.filePath("check_mark" + sfx + ".png"), "PNG");
     ok &= save(arrow(Arrow::Down, k), out.filePath("combo_arrow" + sfx + ".png"), "PNG");

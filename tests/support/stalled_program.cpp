@@ -44,6 +44,7 @@ StalledProgram::StalledProgram(const std::string& givenDir)
   // A copy of the program: it takes the folder it runs from as its own.
   fs::copy_file(fs::path(programDir) / "Vidorra", fs::path(dir_) / "Vidorra");
   fs::copy_file(fs::path(programDir) / "Data.dll", fs::path(dir_) / "Data.dll");
+  std::ofstream(dir_ + "/portable");  // everything beside the program
   for (const char* lib : {"Ostrel.so", "purview.so", "libvidorra_net.so"})
     fs::create_symlink(fs::path(programDir) / lib, fs::path(dir_) / lib);
   std::ofstream(dir_ + "/configure.ini") << "[Data]\r\nRememberPassword=1\r\nAutomaticSignin=1\r\n";

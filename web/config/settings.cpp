@@ -1,11 +1,16 @@
 #include "config/settings.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 #include "config/ini.h"
+#include "config/paths.h"
 #include "text/gbk.h"
 
 namespace vidorra {
@@ -138,51 +143,85 @@ std::string defaultSettingsFileText() {
   return text;
 }
 
+namespace {
+
+// The value of one key as it goes into Settings, or nullopt (after a line
+// in `report`) when the file's value cannot be taken.
+template <typename Report>
+std::optional<std::string> takeValue(const SettingKey& k, const std::string& value, const std::string& path,
+                                     Report& report) {
+  if (!isValidUtf8(value)) {
+    report("vidorra: setting " + std::string(k.key) + " in " + path + " is not UTF-8 text; using " +
+           "the built-in default");
+    return std::nullopt;
+  }
+  // A line break in a value would reach request lines and headers.
+  if (hasControlCharacter(value)) {
+    report("vidorra: setting " + std::string(k.key) + " in " + path +
+           " holds a control character; using the built-in default");
+    return std::nullopt;
+  }
+  if (k.field == &Settings::MaxResponseBytes && !readByteCount(value, nullptr)) {
+    report("vidorra: setting MaxResponseBytes in " + path +
+           " is not a positive number of bytes; using the built-in default");
+    return std::nullopt;
+  }
+  if (k.keepUtf8) return value;
+  std::string gbk = gbkFromUtf8(value);
+  if (utf8FromGbk(gbk) != value) {
+    report("vidorra: setting " + std::string(k.key) + " in " + path +
+           " holds characters GBK cannot represent; using the built-in default");
+    return std::nullopt;
+  }
+  return gbk;
+}
+
+bool fileMissing(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) != 0 && errno == ENOENT;
+}
+
+}  // namespace
+
 Settings loadSettingsFile(const std::string& path, std::vector<std::string>* problems) {
+  return loadSettingsFiles({path}, problems);
+}
+
+Settings loadSettingsFiles(const std::vector<std::string>& paths, std::vector<std::string>* problems) {
   Settings s = defaultSettings();
   const auto report = [&](std::string line) {
     if (problems) problems->push_back(std::move(line));
   };
-  std::string why;
-  const auto text = ini::readFile(path, &why);
-  if (!text) {
-    report("vidorra: settings file " + path + " cannot be read (" + why + "); using built-in defaults");
-    return s;
+  // The texts of the files that could be read, in reading order.
+  std::vector<std::pair<std::string, std::string>> texts;
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    // A later file (the user's own) is there only when the user made one.
+    if (i > 0 && fileMissing(paths[i])) continue;
+    std::string why;
+    if (auto text = ini::readFile(paths[i], &why)) {
+      texts.emplace_back(paths[i], std::move(*text));
+    } else {
+      report("vidorra: settings file " + paths[i] + " cannot be read (" + why + ")" +
+             (paths.size() == 1 ? "; using built-in defaults" : "; it is left out"));
+    }
   }
+  if (texts.empty()) return s;
   for (const SettingKey& k : settingKeys()) {
-    const auto value = ini::lookup(*text, kSection, k.key);
-    if (!value) {
-      report("vidorra: setting " + std::string(k.key) + " missing in " + path +
+    // The last file that holds a usable value wins; a value that cannot be
+    // taken leaves the earlier files' value (or the default) in place.
+    bool present = false;
+    for (auto it = texts.rbegin(); it != texts.rend(); ++it) {
+      const auto value = ini::lookup(it->second, kSection, k.key);
+      if (!value) continue;
+      present = true;
+      if (auto taken = takeValue(k, *value, it->first, report)) {
+        s.*(k.field) = std::move(*taken);
+        break;
+      }
+    }
+    if (!present)
+      report("vidorra: setting " + std::string(k.key) + " missing in " + texts.front().first +
              "; using the built-in default");
-      continue;
-    }
-    if (!isValidUtf8(*value)) {
-      report("vidorra: setting " + std::string(k.key) + " in " + path +
-             " is not UTF-8 text; using the built-in default");
-      continue;
-    }
-    // A line break in a value would reach request lines and headers.
-    if (hasControlCharacter(*value)) {
-      report("vidorra: setting " + std::string(k.key) + " in " + path +
-             " holds a control character; using the built-in default");
-      continue;
-    }
-    if (k.field == &Settings::MaxResponseBytes && !readByteCount(*value, nullptr)) {
-      report("vidorra: setting MaxResponseBytes in " + path +
-             " is not a positive number of bytes; using the built-in default");
-      continue;
-    }
-    if (k.keepUtf8) {
-      s.*(k.field) = *value;
-      continue;
-    }
-    std::string gbk = gbkFromUtf8(*value);
-    if (utf8FromGbk(gbk) != *value) {
-      report("vidorra: setting " + std::string(k.key) + " in " + path +
-             " holds characters GBK cannot represent; using the built-in default");
-      continue;
-    }
-    s.*(k.field) = std::move(gbk);
   }
   return s;
 }
@@ -190,12 +229,6 @@ Settings loadSettingsFile(const std::string& path, std::vector<std::string>* pro
 unsigned long long maxResponseBytesOf(const Settings& s) {
   unsigned long long v = kDefaultMaxResponseBytes;
   return readByteCount(s.MaxResponseBytes, &v) ? v : kDefaultMaxResponseBytes;
-}
-
-std::string settingsFilePath(const std::string& programDir) {
-  const char* env = std::getenv("VIDORRA_SETTINGS");
-  if (env && *env) return env;
-  return programDir + "/settings.ini";
 }
 
 const Settings& settings() {
@@ -206,7 +239,7 @@ const Settings& settings() {
 
 void loadSettings(const std::string& programDir) {
   std::vector<std::string> problems;
-  Settings s = loadSettingsFile(settingsFilePath(programDir), &problems);
+  Settings s = loadSettingsFiles(paths::settingsFiles(programDir), &problems);
   for (const std::string& p : problems) std::fprintf(stderr, "%s\n", p.c_str());
   setSettings(s);
 }

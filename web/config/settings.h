@@ -1,7 +1,9 @@
 // The system's settings: every host name and configurable value lives in
-// one INI file, section [Settings], one key per setting. The program and
-// the sign-in library read the same file: the one named by the environment
-// variable VIDORRA_SETTINGS, else settings.ini in the program directory.
+// INI files, section [Settings], one key per setting. The program and the
+// sign-in library read the same files in the same order (config/paths.h):
+// the one named by the environment variable VIDORRA_SETTINGS, else
+// settings.ini in the program directory and, for an installed program, the
+// user's own settings file after it.
 #pragma once
 
 #include <string>
@@ -57,12 +59,15 @@ std::string defaultSettingsFileText();
 // each such case adds one line to `problems`.
 Settings loadSettingsFile(const std::string& path, std::vector<std::string>* problems);
 
-// The path of the settings file for a program whose directory is dir:
-// $VIDORRA_SETTINGS when set and not empty, else dir + "/settings.ini".
-std::string settingsFilePath(const std::string& programDir);
+// Reads several settings files in order, key by key: a key set in a later
+// file (the user's own settings) wins over an earlier one (the shipped
+// settings). A later file that does not exist is no problem; a key missing
+// from every file is reported once. Each problem adds one line, as above.
+Settings loadSettingsFiles(const std::vector<std::string>& paths, std::vector<std::string>* problems);
 
-// Process-wide settings, loaded once by loadSettings (which prints each
-// problem as one line on stderr) and read by everything after.
+// Process-wide settings, loaded once by loadSettings from the settings
+// files of the program directory (config/paths.h; it prints each problem
+// as one line on stderr) and read by everything after.
 const Settings& settings();
 void loadSettings(const std::string& programDir);
 // Replaces the process-wide settings (tests and the start-up of tools).

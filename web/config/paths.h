@@ -1,0 +1,59 @@
+// Where the program's own files are. Every place that reads or writes the
+// settings files, configure.ini, the credential store Data.dll or the
+// default aria2 secret file takes its path from here, in the program and in
+// the sign-in library alike, so the two always read the same files.
+//
+// A program directory that holds a file named "portable" (the build tree
+// has one; a user may put one into a copy on a USB stick) keeps everything
+// beside the program: settings.ini, configure.ini and Data.dll. Without it
+// (an installed program, whose directory the user cannot or must not write)
+// each user has files of their own:
+//   $XDG_CONFIG_HOME/vidorra/settings.ini  read after the shipped settings,
+//                                          key by key; the program's own
+//                                          settings writes go here
+//   $XDG_DATA_HOME/vidorra/configure.ini
+//   $XDG_DATA_HOME/vidorra/Data.dll        copied from the shipped store
+// VIDORRA_SETTINGS, when set and not empty, names the only settings file
+// (read and written), in either case.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace vidorra::paths {
+
+// The marker's name in the program directory.
+inline constexpr const char* kPortableMarker = "portable";
+
+bool isPortable(const std::string& programDir);
+
+// The settings files in reading order: a key found in a later file wins
+// over the same key in an earlier one.
+std::vector<std::string> settingsFiles(const std::string& programDir);
+// The settings file that the program's own settings writes go to.
+std::string settingsWriteFile(const std::string& programDir);
+// The settings file shipped in the program directory.
+std::string shippedSettingsFile(const std::string& programDir);
+
+std::string configureIniFile(const std::string& programDir);
+// The credential store the program opens and writes, and the shipped one a
+// user's store is first copied from (the same file when portable).
+std::string storeFile(const std::string& programDir);
+std::string shippedStoreFile(const std::string& programDir);
+
+// $XDG_CONFIG_HOME/vidorra and $XDG_DATA_HOME/vidorra (each base taken
+// only when it is an absolute path, else ~/.config and ~/.local/share).
+std::string userConfigFolder();
+std::string userDataFolder();
+
+// Where the window's aria2 dialog writes the secret when no file is named.
+std::string defaultAria2SecretFile();
+
+// Makes a folder and every missing folder above it, each new one with mode
+// 0700 (a user's own files are nobody else's business). False with the
+// reason (UTF-8) in `why` when one cannot be made.
+bool makeFolders(const std::string& folder, std::string* why);
+// The same for the folder a file lies in (nothing to do for a bare name).
+bool makeFolderOf(const std::string& file, std::string* why);
+
+}  // namespace vidorra::paths
