@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <set>
@@ -332,7 +333,14 @@ TEST_F(LoadControlTest, WalksEveryPageOnceAndEveryAddressOnce) {
   EXPECT_EQ(addresses(), want);
   EXPECT_EQ(std::set<std::string>(want.begin(), want.end()).size(), want.size());
   EXPECT_EQ(status(), version + "  " + g("已读取 20 页，共 " + std::to_string(want.size()) + " 条"));
-  EXPECT_NE(std::find(progress.begin(), progress.end(), version + "  " + g("第 2/20 页")), progress.end());
+  // The watch samples the status between events, so it may miss any one
+  // page; it sees some page after the first, counted against the counter's 20.
+  const bool counted = std::any_of(progress.begin(), progress.end(), [&](const std::string& s) {
+    for (int n = 2; n <= Site::kWalkPages; ++n)
+      if (s == version + "  " + g("第 " + std::to_string(n) + "/20 页")) return true;
+    return false;
+  });
+  EXPECT_TRUE(counted);
   // Paging as after a load of the last page read (keep-last).
   EXPECT_EQ(programState().nextPageLink, listPath(Site::kWalkCatalogue, Site::kWalkLoopTarget));
   EXPECT_EQ(programState().prevPageLink, listPath(Site::kWalkCatalogue, Site::kWalkPages - 1));
