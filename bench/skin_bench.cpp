@@ -10,6 +10,7 @@
 
 #include <memory>
 
+#include "skin/animation_clock.h"
 #include "skin/navbar.h"
 #include "skin/skin_window.h"
 #include "text/gbk.h"
@@ -96,7 +97,7 @@ struct DressedBar : Dressed {
   DressedBar() {
     host->setGeometry(264, 29, 360, 80);
     skin.renderFrame(idx, false);
-    bar.setManualClock(true);
+    AnimationClock::instance().setManual(true);
     bar.createBar(host, 85, 65, 0, 0, true);
     const std::pair<const char*, std::string> items[] = {{"nav_home.png", "首页"_gbk},
                                                          {"nav_load.png", "载入"_gbk},

@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "skin/animation_clock.h"
 #include "skin/setup.h"
 #include "skin/skin_window.h"
 #include "text/gbk.h"
@@ -37,6 +38,7 @@ class Dressing : public ::testing::Test {
     idx = skinWindow()->recordIndex(window.get());
   }
   void TearDown() override {
+    AnimationClock::instance().setManual(false);
     window.reset();
     releaseSkin();
   }
@@ -115,7 +117,7 @@ TEST_F(Dressing, TheMenuButtonPopsUpTheMenu) {
 
 TEST_F(Dressing, PicturesOfTheDressedWindow) {
   SkinWindow& skin = *skinWindow();
-  skin.setManualClock(true);
+  AnimationClock::instance().setManual(true);
   save(shot(), QStringLiteral("normal"));
   const char* names[] = {"menu", "minimize", "maximize", "close"};
   for (int b = 1; b <= 4; ++b) {

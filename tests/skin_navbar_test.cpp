@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+#include "skin/animation_clock.h"
 #include "skin/controls.h"
 #include "skin/navbar.h"
 #include "skin/setup.h"
@@ -78,9 +79,10 @@ class NavBarTest : public ::testing::Test {
     skin.attachWindow(&window, o);
     window.show();
     QApplication::processEvents();
-    bar.setManualClock(true);
+    AnimationClock::instance().setManual(true);
   }
   void TearDown() override {
+    AnimationClock::instance().setManual(false);
     bar.resetBar();
     delete host;
     skinRecords().clear();
@@ -483,9 +485,10 @@ class DressedNavigation : public ::testing::Test {
     QApplication::processEvents();
     bar = navigationBar();
     ASSERT_NE(bar, nullptr);
-    bar->setManualClock(true);
+    AnimationClock::instance().setManual(true);
   }
   void TearDown() override {
+    AnimationClock::instance().setManual(false);
     window.reset();
     releaseSkin();
   }
