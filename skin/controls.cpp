@@ -7,7 +7,6 @@
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QEvent>
-#include <QFile>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -58,9 +57,7 @@ std::unordered_map<const QObject*, int>& upDownHalves() {
 Picture resourcePicture(const char* name) {
   // The @2x drawing carries a device pixel ratio of 2: crisp at scale 2 and
   // smoothly reduced at scale 1.
-  QFile f(QStringLiteral(":/vidorra/skin/") + QString::fromLatin1(name));
-  QImage img;
-  if (f.open(QIODevice::ReadOnly)) img = decodeImage(f.readAll());
+  QImage img = decodeImage(skinArt(name));
   if (!img.isNull()) img.setDevicePixelRatio(2.0);
   return Picture(img);
 }

@@ -196,11 +196,14 @@ Picture::Picture(QImage image) : image_(std::move(image)) {
   if (!image_.isNull()) image_ = image_.convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
-Picture Picture::fromFile(const QString& path) {
+Picture Picture::fromFile(const QString& path) { return Picture(readBytes(path)); }
+
+QByteArray readBytes(const QString& path) {
   QFile f(path);
-  if (!f.open(QIODevice::ReadOnly)) return {};
-  return Picture(f.readAll());
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
+
+QByteArray skinArt(const char* name) { return readBytes(QStringLiteral(":/vidorra/skin/") + QString::fromLatin1(name)); }
 
 std::uint32_t Picture::pixel(int x, int y) const {
   if (image_.isNull() || x < 0 || y < 0 || x >= image_.width() || y >= image_.height()) return 0;

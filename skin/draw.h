@@ -103,6 +103,11 @@ void copyDevicePixels(QPainter& p, const QImage& from, QPoint origin, const QRec
 // among them) at start-up. Other bytes go through that search.
 QImage decodeImage(const QByteArray& bytes);
 
+// The bytes of a file or a Qt resource; empty when it cannot be read.
+QByteArray readBytes(const QString& path);
+// The bytes of one of the skin's stored pictures (":/vidorra/skin/" + name).
+QByteArray skinArt(const char* name);
+
 // A picture loaded from bytes. One that fails to decode has size 0 and
 // draws nothing.
 class Picture {

@@ -1,7 +1,6 @@
 #include "skin/navbar.h"
 
 #include <QEvent>
-#include <QFile>
 #include <QFontMetricsF>
 #include <QHash>
 #include <QMouseEvent>
@@ -41,14 +40,9 @@ void outlines(QPainter& g, const QRectF& r, int blackAlpha, int whiteAlpha) {
   g.restore();
 }
 
-QByteArray closeBoxPicture() {
-  QFile f(QStringLiteral(":/vidorra/skin/nav_close.png"));
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 }  // namespace
 
-NavBar::NavBar() : closeBox_(closeBoxPicture()) {}
+NavBar::NavBar() : closeBox_(skinArt("nav_close.png")) {}
 
 NavBar::~NavBar() {
   AnimationClock::instance().stop(this);

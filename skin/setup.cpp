@@ -1,7 +1,6 @@
 #include "skin/setup.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QIcon>
 #include <QPixmap>
 #include <QPointer>
@@ -29,19 +28,14 @@ std::unique_ptr<NavBar>& navObject() {
   return object;
 }
 
-QByteArray resource(const char* name) {
-  QFile f(QStringLiteral(":/vidorra/skin/") + QString::fromLatin1(name));
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 // The icon's pictures, each decoded by its own format's reader (see
 // decodeImage) and added at its own size.
 QIcon iconFrom(const QString& path, const QString& path2x = {}) {
   QIcon icon;
   for (const QString& p : {path, path2x}) {
-    QFile f(p);
-    if (p.isEmpty() || !f.open(QIODevice::ReadOnly)) break;
-    const QImage image = decodeImage(f.readAll());
+    const QByteArray bytes = p.isEmpty() ? QByteArray() : readBytes(p);
+    if (bytes.isEmpty()) break;
+    const QImage image = decodeImage(bytes);
     if (!image.isNull()) icon.addPixmap(QPixmap::fromImage(image));
   }
   return icon;
@@ -94,10 +88,10 @@ void loadSkinArt(SkinWindow& skin) {
   if (icon.isNull()) icon = iconFrom(QStringLiteral(":/vidorra/skin/DEFAULT_ICON.png"));
   skin.applicationIcon = icon;
   skin.captionPictures = CaptionPictures{
-      resource("caption_help.png"),        resource("caption_menu.png"),     resource("caption_minimize.png"),
-      resource("caption_maximize.png"),    resource("caption_restore.png"),  resource("caption_close.png"),
-      resource("caption_help@2x.png"),     resource("caption_menu@2x.png"),  resource("caption_minimize@2x.png"),
-      resource("caption_maximize@2x.png"), resource("caption_restore@2x.png"), resource("caption_close@2x.png")};
+      skinArt("caption_help.png"),        skinArt("caption_menu.png"),     skinArt("caption_minimize.png"),
+      skinArt("caption_maximize.png"),    skinArt("caption_restore.png"),  skinArt("caption_close.png"),
+      skinArt("caption_help@2x.png"),     skinArt("caption_menu@2x.png"),  skinArt("caption_minimize@2x.png"),
+      skinArt("caption_maximize@2x.png"), skinArt("caption_restore@2x.png"), skinArt("caption_close@2x.png")};
 }
 
 void startSkin() {
@@ -115,8 +109,8 @@ void startSkin() {
 void dressFrame(SkinWindow& skin, QWidget* window, const MainWindowDressing& d, const std::string& version,
                 const std::string& webAddress) {
   ThemeOptions theme;
-  theme.pictureBytes = resource(d.background);
-  theme.pictureBytes2x = resource(d.background2x);
+  theme.pictureBytes = skinArt(d.background);
+  theme.pictureBytes2x = skinArt(d.background2x);
   theme.highlight = d.highlight;
   theme.layout = d.themeLayout;
   skin.setTheme(theme);
@@ -136,7 +130,7 @@ void dressNavigationBar(NavBar& bar, QWidget* host, const MainWindowDressing& d)
     o.style = 0;
     if (first) o.selected = true;
     first = false;
-    bar.addItem(resource(item.icon), item.text, 1, o);
+    bar.addItem(skinArt(item.icon), item.text, 1, o);
   }
   bar.setTextStyle(d.itemText);
   bar.setThemeTextColour();

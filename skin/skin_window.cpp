@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QEvent>
-#include <QFile>
 #include <QLineEdit>
 #include <QPainter>
 #include <QRegion>
@@ -318,8 +317,7 @@ void SkinWindow::setTheme(const ThemeOptions& o) {
 
   QByteArray bytes;
   if (o.pictureFile) {
-    QFile f(*o.pictureFile);
-    if (f.open(QIODevice::ReadOnly)) bytes = f.readAll();
+    bytes = readBytes(*o.pictureFile);
   } else if (o.pictureBytes) {
     bytes = *o.pictureBytes;
   }

@@ -1,7 +1,5 @@
 #include "member/sign_in.h"
 
-#include <QFile>
-
 #include <sys/stat.h>
 
 #include <atomic>
@@ -16,6 +14,7 @@
 #include "member/library_functions.h"
 #include "member/remembered.h"
 #include "net/internet.h"
+#include "skin/draw.h"
 #include "text/gbk.h"
 #include "toolkit/ui.h"
 #include "window/main_window.h"
@@ -30,12 +29,7 @@ bool fileExists(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0;
 }
 
-std::string resourceBytes(const char* path) {
-  QFile f(QString::fromLatin1(path));
-  if (!f.open(QIODevice::ReadOnly)) return {};
-  const QByteArray b = f.readAll();
-  return std::string(b.constData(), static_cast<std::size_t>(b.size()));
-}
+std::string resourceBytes(const char* path) { return skin::readBytes(QString::fromLatin1(path)).toStdString(); }
 
 std::mutex& downloaderMutex() {
   static std::mutex m;
