@@ -9,6 +9,7 @@
 
 #include <memory>
 
+#include "core/texts.h"
 #include "skin/animation_clock.h"
 #include "skin/navbar.h"
 #include "skin/setup.h"
@@ -30,7 +31,7 @@ struct Dressed {
     loadSkinArt(skin);
     window.setWindowTitle(QStringLiteral("Vidorra"));
     window.resize(737, 444);
-    dressFrame(skin, &window, mainWindowDressing(), "1.2.1", "http://127.0.0.1:8080/");
+    dressFrame(skin, &window, mainWindowDressing(), programVersion(), "http://127.0.0.1:8080/");
     idx = skin.recordIndex(&window);
   }
   ~Dressed() {

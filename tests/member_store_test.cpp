@@ -21,6 +21,7 @@
 #include "member/remembered.h"
 #include "member/sign_in.h"
 #include "text/gbk.h"
+#include "text/text_helpers.h"
 #include "support/message_boxes.h"
 #include "toolkit/ui.h"
 #include "window/main_window.h"
@@ -290,5 +291,5 @@ TEST(WholeNumber, ReadsLeadingDigitsOnly) {
     const char* text;
     int value;
   } cases[] = {{"4", 4}, {"", 0}, {"abc", 0}, {" 7x", 7}, {"-3", -3}, {"99999999999", 2147483647}, {"1.5", 1}};
-  for (const auto& c : cases) EXPECT_EQ(toWholeNumber(c.text), c.value) << c.text;
+  for (const auto& c : cases) EXPECT_EQ(leadingWholeNumber(c.text), c.value) << c.text;
 }

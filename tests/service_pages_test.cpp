@@ -21,6 +21,8 @@
 #include "support/fifo_probe.h"
 #include "support/gui_events.h"
 #include "service/plugin_list.h"
+#include "service/plugin_parse.h"
+#include "text/text_helpers.h"
 #include "service/suggestion_page.h"
 #include "text/gbk.h"
 #include "toolkit/ui.h"

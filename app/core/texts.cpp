@@ -10,6 +10,17 @@ const std::string& generalHelpText() {
          "注:点击加载按钮旁的下拉按钮(↓)将弹出 上一页/下一页 按钮！"_gbk;
 }
 
+const std::string& notOpenYetText() {
+  return "对不起,该功能尚未开放!\r\n若有需要请于管理员联系或下载最新版!"_gbk;
+}
+
+std::string signUpAddress(const Settings& s) { return s.MemberSiteBase + "/home/index.php?r=member/index/regist"; }
+
+const std::string& programVersion() {
+  static const std::string version = VIDORRA_VERSION;
+  return version;
+}
+
 std::string aboutText(const Settings& s) {
   const std::string eol = "\r\n";
   std::string t;

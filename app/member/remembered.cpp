@@ -13,6 +13,7 @@
 #include "member/library_functions.h"
 #include "member/sign_in.h"
 #include "text/gbk.h"
+#include "text/text_helpers.h"
 #include "toolkit/ui.h"
 #include "window/main_window.h"
 
@@ -40,7 +41,7 @@ std::string storePath() { return paths::storeFile(libs::programDirectory()); }
 
 int readFlag(const char* key) {
   const auto v = ini::readKey(programState().settingsFilePath, "Data", key);
-  return v ? toWholeNumber(*v) : 0;
+  return v ? leadingWholeNumber(*v) : 0;
 }
 
 // Tells the user, once per run, that what should be remembered was not.

@@ -39,7 +39,6 @@ QWidget* makePage(QTabWidget* tabs, const char* name, const std::string& title) 
   return page;
 }
 
-constexpr std::uint32_t kGuestNameColour = 0xFFA8FF;
 
 }  // namespace
 
@@ -108,7 +107,7 @@ void MainWindow::buildMemberCard() {
   ui::setText(透明标签_昵称, "游客"_gbk);
   ui::setTextColour(透明标签_昵称, kGuestNameColour);
   ui::setText(超级链接框_会员中心, "注册"_gbk);
-  ui::setLinkAddress(超级链接框_会员中心, settings().MemberSiteBase + "/home/index.php?r=member/index/regist");
+  ui::setLinkAddress(超级链接框_会员中心, signUpAddress(settings()));
   ui::setText(超级链接框_登录注销, "登录"_gbk);
   图片框_头像->setCursor(Qt::PointingHandCursor);
 }
@@ -307,7 +306,7 @@ void MainWindow::connectShellHandlers() {
 }
 
 void MainWindow::created() {
-  programState().version = "1.2.1";
+  programState().version = programVersion();
   skin::MainWindowParts parts;
   parts.window = this;
   parts.navigationHost = 图片框_导航;

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "text/text_helpers.h"
+
 namespace vidorra {
 namespace {
 
@@ -220,10 +222,7 @@ bool gbkEqualsIgnoringCase(std::string_view a, std::string_view b) {
     if (la == 2) {
       if (a[i] != b[i] || a[i + 1] != b[i + 1]) return false;
     } else {
-      char x = a[i], y = b[i];
-      if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-      if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-      if (x != y) return false;
+      if (lowerAscii(a[i]) != lowerAscii(b[i])) return false;
     }
     i += la;
   }
