@@ -1,5 +1,6 @@
 #include "catalogue.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <map>
@@ -66,6 +67,7 @@ const Words& subjectsFor(int n) {
       {205, {"ERP", "SAP", "用友U8 ERP", "Project 2010"}},
       {189, {"电脑报 PC", "PC World", "网管员世界 IT", "Computer Arts"}},
       {192, {"IT综合 IT", "电子书 PDF", "考研英语 English", "Windows技巧"}},
+      {CatalogueSite::kWalkCatalogue, {"Blender 2.5", "GIMP", "Inkscape", "Linux桌面 Linux", "Audacity"}},
   };
   static const Words fallback = {"Windows", "Office"};
   auto it = table.find(n);
@@ -79,6 +81,18 @@ const Words kSources = {"火星时代", "清华大学出版社", "中国传媒�
 const Words kFormats = {"RMVB", "AVI", "FLV", "WMV", "MP4", "PDF", "ISO", "EXE"};
 const Words kTeachers = {"王伟", "李娜", "张敏", "刘洋", "陈静", "杨帆", "赵磊", "黄晓明", "周杰", "吴芳"};
 const Words kRegions = {"大陆", "台湾", "香港", "美国", "日本"};
+
+// The kinds written in traditional characters, for the titles of the walk
+// catalogue that use them.
+std::string traditionalKind(const std::string& kind) {
+  static const std::map<std::string, std::string> table = {
+      {"视频教程", "視頻教程"},     {"从入门到精通", "從入門到精通"}, {"实战案例精讲", "實戰案例精講"},
+      {"完全自学教程", "完全自學教程"}, {"高级技巧视频", "高級技巧視頻"}, {"零基础入门", "零基礎入門"},
+      {"培训课程", "培訓課程"},     {"项目实战", "項目實戰"},       {"速成班教程", "速成班教程"},
+      {"官方认证教程", "官方認證教程"}};
+  auto it = table.find(kind);
+  return it == table.end() ? kind : it->second;
+}
 
 const std::string kOnlineTag = "<img src=\"/images/sword03.gif\" alt=\"在线视频\"/>";
 
@@ -165,6 +179,7 @@ std::string flashget(const std::string& gbkAddress) {
 std::string qqdl(const std::string& gbkAddress) { return "qqdl://" + base64(gbkAddress); }
 
 std::string categoryName(int catalogue) {
+  if (catalogue == CatalogueSite::kWalkCatalogue) return "全部页演示";
   for (const auto& c : vidorra::categoryTable())
     if (c.catalogueNumber == catalogue) {
       std::string label = c.labelUtf8;
@@ -204,6 +219,7 @@ const std::vector<int>& CatalogueSite::catalogueNumbers() {
 }
 
 int CatalogueSite::pageCount(int catalogue) const {
+  if (catalogue == kWalkCatalogue) return kWalkPages;
   const auto& ns = catalogueNumbers();
   for (std::size_t i = 0; i < ns.size(); ++i) {
     if (ns[i] != catalogue) continue;
@@ -252,16 +268,27 @@ std::vector<ListRow> CatalogueSite::rows(int catalogue, int page) const {
       }
     } else {
       const std::string& subject = r.pick(subjects);
+      // Every third own title of the walk catalogue is written in
+      // traditional characters.
+      const bool traditional = catalogue == kWalkCatalogue && originals.size() % 3 == 1;
+      const auto kind = [&] { return traditional ? traditionalKind(r.pick(kKinds)) : r.pick(kKinds); };
       switch (r.range(0, 4)) {
-        case 0: row.title = r.pick(kSources) + " " + subject + r.pick(kKinds) + "[" + r.pick(kFormats) + "]"; break;
-        case 1: row.title = subject + r.pick(kKinds) + " 共" + std::to_string(r.range(8, 120)) + "集[" + r.pick(kFormats) + "]"; break;
-        case 2: row.title = "《" + subject + r.pick(kKinds) + "》配套视频[" + r.pick(kFormats) + "]"; break;
-        case 3: row.title = subject + " " + r.pick(kKinds) + "(" + r.pick(kTeachers) + "主讲)[" + r.pick(kFormats) + "]"; break;
-        default: row.title = subject + " " + r.pick(kKinds) + " 中文版[" + r.pick(kFormats) + "]"; break;
+        case 0: row.title = r.pick(kSources) + " " + subject + kind() + "[" + r.pick(kFormats) + "]"; break;
+        case 1: row.title = subject + kind() + " 共" + std::to_string(r.range(8, 120)) + "集[" + r.pick(kFormats) + "]"; break;
+        case 2: row.title = "《" + subject + kind() + "》配套视频[" + r.pick(kFormats) + "]"; break;
+        case 3: row.title = subject + " " + kind() + "(" + r.pick(kTeachers) + "主讲)[" + r.pick(kFormats) + "]"; break;
+        default: row.title = subject + " " + kind() + " 中文版[" + r.pick(kFormats) + "]"; break;
       }
       originals.push_back(i);
     }
     out.push_back(std::move(row));
+  }
+  if (catalogue == kWalkCatalogue && page == 2) {
+    // The last entry of page 1 in the first layout begins page 2 as well,
+    // as when a new entry pushes it over while the pages are read.
+    const std::vector<ListRow> first = rows(catalogue, 1);
+    const auto last = std::find_if(first.rbegin(), first.rend(), [](const ListRow& x) { return !x.layoutB; });
+    if (last != first.rend()) out.insert(out.begin(), *last);
   }
   if (catalogue == kLinkDemoCatalogue && page == 1) {
     // The link demo entries come last, with the date of the row before.
@@ -314,7 +341,9 @@ std::optional<std::string> CatalogueSite::listPage(int catalogue, int page) cons
     h += "<a href=\"" + listPath(catalogue, 1) + "\">首页</a>";
     if (page > 1) h += "  <a href=\"" + listPath(catalogue, page - 1) + "\">上一页</a>";
     h += "\n";
-    if (page < pages) h += "<a href=\"" + listPath(catalogue, page + 1) + "\">下一页</a>  ";
+    // The last page of the walk catalogue leads back to an earlier one.
+    const int next = page < pages ? page + 1 : catalogue == kWalkCatalogue ? kWalkLoopTarget : 0;
+    if (next > 0) h += "<a href=\"" + listPath(catalogue, next) + "\">下一页</a>  ";
     h += "<a href=\"" + listPath(catalogue, pages) + "\">尾页</a>\n";
   }
   h += "页次：<font color=red>" + std::to_string(page) + "</font>/" + std::to_string(pages) + " <b>" +

@@ -40,6 +40,16 @@ class CatalogueSite {
   // Entry number of one of them.
   static int linkDemoId(LinkDemoEntry entry) { return kLinkDemoCatalogue * 100000 + 100 + entry; }
 
+  // A catalogue outside the category box (the site's number 93, which no
+  // category uses), reached by its address: 20 list pages whose "下一页"
+  // links lead from page 1 to page 20, where the "下一页" link leads back
+  // to page kWalkLoopTarget (a circle). Page 2 begins with the entry that
+  // ends page 1 in the first layout (one entry listed twice), and every
+  // third title is written in traditional characters (視頻, 從入門到精通).
+  static constexpr int kWalkCatalogue = 93;
+  static constexpr int kWalkPages = 20;
+  static constexpr int kWalkLoopTarget = 7;
+
   int pageCount(int catalogue) const;  // 0 for an unknown catalogue number
   std::vector<ListRow> rows(int catalogue, int page) const;
 

@@ -5,9 +5,14 @@
 
 #include <nlohmann/json.hpp>
 
+#include <signal.h>
+
+#include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <set>
 #include <sstream>
+#include <thread>
 
 #include "catalogue.h"  // the demo site's content generator
 #include "config/settings.h"
@@ -252,6 +257,11 @@ TEST_F(CliTest, BadArgumentsExitWithTwoAndUsage) {
       {{"links", "--url", "  "}, "needs an address"},
       {{"detail", "--url", "/x", "--route", "2"}, "takes --url only"},
       {{"list", "--category", "1", "--verbose"}, "unknown argument"},
+      {{"list", "--category", "1", "--max-pages", "3"}, "--max-pages goes with --all"},
+      {{"list", "--category", "1", "--all", "--max-pages", "0"}, "whole number from 1 to 9999"},
+      {{"list", "--category", "1", "--all", "--max-pages", "10000"}, "whole number from 1 to 9999"},
+      {{"list", "--category", "1", "--all", "--max-pages"}, "whole number from 1 to 9999"},
+      {{"detail", "--url", "/x", "--all"}, "takes --url only"},
   };
   for (const auto& c : cases) {
     const auto r = cli(c.args);
@@ -263,4 +273,150 @@ TEST_F(CliTest, BadArgumentsExitWithTwoAndUsage) {
   const auto help = cli({"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.out.rfind("usage: vidorra-cli", 0), 0u);
+}
+
+// --- list --all: every page of a category ------------------------------------
+
+namespace {
+
+using Site = demo::CatalogueSite;
+using vidorra::testing::CannedResponse;
+using vidorra::testing::RawHttpServer;
+using vidorra::testing::respond;
+
+std::string walkPath(int page) { return "/List000/Catalog_93_T" + std::to_string(page) + ".html"; }
+
+class CliWalkTest : public CliTest {
+ protected:
+  // Route one's rows of the walk catalogue's pages from..to, each address
+  // once, from the demo's generator.
+  std::vector<std::string> expectedAddresses(int from, int to) const {
+    std::vector<std::string> out;
+    for (int p = from; p <= to; ++p)
+      for (const demo::ListRow& r : site->rows(Site::kWalkCatalogue, p)) {
+        const std::string a = "/Soft/93/" + std::to_string(r.id) + ".html";
+        if (!r.layoutB && std::find(out.begin(), out.end(), a) == out.end()) out.push_back(a);
+      }
+    return out;
+  }
+  static std::vector<std::string> addressesOf(const json& doc) {
+    std::vector<std::string> out;
+    for (const json& r : doc["rows"]) out.push_back(r["address"]);
+    return out;
+  }
+  // A settings file whose catalogue site is `server`, the rest the demo's.
+  std::string settingsFor(const RawHttpServer& server) {
+    const std::string path = sites->directory + "/walk-" + std::to_string(server.port()) + ".ini";
+    std::ofstream(path) << "[Settings]\ncatalogueSiteBase=" << server.url("") << "\n";
+    return path;
+  }
+  // The walk catalogue's first pages on `server`, as the demo serves them.
+  void serve(RawHttpServer& server, int pages) {
+    for (int p = 1; p <= pages; ++p) server.on(walkPath(p), respond(*site->listPage(Site::kWalkCatalogue, p)));
+  }
+};
+
+}  // namespace
+
+TEST_F(CliWalkTest, AllPagesOfACircleEachOnceAsJsonAndText) {
+  const auto r = cli({"list", "--url", walkPath(1), "--all", "--json"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");  // no progress when stderr is no terminal
+  const json doc = json::parse(r.out);
+  // Page 20 leads back to page 7: twenty pages, and the entry on pages 1
+  // and 2 listed once.
+  EXPECT_EQ(doc["pages"], Site::kWalkPages);
+  const std::vector<std::string> want = expectedAddresses(1, Site::kWalkPages);
+  EXPECT_EQ(addressesOf(doc), want);
+  EXPECT_EQ(std::set<std::string>(want.begin(), want.end()).size(), want.size());
+  // Paging of the last page read.
+  EXPECT_EQ(doc["prev"], walkPath(Site::kWalkPages - 1));
+  EXPECT_EQ(doc["next"], walkPath(Site::kWalkLoopTarget));
+  EXPECT_EQ(doc["counter"], "20/20");
+  for (const demo::ListRow& first : site->rows(Site::kWalkCatalogue, 1))
+    if (!first.layoutB) {
+      EXPECT_EQ(doc["rows"][0]["title"], first.title);
+      break;
+    }
+
+  const auto text = cli({"list", "--url", walkPath(1), "--all"});
+  ASSERT_EQ(text.status, 0) << text.err;
+  const auto l = lines(text.out);
+  ASSERT_EQ(l.size(), want.size() + 4);
+  EXPECT_EQ(l[l.size() - 4], "prev: " + walkPath(Site::kWalkPages - 1));
+  EXPECT_EQ(l[l.size() - 3], "next: " + walkPath(Site::kWalkLoopTarget));
+  EXPECT_EQ(l[l.size() - 2], "counter: 20/20");
+  EXPECT_EQ(l[l.size() - 1], "pages: 20");
+  EXPECT_EQ(l[0].substr(l[0].rfind('\t') + 1), want[0]);
+}
+
+TEST_F(CliWalkTest, MaxPagesStopsTheWalk) {
+  const auto r = cli({"list", "--url", walkPath(1), "--all", "--max-pages", "3", "--json", "--route", "1"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const json doc = json::parse(r.out);
+  EXPECT_EQ(doc["pages"], 3);
+  EXPECT_EQ(addressesOf(doc), expectedAddresses(1, 3));
+  EXPECT_EQ(doc["next"], walkPath(4));
+  EXPECT_EQ(doc["counter"], "3/20");
+}
+
+TEST_F(CliWalkTest, AFailingPagePrintsTheRowsSoFarAndNamesItsAddress) {
+  RawHttpServer server;
+  serve(server, 2);
+  CannedResponse drop;
+  drop.drop = true;
+  server.on(walkPath(3), drop);
+  const auto r = e2e::runProgram(VIDORRA_CLI, {"list", "--url", walkPath(1), "--all", "--json"},
+                                 {{"VIDORRA_SETTINGS", settingsFor(server)}});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("could not fetch " + server.url(walkPath(3))), std::string::npos) << r.err;
+  const json doc = json::parse(r.out);
+  EXPECT_EQ(doc["pages"], 2);
+  EXPECT_EQ(addressesOf(doc), expectedAddresses(1, 2));
+  EXPECT_EQ(doc["counter"], "2/20");
+}
+
+TEST_F(CliWalkTest, PagesOfOneHostShareOneConnection) {
+  RawHttpServer server;
+  serve(server, Site::kWalkPages);
+  const auto r = e2e::runProgram(VIDORRA_CLI, {"list", "--url", walkPath(1), "--all", "--max-pages", "6", "--json"},
+                                 {{"VIDORRA_SETTINGS", settingsFor(server)}});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(json::parse(r.out)["pages"], 6);
+  EXPECT_EQ(server.requests().size(), 6u);
+  EXPECT_EQ(server.acceptedConnections(), 1u);
+}
+
+TEST_F(CliWalkTest, CtrlCStopsTheWalkWithTheRowsSoFar) {
+  RawHttpServer server;
+  serve(server, 2);
+  CannedResponse silent;
+  silent.stall = true;
+  server.on(walkPath(3), silent);
+  std::thread interrupter;
+  const auto started = std::chrono::steady_clock::now();
+  std::chrono::steady_clock::time_point signalled;
+  const auto r = e2e::runProgram(VIDORRA_CLI, {"list", "--url", walkPath(1), "--all", "--json"},
+                                 {{"VIDORRA_SETTINGS", settingsFor(server)}}, 60, [&](pid_t pid) {
+                                   interrupter = std::thread([&, pid] {
+                                     // While page 3 stalls.
+                                     if (server.waitForRequests(3, std::chrono::seconds(20))) {
+                                       std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                                       signalled = std::chrono::steady_clock::now();
+                                       ::kill(pid, SIGINT);
+                                     }
+                                   });
+                                 });
+  interrupter.join();
+  const auto ended = std::chrono::steady_clock::now();
+  ASSERT_NE(signalled.time_since_epoch().count(), 0);
+  EXPECT_EQ(r.status, 130) << r.err;
+  EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(ended - signalled).count(), 5000);
+  EXPECT_LT(std::chrono::duration_cast<std::chrono::seconds>(ended - started).count(), 30);
+  const json doc = json::parse(r.out);
+  EXPECT_EQ(doc["pages"], 2);
+  EXPECT_EQ(addressesOf(doc), expectedAddresses(1, 2));
+  EXPECT_NE(r.err.find("stopped after 2 pages"), std::string::npos) << r.err;
+  // The stalled transfer was ended, not left to the server.
+  EXPECT_TRUE(server.waitForOpenConnections(0, std::chrono::seconds(5)));
 }

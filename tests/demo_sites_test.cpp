@@ -298,7 +298,8 @@ TEST_F(DemoSites, PagingLinksLeadThroughACategoryToItsLastPage) {
   EXPECT_EQ(matchAll(kPrev, last.body).at(0)[1], "/List000/Catalog_67_T" + std::to_string(pages - 1) + ".html");
   EXPECT_FALSE(contains(last.body, "下一页"));
   EXPECT_EQ(fetch(listUrl(67, pages + 1)).status, 404);
-  EXPECT_EQ(fetch(listUrl(93, 1)).status, 404);
+  // A number no catalogue has (93 is the walk catalogue, outside the categories).
+  EXPECT_EQ(fetch(listUrl(999, 1)).status, 404);
   // The same seed gives the same page.
   EXPECT_EQ(fetch(listUrl(67, 3)).body, middle.body);
 }

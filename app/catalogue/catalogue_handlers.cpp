@@ -1,10 +1,23 @@
 // Handlers of the catalogue's list page (载入1) and detail page (载入2).
+#include <QAction>
 #include <QCheckBox>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
 #include <QPushButton>
+#include <QShortcut>
+#include <QTreeWidget>
+
+#include <algorithm>
+#include <memory>
+#include <utility>
+#include <vector>
 
 #include "catalogue/catalogue_window.h"
 #include "catalogue/link_actions.h"
+#include "catalogue/list_filter.h"
 #include "catalogue/parse.h"
+#include "catalogue/walk.h"
 #include "config/settings.h"
 #include "core/categories.h"
 #include "core/program_state.h"
@@ -18,38 +31,114 @@
 namespace vidorra {
 namespace {
 
-constexpr const char* kLoadsRunning = "vidorraCatalogueLoads";
-
-// Keeps the buttons that start a load disabled while any list or detail
-// load of the window runs: the two paging buttons and the load button (which
-// keeps its caption; the load button's own handler writes that). A load
-// started during the wait of a first one would nest inside it, and the list
-// would end up with the rows of two pages; the row double click checks
-// loadRunning() for the same reason. Should loads ever nest all the same,
-// the buttons come back when the outermost one ends.
-class PagingButtonsOff {
+// The loads of the window's list and detail pages. Loads nest: while one
+// waits for its page the window handles events, and a handler may start
+// another. The first load to start keeps the buttons that start a load
+// disabled (the two paging buttons and the load button, which keeps its
+// caption; the load button's own handler writes that) until the last one
+// ends: a load started during the wait of a first one would nest inside it,
+// and the list would end up with the rows of two pages. Every running load
+// carries a cancel of its own; Esc and "取消加载" cancel them all, and the
+// waits unwind innermost first.
+class LoadControl : public QObject {
  public:
-  static bool loadRunning(MainWindow& w) { return w.property(kLoadsRunning).toInt() > 0; }
-  explicit PagingButtonsOff(MainWindow& w) : w_(w) {
-    const int running = w_.property(kLoadsRunning).toInt();
-    w_.setProperty(kLoadsRunning, running + 1);
-    if (running == 0) set(true);
+  static LoadControl& of(MainWindow& w) {
+    auto* c = w.findChild<LoadControl*>(QStringLiteral("vidorraLoadControl"), Qt::FindDirectChildrenOnly);
+    return c ? *c : *new LoadControl(w);
   }
-  ~PagingButtonsOff() {
-    const int running = w_.property(kLoadsRunning).toInt() - 1;
-    w_.setProperty(kLoadsRunning, running);
-    if (running == 0) set(false);
+  bool running() const { return !loads_.empty(); }
+
+  // Cancels every running load; false when none ran.
+  bool cancelAll() {
+    if (loads_.empty()) return false;
+    // A copy: a cancelled wait may end a load (and change the list) at once.
+    const std::vector<std::shared_ptr<VisitCancel>> loads = loads_;
+    for (const auto& l : loads) l->cancel();
+    return true;
   }
-  PagingButtonsOff(const PagingButtonsOff&) = delete;
-  PagingButtonsOff& operator=(const PagingButtonsOff&) = delete;
 
  private:
-  void set(bool off) {
+  friend class LoadScope;
+  explicit LoadControl(MainWindow& w) : QObject(&w), w_(w) { setObjectName(QStringLiteral("vidorraLoadControl")); }
+
+  void enter(std::shared_ptr<VisitCancel> cancel) {
+    loads_.push_back(std::move(cancel));
+    if (loads_.size() == 1) setButtonsOff(true);
+  }
+  void leave(const VisitCancel* cancel) {
+    loads_.erase(std::remove_if(loads_.begin(), loads_.end(), [&](const auto& l) { return l.get() == cancel; }),
+                 loads_.end());
+    if (loads_.empty()) setButtonsOff(false);
+  }
+  void setButtonsOff(bool off) {
     ui::setDisabled(w_.按钮_上一页, off);
     ui::setDisabled(w_.按钮_下一页, off);
     ui::setDisabled(w_.按钮_加载, off);
   }
+
   MainWindow& w_;
+  std::vector<std::shared_ptr<VisitCancel>> loads_;
+};
+
+// One list or detail load (or a whole walk) for as long as it lives.
+class LoadScope {
+ public:
+  explicit LoadScope(MainWindow& w) : control_(LoadControl::of(w)), cancel_(std::make_shared<VisitCancel>()) {
+    control_.enter(cancel_);
+  }
+  ~LoadScope() { control_.leave(cancel_.get()); }
+  LoadScope(const LoadScope&) = delete;
+  LoadScope& operator=(const LoadScope&) = delete;
+
+  bool cancelled() const { return cancel_->cancelled(); }
+
+  // The page at `address` (GBK text), fetched under this load's cancel.
+  // `failed` tells a page that did not come (no answer, a broken transfer,
+  // the time limit); a cancelled fetch gives the empty text.
+  std::string fetch(const std::string& address, bool* failed = nullptr) {
+    std::string url = address, failure;
+    VisitOptions options;
+    options.cancel = cancel_.get();
+    options.failureOut = &failure;
+    const std::string body = visitPage(url, options);
+    if (failed) *failed = !failure.empty() || body.empty() || body == timeoutText();
+    return cancelled() ? std::string() : catalogueText(body);
+  }
+
+ private:
+  LoadControl& control_;
+  std::shared_ptr<VisitCancel> cancel_;
+};
+
+bool loadRunning(MainWindow& w) { return LoadControl::of(w).running(); }
+
+// The modifiers of the last press or release on a button: a click made
+// with Shift held is told apart from a plain one. Cleared when read, so a
+// click made by the program counts as plain.
+class ClickModifiers : public QObject {
+ public:
+  explicit ClickModifiers(QWidget* button) : QObject(button) { button->installEventFilter(this); }
+  Qt::KeyboardModifiers take() { return std::exchange(last_, Qt::NoModifier); }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    switch (e->type()) {
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonRelease:
+        last_ = static_cast<QMouseEvent*>(e)->modifiers();
+        break;
+      case QEvent::KeyPress:
+      case QEvent::KeyRelease:
+        last_ = static_cast<QKeyEvent*>(e)->modifiers();
+        break;
+      default:
+        break;
+    }
+    return QObject::eventFilter(watched, e);
+  }
+
+ private:
+  Qt::KeyboardModifiers last_ = Qt::NoModifier;
 };
 
 void showRows(QWidget* lv, const std::vector<ListRow>& rows) {
@@ -63,9 +152,11 @@ void showRows(QWidget* lv, const std::vector<ListRow>& rows) {
   }
 }
 
-void loadButtonClicked(MainWindow& w) {
-  if (PagingButtonsOff::loadRunning(w)) return;
-  PagingButtonsOff pagingOff(w);
+// The load button's handler; `allPages` walks every page of the category
+// instead of loading its first one.
+void loadButtonClicked(MainWindow& w, bool allPages) {
+  if (loadRunning(w)) return;
+  LoadScope scope(w);
   ui::setDisabled(w.按钮1, true);
   ui::setDisabled(w.按钮_加载, true);
   ui::setText(w.按钮_加载, "加载中..."_gbk);
@@ -73,16 +164,18 @@ void loadButtonClicked(MainWindow& w) {
   // "上一页" link, and a link kept from another category would lead there.
   programState().prevPageLink.clear();
   programState().nextPageLink.clear();
-  loadListPage(w, categoryListAddress(ui::combo::currentIndex(w.组合框_类别)));
+  const std::string address = categoryListAddress(ui::combo::currentIndex(w.组合框_类别));
+  if (allPages) loadAllListPages(w, address);
+  else loadListPage(w, address);
   ui::setText(w.按钮_加载, "加载"_gbk);
   ui::setDisabled(w.按钮1, false);
   ui::setDisabled(w.按钮_加载, false);
 }
 
 void pagingButtonClicked(MainWindow& w, const std::string& link) {
-  if (link.empty() || PagingButtonsOff::loadRunning(w)) return;
+  if (link.empty() || loadRunning(w)) return;
   const std::string address = settings().catalogueSiteBase + link;
-  PagingButtonsOff pagingOff(w);
+  LoadScope scope(w);
   ui::listview::deleteAllRows(w.超级列表框_列表读取);
   loadListPage(w, address);
 }
@@ -100,21 +193,58 @@ void pagingBarToggled(MainWindow& w) {
 
 void rowDoubleClicked(MainWindow& w) {
   QWidget* lv = w.超级列表框_列表读取;
-  if (ui::disabled(lv) || PagingButtonsOff::loadRunning(w) || ui::listview::currentRow(lv) == -1) return;
-  PagingButtonsOff pagingOff(w);
+  if (ui::disabled(lv) || loadRunning(w) || ui::listview::currentRow(lv) == -1) return;
+  LoadScope scope(w);
   ui::setDisabled(w.按钮_加载, true);
   ui::setDisabled(lv, true);
   ui::setText(w.按钮_加载, "加载中..."_gbk);
   resetDetailPage(w);
   const int row = ui::listview::currentRow(lv);
-  loadEntryDetail(w, settings().catalogueSiteBase + ui::listview::cell(lv, row, 4));
-  ui::setText(w.按钮_加载, "加载完成"_gbk);
-  ui::processEvents();
-  ui::waitWhileHandlingEvents(1000);
+  const bool loaded = loadEntryDetail(w, settings().catalogueSiteBase + ui::listview::cell(lv, row, 4));
+  if (loaded) {
+    ui::setText(w.按钮_加载, "加载完成"_gbk);
+    ui::processEvents();
+    ui::waitWhileHandlingEvents(1000);
+  }
   ui::setText(w.按钮_加载, "读取"_gbk);
   ui::setDisabled(w.按钮_加载, false);
   ui::setDisabled(lv, false);
-  ui::setCurrentPage(w.高级选择夹1, 1);
+  // A cancelled load stays on the list page.
+  if (loaded) ui::setCurrentPage(w.高级选择夹1, 1);
+}
+
+// Esc: cancels the running loads; with none, closes the list filter.
+void escapePressed(MainWindow& w) {
+  if (cancelLoads(w)) return;
+  if (listFilterOpen(w)) closeListFilter(w);
+}
+
+// The list's context menu: cancel, every page of the category, filter.
+void installListMenu(MainWindow& w) {
+  QTreeWidget* lv = w.超级列表框_列表读取;
+  auto* menu = new QMenu(lv);
+  menu->setObjectName(QStringLiteral("列表菜单"));
+  MainWindow* window = &w;
+  const auto add = [&](const char* name, const char* text, auto handler) {
+    QAction* a = menu->addAction(QString::fromUtf8(text));
+    a->setObjectName(QString::fromUtf8(name));
+    QObject::connect(a, &QAction::triggered, window, handler);
+    return a;
+  };
+  // The keys are only named in the menu (after the tab): the window's own
+  // keys act, and Esc on the open menu closes the menu.
+  QAction* cancel = add("列表菜单_取消加载", "取消加载\tEsc", [window] { cancelLoads(*window); });
+  QAction* all = add("列表菜单_加载全部页", "加载全部页\tShift+单击“加载”", [window] { loadButtonClicked(*window, true); });
+  menu->addSeparator();
+  add("列表菜单_筛选", "筛选...\tCtrl+F", [window] { openListFilter(*window); });
+  QObject::connect(menu, &QMenu::aboutToShow, window, [window, cancel, all] {
+    const bool running = loadRunning(*window);
+    cancel->setEnabled(running);
+    all->setEnabled(!running && ui::combo::currentIndex(window->组合框_类别) > 0);
+  });
+  lv->setContextMenuPolicy(Qt::CustomContextMenu);
+  QObject::connect(lv, &QWidget::customContextMenuRequested, menu,
+                   [lv, menu](const QPoint& at) { menu->popup(lv->viewport()->mapToGlobal(at)); });
 }
 
 void selectAllClicked(MainWindow& w) {
@@ -163,22 +293,63 @@ const std::string& routeHelpText() {
   return text;
 }
 
-void loadListPage(MainWindow& w, const std::string& address) {
-  showLinkStatus(w, "");  // a load brings back the version text alone
-  QWidget* lv = w.超级列表框_列表读取;
-  ui::listview::deleteAllRows(lv);
-  const std::string page = catalogueText(visitPage(address));
-  // The route is read after the fetch: it may have changed meanwhile.
-  const ListPage parsed = parseListPage(page, listRouteFromText(ui::text(w.组合框_线路)));
-  showRows(lv, parsed.rows);
+namespace {
+
+// Keeps the paging links and the counter of a page that carries them.
+void keepPaging(MainWindow& w, const ListPage& page) {
   ProgramState& state = programState();
-  if (parsed.prevLink) state.prevPageLink = *parsed.prevLink;
-  if (parsed.nextLink) state.nextPageLink = *parsed.nextLink;
-  if (parsed.counter) {
-    state.pageCounterText = *parsed.counter;
+  if (page.prevLink) state.prevPageLink = *page.prevLink;
+  if (page.nextLink) state.nextPageLink = *page.nextLink;
+  if (page.counter) {
+    state.pageCounterText = *page.counter;
     ui::setText(w.标签_页数, state.pageCounterText);
   }
 }
+
+ListRoute shownRoute(MainWindow& w) { return listRouteFromText(ui::text(w.组合框_线路)); }
+
+}  // namespace
+
+void loadListPage(MainWindow& w, const std::string& address) {
+  LoadScope scope(w);
+  showLinkStatus(w, "");  // a load brings back the version text alone
+  QWidget* lv = w.超级列表框_列表读取;
+  ui::listview::deleteAllRows(lv);
+  // A cancelled fetch ends as an empty page: no rows, paging unchanged.
+  const std::string page = scope.fetch(address);
+  // The route is read after the fetch: it may have changed meanwhile.
+  const ListPage parsed = parseListPage(page, shownRoute(w));
+  showRows(lv, parsed.rows);
+  keepPaging(w, parsed);
+  if (scope.cancelled()) showLinkStatus(w, "已取消"_gbk);
+}
+
+void loadAllListPages(MainWindow& w, const std::string& firstAddress) {
+  LoadScope scope(w);
+  showLinkStatus(w, "");
+  QWidget* lv = w.超级列表框_列表读取;
+  ui::listview::deleteAllRows(lv);
+  ListWalk walk(firstAddress, settings().catalogueSiteBase);
+  bool failed = false;
+  while (!walk.done()) {
+    const int page = walk.pagesRead() + 1;
+    showLinkStatus(w, walk.progressText(page));
+    const std::string text = scope.fetch(walk.next(), &failed);
+    if (scope.cancelled() || failed) break;
+    ListPage parsed = parseListPage(text, shownRoute(w));
+    // Each page's links and counter are kept as a single load keeps them:
+    // after the walk they are those of the last page read.
+    keepPaging(w, parsed);
+    showRows(lv, walk.take(std::move(parsed)));
+  }
+  const std::string read = "已读取 "_gbk + std::to_string(walk.pagesRead()) + " 页，共 "_gbk +
+                           std::to_string(walk.rowsListed()) + " 条"_gbk;
+  if (scope.cancelled()) showLinkStatus(w, "已取消"_gbk);
+  else if (failed) showLinkStatus(w, walk.progressText(walk.pagesRead() + 1) + "未能读取，"_gbk + read);
+  else showLinkStatus(w, read);
+}
+
+bool cancelLoads(MainWindow& w) { return LoadControl::of(w).cancelAll(); }
 
 void removeDuplicateRows(MainWindow& w) {
   QWidget* lv = w.超级列表框_列表读取;
@@ -200,10 +371,12 @@ void resetDetailPage(MainWindow& w) {
   programState().downloadLinkNames.clear();
 }
 
-void loadEntryDetail(MainWindow& w, const std::string& address) {
+bool loadEntryDetail(MainWindow& w, const std::string& address) {
+  LoadScope scope(w);
   showLinkStatus(w, "");  // a load brings back the version text alone
   ProgramState& state = programState();
-  state.detailPageText = catalogueText(visitPage(address));
+  // A cancelled fetch ends as an empty page.
+  state.detailPageText = scope.fetch(address);
   ui::setText(w.按钮_加载, "代码处理,代码加载中..."_gbk);
   const Settings& s = settings();
   // The sections are added to what the box holds, then the nine passes
@@ -216,13 +389,19 @@ void loadEntryDetail(MainWindow& w, const std::string& address) {
     state.downloadLinkNames.push_back(std::move(link.name));
     ui::checklist::addItem(w.读_选择列表框_下载链接, link.item);
   }
+  if (scope.cancelled()) showLinkStatus(w, "已取消"_gbk);
+  return !scope.cancelled();
 }
 
 void installCatalogueHandlers(MainWindow& w) {
   MainWindow* window = &w;
   QObject::connect(w.按钮_载入_帮助, &QPushButton::clicked, window,
                    [] { ui::messageBox(routeHelpText(), ui::kOk, ui::kNoIcon, "帮助"_gbk); });
-  QObject::connect(w.按钮_加载, &QPushButton::clicked, window, [window] { loadButtonClicked(*window); });
+  auto* modifiers = new ClickModifiers(w.按钮_加载);
+  QObject::connect(w.按钮_加载, &QPushButton::clicked, window, [window, modifiers] {
+    // Shift+click loads every page of the category.
+    loadButtonClicked(*window, modifiers->take().testFlag(Qt::ShiftModifier));
+  });
   QObject::connect(w.按钮_下一页, &QPushButton::clicked, window,
                    [window] { pagingButtonClicked(*window, programState().nextPageLink); });
   QObject::connect(w.按钮_上一页, &QPushButton::clicked, window,
@@ -235,6 +414,11 @@ void installCatalogueHandlers(MainWindow& w) {
   QObject::connect(w.按钮2, &QPushButton::clicked, window, [window] { ui::setCurrentPage(window->高级选择夹1, 0); });
   QObject::connect(w.按钮3, &QPushButton::clicked, window, [window] { ui::setCurrentPage(window->高级选择夹1, 0); });
   installLinkMenu(w);
+  installListMenu(w);
+  installListFilter(w);
+  auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), window);
+  escape->setContext(Qt::WindowShortcut);
+  QObject::connect(escape, &QShortcut::activated, window, [window] { escapePressed(*window); });
 }
 
 }  // namespace vidorra

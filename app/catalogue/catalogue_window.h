@@ -13,6 +13,19 @@ class MainWindow;
 // box), keeps its paging links and shows its page counter.
 void loadListPage(MainWindow& w, const std::string& address);
 
+// Every page of a category from its first page at `firstAddress`, each
+// next page by its "下一页" link (catalogue/walk.h): the rows of every page
+// in the list, each address once; each page's paging links and counter
+// kept as loadListPage keeps them. The status bar shows "第 N/M 页" while it
+// runs, then what was read.
+void loadAllListPages(MainWindow& w, const std::string& firstAddress);
+
+// Cancels every running list and detail load: each fetch waiting now ends
+// at once (its transfer aborted) as an empty page, without a message, and
+// the status bar says "已取消"; a walk stops with the rows it has. False
+// when no load ran.
+bool cancelLoads(MainWindow& w);
+
 // Deletes later rows of the list view whose title repeats an earlier one
 // (one later copy per row, letter case ignored).
 void removeDuplicateRows(MainWindow& w);
@@ -21,7 +34,8 @@ void removeDuplicateRows(MainWindow& w);
 void resetDetailPage(MainWindow& w);
 
 // Fetches an entry's detail page into the content box and the link list.
-void loadEntryDetail(MainWindow& w, const std::string& address);
+// False when the load was cancelled (it then ends as for an empty page).
+bool loadEntryDetail(MainWindow& w, const std::string& address);
 
 // The list page's help message (routes and how to use them).
 const std::string& routeHelpText();

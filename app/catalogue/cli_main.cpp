@@ -6,7 +6,10 @@
 // It has no window and no event loop, so it waits for its fetch plainly and
 // links no window toolkit: a command loads only the libraries it uses.
 // Exit codes: 0 success, 1 a page could not be fetched (or a file could not
-// be written, or a link was not added to aria2), 2 bad arguments.
+// be written, or a link was not added to aria2), 2 bad arguments, 130 a walk
+// over every page stopped by Ctrl+C.
+#include <pthread.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <nlohmann/json.hpp>
@@ -24,6 +27,7 @@
 #include <vector>
 
 #include "catalogue/parse.h"
+#include "catalogue/walk.h"
 #include "links/aria2_client.h"
 #include "links/link_export.h"
 #include "config/paths.h"
@@ -41,6 +45,7 @@ constexpr int kOk = 0;
 constexpr int kFetchFailed = 1;
 constexpr int kFailed = 1;  // a file not written, a link not added
 constexpr int kBadArguments = 2;
+constexpr int kInterrupted = 130;  // as a shell reports a program ended by SIGINT
 // The window's time limit for a page.
 constexpr auto kFetchLimit = std::chrono::seconds(60);
 
@@ -60,11 +65,13 @@ constexpr const char* kUsage =
     "\n"
     "commands:\n"
     "  categories                       index, label and catalogue number of every category\n"
-    "  list (--category N | --url URL) [--route 1|2|3]\n"
+    "  list (--category N | --url URL) [--route 1|2|3] [--all [--max-pages N]]\n"
     "                                   rows of one list page, then the previous link, the\n"
     "                                   next link and the page counter; route 1 (the\n"
     "                                   default), 2, or 3 (smart: both layouts, duplicates\n"
-    "                                   removed)\n"
+    "                                   removed). --all: the rows of every page, following\n"
+    "                                   the next links (each page and each address once),\n"
+    "                                   then the links and counter of the last page read\n"
     "  detail --url URL                 an entry's cleaned content, then each link's item\n"
     "                                   text and address\n"
     "  links --url URL [--format text|aria2|json] [--output FILE]\n"
@@ -81,6 +88,9 @@ constexpr const char* kUsage =
     "  --category N        category index from 1 to 49 (see: vidorra-cli categories)\n"
     "  --url URL           a full address, or one beginning with / on the catalogue site\n"
     "  --route 1|2|3       the parsing route of a list page (default 1)\n"
+    "  --all               every page of the category (list); Ctrl+C stops and prints\n"
+    "                      the rows read so far\n"
+    "  --max-pages N       read at most N pages (1 to 9999; default: no limit)\n"
     "  --json              print one JSON document instead of text (links: --format json)\n"
     "  --format text|aria2|json\n"
     "                      what links prints or writes (default text)\n"
@@ -98,6 +108,7 @@ constexpr const char* kUsage =
     "  1  a page could not be fetched, a file could not be written or a link was\n"
     "     not added to aria2\n"
     "  2  bad arguments\n"
+    "  130  list --all stopped by Ctrl+C (the rows read so far were printed)\n"
     "\n"
     "environment:\n"
     "  VIDORRA_SETTINGS    names the only settings file to read\n"
@@ -121,6 +132,8 @@ struct Arguments {
   int route = 1;
   bool routeGiven = false;
   bool json = false;
+  bool all = false;
+  std::optional<int> maxPages;
   std::optional<std::string> format;
   std::optional<std::string> output;
   std::optional<std::string> aria2;
@@ -183,6 +196,14 @@ const std::vector<OptionSpec>& optionSpecs() {
          a.routeGiven = true;
          return std::string();
        }},
+      {"--all", false, [](Arguments& a, const std::string&) { a.all = true; return std::string(); }},
+      {"--max-pages", true,
+       [](Arguments& a, const std::string& v) {
+         const auto n = parseIndex(v, 9999);
+         if (!n || *n < 1) return "--max-pages needs a whole number from 1 to 9999, not '" + v + "'";
+         a.maxPages = *n;
+         return std::string();
+       }},
       {"--format", true,
        [](Arguments& a, const std::string& v) {
          if (!links::exportFormatNamed(v)) return "unknown format '" + v + "' (text, aria2 or json)";
@@ -215,7 +236,7 @@ struct CommandSpec {
 const std::vector<CommandSpec>& commandSpecs() {
   static const std::vector<CommandSpec> specs = {
       {"categories", {"--json"}, false},
-      {"list", {"--category", "--url", "--route", "--json"}, false},
+      {"list", {"--category", "--url", "--route", "--all", "--max-pages", "--json"}, false},
       {"detail", {"--url", "--json"}, true},
       {"links", {"--url", "--format", "--output", "--json"}, true},
       {"send", {"--url", "--aria2", "--secret-file", "--dir"}, true},
@@ -262,6 +283,7 @@ int parseArguments(int argc, char** argv, Arguments& a) {
         if (opt == "--category") return usageError("--category needs a category index");
         if (opt == "--url") return usageError("--url needs an address");
         if (opt == "--route") return usageError("--route needs 1, 2 or 3");
+        if (opt == "--max-pages") return usageError("--max-pages needs a whole number from 1 to 9999");
         return usageError(opt + " needs a value");
       }
       value = argv[++i];
@@ -270,6 +292,7 @@ int parseArguments(int argc, char** argv, Arguments& a) {
   }
   if (a.command == "list" && a.category && a.url) return usageError("list takes --category or --url, not both");
   if (a.command == "list" && !a.category && !a.url) return usageError("list needs --category N or --url URL");
+  if (a.maxPages && !a.all) return usageError("--max-pages goes with --all");
   if (command->needsUrl && !a.url) return usageError(a.command + " needs --url URL");
   if (a.json && a.format && *a.format != "json") return usageError("--json and --format " + *a.format + " disagree");
   return kOk;
@@ -294,6 +317,81 @@ std::string resolveAddress(const std::string& utf8Url) {
   return url;
 }
 
+// Text from outside (aria2's messages, addresses from pages) on a terminal: control characters,
+// which could steer the terminal, become "?", and a long text is cut.
+std::string printable(std::string s) {
+  constexpr std::size_t kMax = 300;
+  if (s.size() > kMax) s = s.substr(0, kMax) + "...";
+  for (char& c : s)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  return s;
+}
+
+// Ctrl+C during a walk over every page: the fetch under way is aborted at
+// once and the walk stops with the rows it has. SIGINT is blocked in every
+// thread and taken by a thread of its own (sigwait), so nothing runs inside
+// a signal handler.
+class Interrupt {
+ public:
+  static Interrupt& instance() {
+    static Interrupt i;
+    return i;
+  }
+
+  // Takes SIGINT from now on. Called before any other thread starts, so
+  // every thread inherits the blocked signal.
+  void catchSigint() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGUSR1);
+    if (pthread_sigmask(SIG_BLOCK, &set, nullptr) != 0) return;
+    try {
+      watcher_ = std::thread([this, set] {
+        for (;;) {
+          int sig = 0;
+          if (sigwait(&set, &sig) != 0 || sig != SIGINT) return;  // SIGUSR1: the program is done
+          std::lock_guard lock(mutex_);
+          interrupted_ = true;
+          if (current_) current_->abort();
+        }
+      });
+    } catch (const std::system_error&) {
+      // No thread to take the signal: Ctrl+C ends the program as usual.
+      pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+    }
+  }
+
+  ~Interrupt() {
+    if (!watcher_.joinable()) return;
+    pthread_kill(watcher_.native_handle(), SIGUSR1);
+    watcher_.join();
+  }
+
+  bool interrupted() const {
+    std::lock_guard lock(mutex_);
+    return interrupted_;
+  }
+
+  // The fetch that Ctrl+C aborts; false (nothing to fetch) once interrupted.
+  bool enter(ExchangeCancel* cancel) {
+    std::lock_guard lock(mutex_);
+    if (interrupted_) return false;
+    current_ = cancel;
+    return true;
+  }
+  void leave() {
+    std::lock_guard lock(mutex_);
+    current_ = nullptr;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  bool interrupted_ = false;
+  ExchangeCancel* current_ = nullptr;
+  std::thread watcher_;
+};
+
 // The body of a GET of `url` ("http://" is put in front of an address
 // without a scheme) with the window's request, run on a worker thread and
 // given up after the time limit. nullopt when the limit passed first;
@@ -311,6 +409,15 @@ std::optional<std::string> fetchBody(std::string& url, std::string& failure) {
   record.field(1) = url;
   record.field(2) = "GET";
   record.field(7) = "真"_gbk;  // follow redirects
+  Interrupt& interrupt = Interrupt::instance();
+  if (!interrupt.enter(&shared.cancel)) {
+    failure = "interrupted";
+    return std::string();
+  }
+  struct Leave {
+    Interrupt& i;
+    ~Leave() { i.leave(); }
+  } leave{interrupt};
   std::thread worker;
   try {
     worker = std::thread([&shared] {
@@ -331,19 +438,20 @@ std::optional<std::string> fetchBody(std::string& url, std::string& failure) {
   if (!inTime) shared.cancel.abort();
   worker.join();
   if (!inTime) return std::nullopt;
-  failure = record.failure;
+  failure = interrupt.interrupted() && !record.failure.empty() ? "interrupted" : record.failure;
   return std::move(record.field(1));
 }
 
 // Fetches the page text into `text`; false (after a message with the
 // reason) when the fetch failed (no answer, a broken or cut-short body, a
 // body past its bound) or ran out of time.
-bool fetchPage(const std::string& address, std::string& text) {
+bool fetchPage(const std::string& address, std::string& text, bool newLineFirst = false) {
   std::string url = address;
   std::string failure;
   const std::optional<std::string> body = fetchBody(url, failure);
+  if (failure == "interrupted") return false;
   if (!body || !failure.empty() || body->empty()) {
-    std::cerr << "vidorra-cli: could not fetch " << out(url) << " ("
+    std::cerr << (newLineFirst ? "\n" : "") << "vidorra-cli: could not fetch " << printable(out(url)) << " ("
               << (!body ? "timed out" : !failure.empty() ? failure : "no answer") << ")\n";
     return false;
   }
@@ -377,29 +485,83 @@ int runCategories(const Arguments& a) {
   return kOk;
 }
 
-int runList(const Arguments& a) {
-  const std::string address = a.category ? categoryListAddress(*a.category) : resolveAddress(*a.url);
-  std::string text;
-  if (!fetchPage(address, text)) return kFetchFailed;
-  const ListRoute route = a.route == 1 ? ListRoute::one : a.route == 2 ? ListRoute::two : ListRoute::smart;
-  const ListPage page = parseListPage(text, route);
-  const std::string prev = out(page.prevLink.value_or("")), next = out(page.nextLink.value_or("")),
-                    counter = out(page.counter.value_or(""));
+ListRoute routeOf(const Arguments& a) {
+  return a.route == 1 ? ListRoute::one : a.route == 2 ? ListRoute::two : ListRoute::smart;
+}
+
+// The rows, then the paging links and counter of the last page read; with
+// `pages` (a walk) also the number of pages read.
+void printList(const Arguments& a, const std::vector<ListRow>& rows, const ListPage& last,
+               std::optional<int> pages = std::nullopt) {
+  const std::string prev = out(last.prevLink.value_or("")), next = out(last.nextLink.value_or("")),
+                    counter = out(last.counter.value_or(""));
   if (a.json) {
-    json rows = json::array();
-    for (const ListRow& r : page.rows)
-      rows.push_back({{"title", out(r.title)},
+    json list = json::array();
+    for (const ListRow& r : rows)
+      list.push_back({{"title", out(r.title)},
                       {"recommended", out(r.recommended)},
                       {"size", out(r.size)},
                       {"date", out(r.date)},
                       {"address", out(r.address)}});
-    print({{"rows", rows}, {"prev", prev}, {"next", next}, {"counter", counter}});
-    return kOk;
+    json doc = {{"rows", list}};
+    if (pages) doc["pages"] = *pages;
+    doc["prev"] = prev;
+    doc["next"] = next;
+    doc["counter"] = counter;
+    print(doc);
+    return;
   }
-  for (const ListRow& r : page.rows)
+  for (const ListRow& r : rows)
     std::cout << lines(r.title) << '\t' << lines(r.recommended) << '\t' << lines(r.size) << '\t' << lines(r.date)
               << '\t' << lines(r.address) << '\n';
   std::cout << "prev: " << prev << "\nnext: " << next << "\ncounter: " << counter << '\n';
+  if (pages) std::cout << "pages: " << *pages << '\n';
+}
+
+// Every page of the category, each next page by its "下一页" link. A page
+// that cannot be fetched or Ctrl+C ends the walk: the rows read so far are
+// printed all the same.
+int runListAll(const Arguments& a, const std::string& firstAddress) {
+  Interrupt::instance().catchSigint();
+  // Progress goes to a terminal only: "page 3 of 20, 57 rows", rewritten
+  // in place.
+  const bool progress = isatty(STDERR_FILENO) == 1;
+  ListWalk walk(firstAddress, settings().catalogueSiteBase, a.maxPages.value_or(0));
+  std::vector<ListRow> rows;
+  int status = kOk;
+  while (!walk.done()) {
+    if (progress) {
+      std::cerr << "\rvidorra-cli: page " << walk.pagesRead() + 1;
+      if (!walk.pageCount().empty()) std::cerr << " of " << walk.pageCount();
+      std::cerr << ", " << rows.size() << " rows so far\x1b[K" << std::flush;
+    }
+    std::string text;
+    const bool fetched = !Interrupt::instance().interrupted() && fetchPage(walk.next(), text, progress);
+    if (Interrupt::instance().interrupted()) {
+      status = kInterrupted;
+      break;
+    }
+    if (!fetched) {
+      status = kFetchFailed;
+      break;
+    }
+    for (ListRow& r : walk.take(parseListPage(text, routeOf(a)))) rows.push_back(std::move(r));
+  }
+  if (progress) std::cerr << "\r\x1b[K" << std::flush;
+  if (status == kInterrupted)
+    std::cerr << "vidorra-cli: stopped after " << walk.pagesRead() << " page" << (walk.pagesRead() == 1 ? "" : "s")
+              << "\n";
+  printList(a, rows, walk.lastPage(), walk.pagesRead());
+  return status;
+}
+
+int runList(const Arguments& a) {
+  const std::string address = a.category ? categoryListAddress(*a.category) : resolveAddress(*a.url);
+  if (a.all) return runListAll(a, address);
+  std::string text;
+  if (!fetchPage(address, text)) return kFetchFailed;
+  ListPage page = parseListPage(text, routeOf(a));
+  printList(a, page.rows, page);
   return kOk;
 }
 
@@ -447,16 +609,6 @@ int runLinks(const Arguments& a) {
     return kFailed;
   }
   return kOk;
-}
-
-// Text from outside (aria2's messages) on a terminal: control characters,
-// which could steer the terminal, become "?", and a long text is cut.
-std::string printable(std::string s) {
-  constexpr std::size_t kMax = 300;
-  if (s.size() > kMax) s = s.substr(0, kMax) + "...";
-  for (char& c : s)
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
-  return s;
 }
 
 std::string secretProblemText(const std::string& path, const aria2::SecretRead& r) {

@@ -7,6 +7,8 @@
 #include <QTextDocument>
 #include <QToolTip>
 
+#include <algorithm>
+
 #include "skin/draw.h"
 
 namespace vidorra::ui {
@@ -90,6 +92,30 @@ void ListView::mousePressEvent(QMouseEvent* e) {
     clearSelection();
     setCurrentItem(nullptr);
   }
+}
+
+void ListView::setBottomReserve(int pixels) {
+  bottomReserve_ = std::max(0, pixels);
+  // The vertical scroll bar ends above the strip as well: a blank piece
+  // below it takes the strip's height.
+  if (!reserveBelowScrollBar_ && bottomReserve_ > 0) {
+    reserveBelowScrollBar_ = new QWidget(this);
+    reserveBelowScrollBar_->setObjectName(QStringLiteral("vidorraListReserve"));
+    addScrollBarWidget(reserveBelowScrollBar_, Qt::AlignBottom);
+  }
+  if (reserveBelowScrollBar_) {
+    reserveBelowScrollBar_->setFixedHeight(bottomReserve_);
+    reserveBelowScrollBar_->setVisible(bottomReserve_ > 0);
+  }
+  updateGeometries();
+}
+
+void ListView::updateGeometries() {
+  // The tree view sets the header's margin at the top; the reserve is kept
+  // at the bottom.
+  QTreeWidget::updateGeometries();
+  const QMargins m = viewportMargins();
+  if (m.bottom() != bottomReserve_) setViewportMargins(m.left(), m.top(), m.right(), bottomReserve_);
 }
 
 CheckList::CheckList(QWidget* parent) : QListWidget(parent) {

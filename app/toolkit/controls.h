@@ -118,9 +118,18 @@ class ListView : public QTreeWidget {
   Q_OBJECT
  public:
   explicit ListView(QWidget* parent = nullptr);
+  // Keeps a strip of `pixels` free below the rows (for a field laid over
+  // the list's bottom edge): the rows and the scroll range end above it.
+  void setBottomReserve(int pixels);
+  int bottomReserve() const { return bottomReserve_; }
 
  protected:
   void mousePressEvent(QMouseEvent* e) override;
+  void updateGeometries() override;
+
+ private:
+  int bottomReserve_ = 0;
+  QWidget* reserveBelowScrollBar_ = nullptr;
 };
 
 // Check list box (选择列表框): items that can be ticked.

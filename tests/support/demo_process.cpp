@@ -134,11 +134,18 @@ DemoSites::~DemoSites() {
 
 RunResult runProgram(const std::string& program, const std::vector<std::string>& args,
                      const std::map<std::string, std::string>& env, int timeoutSeconds) {
+  return runProgram(program, args, env, timeoutSeconds, {});
+}
+
+RunResult runProgram(const std::string& program, const std::vector<std::string>& args,
+                     const std::map<std::string, std::string>& env, int timeoutSeconds,
+                     const std::function<void(pid_t)>& started) {
   RunResult r;
   Pipe out, err;
   if (!out.open() || !err.open()) return r;
   const pid_t pid = spawn(program, args, env, out, &err);
   if (pid <= 0) return r;
+  if (started) started(pid);
   const auto deadline = Clock::now() + std::chrono::seconds(timeoutSeconds);
   bool outOpen = true, errOpen = true;
   while ((outOpen || errOpen) && Clock::now() < deadline) {

@@ -4,6 +4,7 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -41,5 +42,11 @@ struct RunResult {
 // waits for it (at most timeoutSeconds, then it is killed).
 RunResult runProgram(const std::string& program, const std::vector<std::string>& args,
                      const std::map<std::string, std::string>& env = {}, int timeoutSeconds = 60);
+
+// The same; `started` is called with the child's process id once it runs
+// (to signal it, for instance), on this thread, before the output is read.
+RunResult runProgram(const std::string& program, const std::vector<std::string>& args,
+                     const std::map<std::string, std::string>& env, int timeoutSeconds,
+                     const std::function<void(pid_t)>& started);
 
 }  // namespace vidorra::e2e

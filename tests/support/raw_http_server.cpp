@@ -88,6 +88,21 @@ std::optional<std::chrono::steady_clock::time_point> RawHttpServer::waitForClien
   return clientClosed_;
 }
 
+std::size_t RawHttpServer::acceptedConnections() const {
+  std::lock_guard lock(mutex_);
+  return accepted_;
+}
+
+std::size_t RawHttpServer::openConnections() const {
+  std::lock_guard lock(mutex_);
+  return connections_.size();
+}
+
+bool RawHttpServer::waitForOpenConnections(std::size_t n, std::chrono::milliseconds timeout) const {
+  std::unique_lock lock(mutex_);
+  return changed_.wait_for(lock, timeout, [&] { return connections_.size() <= n; });
+}
+
 void RawHttpServer::stop() {
   std::vector<std::thread> threads;
   {
@@ -116,6 +131,7 @@ void RawHttpServer::acceptLoop() {
       return;
     }
     connections_.push_back(fd);
+    ++accepted_;
     threads_.emplace_back([this, fd] { serve(fd); });
   }
 }
@@ -201,6 +217,7 @@ done:
   }
   connections_.erase(std::find(connections_.begin(), connections_.end(), fd));
   ::close(fd);
+  changed_.notify_all();
 }
 
 }  // namespace vidorra::testing

@@ -57,6 +57,13 @@ class RawHttpServer {
   // moment it noticed the close.
   std::optional<std::chrono::steady_clock::time_point> waitForClientClose(std::chrono::milliseconds timeout) const;
 
+  // Connections accepted so far, and those still open (neither side has
+  // closed them).
+  std::size_t acceptedConnections() const;
+  std::size_t openConnections() const;
+  // Waits up to `timeout` until at most n connections are open.
+  bool waitForOpenConnections(std::size_t n, std::chrono::milliseconds timeout) const;
+
   void stop();
 
  private:
@@ -75,6 +82,7 @@ class RawHttpServer {
   CannedResponse fallback_;
   std::vector<std::string> requests_;
   std::vector<int> connections_;
+  std::size_t accepted_ = 0;
   std::vector<std::thread> threads_;
   std::optional<std::chrono::steady_clock::time_point> clientClosed_;
 };

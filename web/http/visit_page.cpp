@@ -95,6 +95,8 @@ class Outstanding {
 
 Outstanding outstanding;
 
+const std::string kCancelled = "cancelled";
+
 bool hasBlankOnly(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
 
 bool startsWith(const std::string& s, std::string_view prefix) { return s.compare(0, prefix.size(), prefix) == 0; }
@@ -172,6 +174,46 @@ WaitEnd waitPlain(Exchange& exchange, Clock::time_point start, double limitMs) {
 
 }  // namespace
 
+struct VisitCancel::Calls {
+  mutable std::mutex mutex;
+  bool cancelled = false;
+  std::vector<std::shared_ptr<Exchange>> waiting;
+
+  // False when already cancelled: the call then fetches nothing.
+  bool add(const std::shared_ptr<Exchange>& exchange) {
+    std::lock_guard lock(mutex);
+    if (cancelled) return false;
+    waiting.push_back(exchange);
+    return true;
+  }
+  void remove(const std::shared_ptr<Exchange>& exchange) {
+    std::lock_guard lock(mutex);
+    waiting.erase(std::remove(waiting.begin(), waiting.end(), exchange), waiting.end());
+  }
+};
+
+VisitCancel::VisitCancel() : calls_(std::make_unique<Calls>()) {}
+VisitCancel::~VisitCancel() = default;
+
+void VisitCancel::cancel() {
+  std::vector<std::shared_ptr<Exchange>> waiting;
+  {
+    std::lock_guard lock(calls_->mutex);
+    calls_->cancelled = true;
+    waiting = calls_->waiting;
+  }
+  // Each aborted transfer ends its exchange, whose end wakes the waiting
+  // call at once.
+  for (const auto& exchange : waiting) exchange->abandon();
+}
+
+bool VisitCancel::cancelled() const {
+  std::lock_guard lock(calls_->mutex);
+  return calls_->cancelled;
+}
+
+const std::string& cancelledFailure() { return kCancelled; }
+
 const std::string& timeoutText() {
   return "超时返回，指定网站不能访问，或者你的网络出现问题，你可以把参数中的＂超时返回＂的值设置长一些。"_gbk;
 }
@@ -202,6 +244,21 @@ std::string visitPage(std::string& url, const VisitOptions& options) {
   record.stallLimitMs = std::max<long>(net::defaultLimits().stallMs,
                                        static_cast<long>(std::min(limitMs, 24.0 * 24 * 3600 * 1000)));
 
+  // Under a cancel the call is known before its exchange starts, so a
+  // cancel at any moment reaches it.
+  VisitCancel::Calls* calls = options.cancel ? options.cancel->calls_.get() : nullptr;
+  if (calls && !calls->add(exchange)) {
+    if (options.failureOut) *options.failureOut = kCancelled;
+    return {};
+  }
+  struct Leave {
+    VisitCancel::Calls* calls;
+    const std::shared_ptr<Exchange>& exchange;
+    ~Leave() {
+      if (calls) calls->remove(exchange);
+    }
+  } leave{calls, exchange};
+
   // The exchange keeps its record alive until it ends, also when this call
   // has stopped waiting for it.
   auto transfer = startExchange(record, [exchange] { exchange->end(); });
@@ -219,6 +276,20 @@ std::string visitPage(std::string& url, const VisitOptions& options) {
     end = waitPlain(*exchange, start, limitMs);
     if (end == WaitEnd::exchangeEnded) {
       if (options.failureOut) *options.failureOut = "interrupted";
+      return {};
+    }
+  }
+
+  // Cancelled before its page had arrived whole: nothing of it is used.
+  if (options.cancel && options.cancel->cancelled()) {
+    bool pageArrived;
+    {
+      std::lock_guard lock(exchange->mutex);
+      pageArrived = end == WaitEnd::exchangeEnded && exchange->done && record.failure.empty();
+    }
+    if (!pageArrived) {
+      exchange->abandon();
+      if (options.failureOut) *options.failureOut = kCancelled;
       return {};
     }
   }

@@ -2,9 +2,38 @@
 // thread, while the calling thread keeps handling its events.
 #pragma once
 
+#include <memory>
 #include <string>
 
 namespace vidorra {
+
+struct VisitOptions;
+
+// Ends the visitPage calls made with it at once, from any thread: each
+// waiting call gives up its exchange (the transfer is aborted through the
+// internet facility, not left running) and returns empty bytes, its
+// failure being cancelledFailure(); a call made once it is cancelled
+// returns so without fetching. A call whose page had already arrived keeps
+// it. Stays cancelled.
+class VisitCancel {
+ public:
+  VisitCancel();
+  ~VisitCancel();
+  VisitCancel(const VisitCancel&) = delete;
+  VisitCancel& operator=(const VisitCancel&) = delete;
+
+  void cancel();
+  bool cancelled() const;
+
+  struct Calls;  // the calls waiting under it
+
+ private:
+  friend std::string visitPage(std::string& url, const VisitOptions& options);
+  std::unique_ptr<Calls> calls_;
+};
+
+// The failure a cancelled call reports: "cancelled".
+const std::string& cancelledFailure();
 
 struct VisitOptions {
   int method = 0;                // 1 = POST, anything else GET
@@ -20,6 +49,9 @@ struct VisitOptions {
   // Why the call gave no page: the failed exchange's reason, or that it
   // ran out of time; empty when a page arrived. Written when passed.
   std::string* failureOut = nullptr;
+  // Lets the caller end the call at once (see VisitCancel); it must outlive
+  // the call.
+  VisitCancel* cancel = nullptr;
 };
 
 // Fetches `url` and returns the body (converted as asked), timeoutText()
