@@ -11,14 +11,14 @@
 #include <cstdio>
 #include <vector>
 
-#include "catalogue/parse.h"
-#include "config/settings.h"
-#include "core/categories.h"
-#include "demo_process.h"
-#include "http/visit_page.h"
-#include "quick.h"
-#include "toolkit/ui.h"
-#include "window/main_window.h"
+#include "app/catalogue/parse.h"
+#include "app/core/categories.h"
+#include "app/toolkit/ui.h"
+#include "app/window/main_window.h"
+#include "bench/quick.h"
+#include "tests/support/demo_process.h"
+#include "web/config/settings.h"
+#include "web/http/visit_page.h"
 
 using namespace vidorra;
 using Clock = std::chrono::steady_clock;

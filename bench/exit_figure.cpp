@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "stalled_program.h"
+#include "tests/support/stalled_program.h"
 
 int main(int argc, char** argv) {
   if (argc < 2) {

@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "http/visit_page.h"
-#include "quick.h"
-#include "raw_http_server.h"
+#include "bench/quick.h"
+#include "tests/support/raw_http_server.h"
+#include "web/http/visit_page.h"
 
 using namespace vidorra;
 using vidorra::testing::CannedResponse;

@@ -20,17 +20,17 @@
 #include <string>
 #include <vector>
 
-#include "catalogue.h"  // the demo site's content generator
-#include "catalogue/catalogue_window.h"
-#include "catalogue/list_filter.h"
-#include "config/settings.h"
-#include "core/program_state.h"
-#include "demo_process.h"
-#include "quick.h"
-#include "raw_http_server.h"
-#include "text/gbk.h"
-#include "toolkit/ui.h"
-#include "window/main_window.h"
+#include "app/catalogue/catalogue_handlers.h"
+#include "app/catalogue/list_filter.h"
+#include "app/core/program_state.h"
+#include "app/toolkit/ui.h"
+#include "app/window/main_window.h"
+#include "bench/quick.h"
+#include "demo/catalogue.h"  // the demo site's content generator
+#include "tests/support/demo_process.h"
+#include "tests/support/raw_http_server.h"
+#include "web/config/settings.h"
+#include "web/text/gbk.h"
 
 using namespace vidorra;
 

@@ -15,11 +15,11 @@
 #include <fstream>
 #include <string>
 
-#include "config/settings.h"
-#include "core/categories.h"
-#include "raw_http_server.h"
-#include "toolkit/ui.h"
-#include "window/main_window.h"
+#include "app/core/categories.h"
+#include "app/toolkit/ui.h"
+#include "app/window/main_window.h"
+#include "tests/support/raw_http_server.h"
+#include "web/config/settings.h"
 
 using namespace vidorra;
 

@@ -9,12 +9,12 @@
 
 #include <memory>
 
-#include "core/texts.h"
+#include "app/core/texts.h"
 #include "skin/animation_clock.h"
 #include "skin/navbar.h"
 #include "skin/setup.h"
 #include "skin/skin_window.h"
-#include "text/gbk.h"
+#include "web/text/gbk.h"
 
 using namespace vidorra;
 using namespace vidorra::skin;

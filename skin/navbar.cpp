@@ -15,7 +15,7 @@
 #include "skin/controls.h"
 #include "skin/frame_layout.h"
 #include "skin/metrics.h"
-#include "text/gbk.h"
+#include "web/text/gbk.h"
 
 namespace vidorra::skin {
 namespace {

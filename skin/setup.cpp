@@ -13,7 +13,7 @@
 #include "skin/metrics.h"
 #include "skin/navbar.h"
 #include "skin/skin_window.h"
-#include "text/gbk.h"
+#include "web/text/gbk.h"
 
 namespace vidorra::skin {
 namespace {

@@ -18,7 +18,7 @@
 #include "skin/frame_layout.h"
 #include "skin/frame_paint.h"
 #include "skin/metrics.h"
-#include "text/gbk.h"
+#include "web/text/gbk.h"
 
 namespace vidorra::skin {
 namespace {

@@ -19,17 +19,17 @@
 #include <sstream>
 #include <thread>
 
-#include "aria2_process.h"
-#include "catalogue.h"  // the demo site's content generator
-#include "config/settings.h"
-#include "demo_process.h"
-#include "http/visit_page.h"
-#include "links/aria2_client.h"
-#include "links/link_export.h"
-#include "links/real_address.h"
-#include "net/internet.h"
-#include "raw_http_server.h"
-#include "text/gbk.h"
+#include "app/links/aria2_client.h"
+#include "app/links/link_export.h"
+#include "app/links/real_address.h"
+#include "demo/catalogue.h"  // the demo site's content generator
+#include "tests/support/aria2_process.h"
+#include "tests/support/demo_process.h"
+#include "tests/support/raw_http_server.h"
+#include "web/config/settings.h"
+#include "web/http/visit_page.h"
+#include "web/net/internet.h"
+#include "web/text/gbk.h"
 
 using namespace vidorra;
 using json = nlohmann::json;

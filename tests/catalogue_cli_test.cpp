@@ -14,12 +14,12 @@
 #include <sstream>
 #include <thread>
 
-#include "catalogue.h"  // the demo site's content generator
-#include "config/settings.h"
-#include "demo_process.h"
-#include "links/real_address.h"
-#include "raw_http_server.h"
-#include "text/gbk.h"
+#include "app/links/real_address.h"
+#include "demo/catalogue.h"  // the demo site's content generator
+#include "tests/support/demo_process.h"
+#include "tests/support/raw_http_server.h"
+#include "web/config/settings.h"
+#include "web/text/gbk.h"
 
 using namespace vidorra;
 using json = nlohmann::json;

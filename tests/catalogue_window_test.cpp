@@ -12,15 +12,15 @@
 
 #include <functional>
 
-#include "catalogue.h"  // the demo site's content generator
-#include "catalogue/catalogue_window.h"
-#include "config/settings.h"
-#include "core/categories.h"
-#include "core/program_state.h"
-#include "demo_process.h"
-#include "text/gbk.h"
-#include "toolkit/ui.h"
-#include "window/main_window.h"
+#include "app/catalogue/catalogue_handlers.h"
+#include "app/core/categories.h"
+#include "app/core/program_state.h"
+#include "app/toolkit/ui.h"
+#include "app/window/main_window.h"
+#include "demo/catalogue.h"  // the demo site's content generator
+#include "tests/support/demo_process.h"
+#include "web/config/settings.h"
+#include "web/text/gbk.h"
 
 using namespace vidorra;
 

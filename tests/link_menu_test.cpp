@@ -29,23 +29,23 @@
 #include <map>
 #include <sstream>
 
-#include "aria2_process.h"
-#include "catalogue.h"  // the demo site's content generator
-#include "catalogue/aria2_settings_dialog.h"
-#include "catalogue/catalogue_window.h"
-#include "catalogue/link_actions.h"
-#include "config/settings.h"
-#include "core/program_state.h"
-#include "demo_process.h"
-#include "links/aria2_client.h"
-#include "links/link_export.h"
-#include "raw_http_server.h"
+#include "app/catalogue/aria2_settings_dialog.h"
+#include "app/catalogue/catalogue_handlers.h"
+#include "app/catalogue/link_actions.h"
+#include "app/core/program_state.h"
+#include "app/links/aria2_client.h"
+#include "app/links/link_export.h"
+#include "app/toolkit/ui.h"
+#include "app/window/main_window.h"
+#include "demo/catalogue.h"  // the demo site's content generator
 #include "skin/setup.h"
-#include "support/gui_events.h"
-#include "support/message_boxes.h"
-#include "text/gbk.h"
-#include "toolkit/ui.h"
-#include "window/main_window.h"
+#include "tests/support/aria2_process.h"
+#include "tests/support/demo_process.h"
+#include "tests/support/gui_events.h"
+#include "tests/support/message_boxes.h"
+#include "tests/support/raw_http_server.h"
+#include "web/config/settings.h"
+#include "web/text/gbk.h"
 
 using namespace vidorra;
 using Site = demo::CatalogueSite;

@@ -9,12 +9,12 @@
 #include <QMouseEvent>
 #include <QTabBar>
 
-#include "config/settings.h"
-#include "core/texts.h"
-#include "text/gbk.h"
-#include "support/message_boxes.h"
-#include "toolkit/ui.h"
-#include "window/main_window.h"
+#include "app/core/texts.h"
+#include "app/toolkit/ui.h"
+#include "app/window/main_window.h"
+#include "tests/support/message_boxes.h"
+#include "web/config/settings.h"
+#include "web/text/gbk.h"
 
 using namespace vidorra;
 

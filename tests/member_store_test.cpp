@@ -13,18 +13,18 @@
 #include <thread>
 #include <vector>
 
-#include "config/ini.h"
-#include "config/settings.h"
-#include "core/program_state.h"
-#include "member/credential_store.h"
-#include "member/library_functions.h"
-#include "member/remembered.h"
-#include "member/sign_in.h"
-#include "text/gbk.h"
-#include "text/text_helpers.h"
-#include "support/message_boxes.h"
-#include "toolkit/ui.h"
-#include "window/main_window.h"
+#include "app/core/program_state.h"
+#include "app/member/credential_store.h"
+#include "app/member/library_functions.h"
+#include "app/member/remembered.h"
+#include "app/member/sign_in.h"
+#include "app/toolkit/ui.h"
+#include "app/window/main_window.h"
+#include "tests/support/message_boxes.h"
+#include "web/config/ini.h"
+#include "web/config/settings.h"
+#include "web/text/gbk.h"
+#include "web/text/text_helpers.h"
 
 namespace fs = std::filesystem;
 using namespace vidorra;

@@ -11,20 +11,20 @@
 #include <memory>
 #include <unistd.h>
 
-#include "config/ini.h"
-#include "config/settings.h"
-#include "core/categories.h"
-#include "demo_process.h"
-#include "http/visit_page.h"
-#include "member/credential_store.h"
-#include "member/library_functions.h"
-#include "member/remembered.h"
-#include "member/sign_in.h"
-#include "support/message_boxes.h"
-#include "text/convert.h"
-#include "text/gbk.h"
-#include "toolkit/ui.h"
-#include "window/main_window.h"
+#include "app/core/categories.h"
+#include "app/member/credential_store.h"
+#include "app/member/library_functions.h"
+#include "app/member/remembered.h"
+#include "app/member/sign_in.h"
+#include "app/toolkit/ui.h"
+#include "app/window/main_window.h"
+#include "tests/support/demo_process.h"
+#include "tests/support/message_boxes.h"
+#include "web/config/ini.h"
+#include "web/config/settings.h"
+#include "web/http/visit_page.h"
+#include "web/text/convert.h"
+#include "web/text/gbk.h"
 
 namespace fs = std::filesystem;
 using namespace vidorra;

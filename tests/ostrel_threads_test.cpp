@@ -17,9 +17,9 @@
 #include <thread>
 #include <vector>
 
-#include "http/visit_page.h"
-#include "raw_http_server.h"
-#include "text/gbk.h"
+#include "tests/support/raw_http_server.h"
+#include "web/http/visit_page.h"
+#include "web/text/gbk.h"
 
 using vidorra::gbkFromUtf8;
 using vidorra::testing::RawHttpServer;

@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "stalled_program.h"
+#include "tests/support/stalled_program.h"
 
 extern char** environ;
 

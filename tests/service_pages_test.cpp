@@ -15,18 +15,18 @@
 #include <memory>
 #include <vector>
 
-#include "core/program_state.h"
-#include "demo_sites_process.h"
-#include "raw_http_server.h"
-#include "support/fifo_probe.h"
-#include "support/gui_events.h"
-#include "service/plugin_list.h"
-#include "service/plugin_parse.h"
-#include "text/text_helpers.h"
-#include "service/suggestion_page.h"
-#include "text/gbk.h"
-#include "toolkit/ui.h"
-#include "window/main_window.h"
+#include "app/core/program_state.h"
+#include "app/service/plugin_list.h"
+#include "app/service/plugin_parse.h"
+#include "app/service/suggestion_page.h"
+#include "app/toolkit/ui.h"
+#include "app/window/main_window.h"
+#include "tests/support/demo_sites_process.h"
+#include "tests/support/fifo_probe.h"
+#include "tests/support/gui_events.h"
+#include "tests/support/raw_http_server.h"
+#include "web/text/gbk.h"
+#include "web/text/text_helpers.h"
 
 using namespace vidorra;
 using vidorra::testing::DemoSitesProcess;

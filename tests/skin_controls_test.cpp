@@ -26,13 +26,13 @@
 #include <QTabWidget>
 #include <QTreeWidget>
 
+#include "app/toolkit/ui.h"
+#include "app/window/main_window.h"
 #include "skin/control_paint.h"
 #include "skin/controls.h"
 #include "skin/setup.h"
 #include "skin/skin_window.h"
-#include "text/gbk.h"
-#include "toolkit/ui.h"
-#include "window/main_window.h"
+#include "web/text/gbk.h"
 
 using namespace vidorra;
 using namespace vidorra::skin;

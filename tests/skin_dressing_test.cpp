@@ -8,12 +8,12 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "app/window/main_window.h"
 #include "skin/animation_clock.h"
 #include "skin/setup.h"
 #include "skin/skin_window.h"
-#include "text/gbk.h"
-#include "support/gui_events.h"
-#include "window/main_window.h"
+#include "tests/support/gui_events.h"
+#include "web/text/gbk.h"
 
 using namespace vidorra;
 using namespace vidorra::skin;

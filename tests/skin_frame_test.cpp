@@ -27,7 +27,7 @@
 #include "skin/frame_paint.h"
 #include "skin/skin_window.h"
 #include "skin/tooltip.h"
-#include "support/gui_events.h"
+#include "tests/support/gui_events.h"
 
 using namespace vidorra::skin;
 

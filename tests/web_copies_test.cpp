@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "http/visit_page.h"
-#include "raw_http_server.h"
+#include "tests/support/raw_http_server.h"
+#include "web/http/visit_page.h"
 
 using namespace vidorra;
 using vidorra::testing::RawHttpServer;

@@ -5,11 +5,11 @@
 #include <chrono>
 #include <thread>
 
-#include "http/exchange.h"
-#include "http/visit_page.h"
-#include "net/internet.h"
-#include "raw_http_server.h"
-#include "text/gbk.h"
+#include "tests/support/raw_http_server.h"
+#include "web/http/exchange.h"
+#include "web/http/visit_page.h"
+#include "web/net/internet.h"
+#include "web/text/gbk.h"
 
 using namespace vidorra;
 using vidorra::testing::CannedResponse;

@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "http/exchange.h"
-#include "http/visit_page.h"
-#include "net/internet.h"
-#include "raw_http_server.h"
+#include "tests/support/raw_http_server.h"
+#include "web/http/exchange.h"
+#include "web/http/visit_page.h"
+#include "web/net/internet.h"
 
 using namespace vidorra;
 using vidorra::testing::CannedResponse;

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "text/convert.h"
-#include "text/gbk.h"
+#include "web/text/convert.h"
+#include "web/text/gbk.h"
 
 using namespace vidorra;
 

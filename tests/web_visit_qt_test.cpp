@@ -10,8 +10,8 @@
 #include <thread>
 #include <vector>
 
-#include "http/visit_page.h"
-#include "raw_http_server.h"
+#include "tests/support/raw_http_server.h"
+#include "web/http/visit_page.h"
 
 using namespace vidorra;
 using vidorra::testing::CannedResponse;

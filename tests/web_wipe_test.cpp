@@ -15,8 +15,8 @@
 #include <new>
 #include <thread>
 
-#include "http/visit_page.h"
-#include "raw_http_server.h"
+#include "tests/support/raw_http_server.h"
+#include "web/http/visit_page.h"
 
 namespace {
 

@@ -31,21 +31,21 @@
 #include <memory>
 #include <unistd.h>
 
-#include "config/settings.h"
-#include "demo_process.h"
-#include "member/credential_store.h"
-#include "member/library_functions.h"
-#include "member/remembered.h"
+#include "app/member/credential_store.h"
+#include "app/member/library_functions.h"
+#include "app/member/remembered.h"
+#include "app/toolkit/controls.h"
+#include "app/toolkit/ui.h"
+#include "app/window/browser_page.h"
+#include "app/window/main_window.h"
 #include "skin/navbar.h"
 #include "skin/setup.h"
 #include "skin/skin_window.h"
-#include "support/gui_events.h"
-#include "support/message_boxes.h"
-#include "text/gbk.h"
-#include "toolkit/controls.h"
-#include "toolkit/ui.h"
-#include "window/browser_page.h"
-#include "window/main_window.h"
+#include "tests/support/demo_process.h"
+#include "tests/support/gui_events.h"
+#include "tests/support/message_boxes.h"
+#include "web/config/settings.h"
+#include "web/text/gbk.h"
 
 namespace fs = std::filesystem;
 using namespace vidorra;

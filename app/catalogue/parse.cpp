@@ -1,13 +1,13 @@
-#include "catalogue/parse.h"
+#include "app/catalogue/parse.h"
 
 #include <algorithm>
 #include <iterator>
 #include <unordered_map>
 
-#include "regex/regex_object.h"
-#include "text/convert.h"
-#include "text/gbk.h"
-#include "text/text_helpers.h"
+#include "web/regex/regex_object.h"
+#include "web/text/convert.h"
+#include "web/text/gbk.h"
+#include "web/text/text_helpers.h"
 
 namespace vidorra {
 namespace {

@@ -1,6 +1,6 @@
-#include "core/texts.h"
+#include "app/core/texts.h"
 
-#include "text/gbk.h"
+#include "web/text/gbk.h"
 
 namespace vidorra {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "config/settings.h"
+#include "web/config/settings.h"
 
 namespace vidorra {
 

@@ -1,4 +1,4 @@
-#include "links/aria2_client.h"
+#include "app/links/aria2_client.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,11 +11,11 @@
 #include <cstring>
 #include <future>
 
-#include "config/ini.h"
-#include "config/paths.h"
-#include "links/real_address.h"
-#include "net/internet.h"
-#include "text/text_helpers.h"
+#include "app/links/real_address.h"
+#include "web/config/ini.h"
+#include "web/config/paths.h"
+#include "web/net/internet.h"
+#include "web/text/text_helpers.h"
 
 namespace vidorra::aria2 {
 

@@ -1,10 +1,10 @@
-#include "links/real_address.h"
+#include "app/links/real_address.h"
 
 #include <cstdint>
 
-#include "text/convert.h"
-#include "text/gbk.h"
-#include "text/text_helpers.h"
+#include "web/text/convert.h"
+#include "web/text/gbk.h"
+#include "web/text/text_helpers.h"
 
 namespace vidorra::links {
 namespace {

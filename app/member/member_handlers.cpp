@@ -1,16 +1,17 @@
+#include "app/member/member_handlers.h"
+
 #include <QtGlobal>
 
 #include <cstdlib>
 
-#include "core/texts.h"
-#include "member/library_functions.h"
-#include "member/remembered.h"
-#include "member/sign_in.h"
-#include "text/gbk.h"
-#include "text/text_helpers.h"
-#include "toolkit/ui.h"
-#include "window/handlers.h"
-#include "window/main_window.h"
+#include "app/core/texts.h"
+#include "app/member/library_functions.h"
+#include "app/member/remembered.h"
+#include "app/member/sign_in.h"
+#include "app/toolkit/ui.h"
+#include "app/window/main_window.h"
+#include "web/text/gbk.h"
+#include "web/text/text_helpers.h"
 
 // The member pictures are compiled into a static library; their resources
 // must be registered explicitly.

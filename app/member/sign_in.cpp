@@ -1,4 +1,4 @@
-#include "member/sign_in.h"
+#include "app/member/sign_in.h"
 
 #include <sys/stat.h>
 
@@ -8,18 +8,18 @@
 #include <memory>
 #include <mutex>
 
-#include "config/settings.h"
-#include "core/categories.h"
-#include "core/texts.h"
-#include "http/exchange.h"
-#include "member/library_functions.h"
-#include "member/remembered.h"
-#include "net/internet.h"
+#include "app/core/categories.h"
+#include "app/core/texts.h"
+#include "app/member/library_functions.h"
+#include "app/member/remembered.h"
+#include "app/toolkit/ui.h"
+#include "app/window/main_window.h"
 #include "skin/draw.h"
-#include "text/gbk.h"
-#include "text/text_helpers.h"
-#include "toolkit/ui.h"
-#include "window/main_window.h"
+#include "web/config/settings.h"
+#include "web/http/exchange.h"
+#include "web/net/internet.h"
+#include "web/text/gbk.h"
+#include "web/text/text_helpers.h"
 
 namespace vidorra {
 namespace {

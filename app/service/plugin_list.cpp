@@ -1,13 +1,13 @@
-#include "service/plugin_list.h"
+#include "app/service/plugin_list.h"
 
-#include "core/program_state.h"
-#include "core/texts.h"
-#include "http/visit_page.h"
-#include "service/plugin_parse.h"
-#include "text/gbk.h"
-#include "text/text_helpers.h"
-#include "toolkit/ui.h"
-#include "window/main_window.h"
+#include "app/core/program_state.h"
+#include "app/core/texts.h"
+#include "app/service/plugin_parse.h"
+#include "app/toolkit/ui.h"
+#include "app/window/main_window.h"
+#include "web/http/visit_page.h"
+#include "web/text/gbk.h"
+#include "web/text/text_helpers.h"
 
 namespace vidorra {
 

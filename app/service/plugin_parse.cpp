@@ -1,11 +1,11 @@
-#include "service/plugin_parse.h"
+#include "app/service/plugin_parse.h"
 
 #include <algorithm>
 
-#include "regex/regex_object.h"
-#include "text/convert.h"
-#include "text/gbk.h"
-#include "text/text_helpers.h"
+#include "web/regex/regex_object.h"
+#include "web/text/convert.h"
+#include "web/text/gbk.h"
+#include "web/text/text_helpers.h"
 
 namespace vidorra {
 namespace {

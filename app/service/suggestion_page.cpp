@@ -1,4 +1,4 @@
-#include "service/suggestion_page.h"
+#include "app/service/suggestion_page.h"
 
 #include <QEvent>
 #include <QLinearGradient>
@@ -12,9 +12,9 @@
 #include <array>
 #include <cmath>
 
+#include "app/toolkit/ui.h"
+#include "app/window/main_window.h"
 #include "skin/animation_clock.h"
-#include "toolkit/ui.h"
-#include "window/main_window.h"
 
 namespace vidorra {
 namespace {

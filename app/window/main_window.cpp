@@ -1,4 +1,4 @@
-#include "window/main_window.h"
+#include "app/window/main_window.h"
 
 #include <QCloseEvent>
 #include <QContextMenuEvent>
@@ -6,16 +6,18 @@
 #include <QSignalBlocker>
 #include <QTabBar>
 
-#include "config/settings.h"
-#include "core/categories.h"
-#include "core/program_state.h"
-#include "core/texts.h"
-#include "net/internet.h"
+#include "app/catalogue/catalogue_handlers.h"
+#include "app/core/categories.h"
+#include "app/core/program_state.h"
+#include "app/core/texts.h"
+#include "app/member/member_handlers.h"
+#include "app/service/service_handlers.h"
+#include "app/toolkit/ui.h"
+#include "app/window/creation.h"
 #include "skin/setup.h"
-#include "text/gbk.h"
-#include "toolkit/ui.h"
-#include "window/creation.h"
-#include "window/handlers.h"
+#include "web/config/settings.h"
+#include "web/net/internet.h"
+#include "web/text/gbk.h"
 
 namespace vidorra {
 namespace {

@@ -1,4 +1,4 @@
-#include "aria2_process.h"
+#include "tests/support/aria2_process.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>

@@ -1,4 +1,4 @@
-#include "demo_sites_process.h"
+#include "tests/support/demo_sites_process.h"
 
 #include <fcntl.h>
 #include <poll.h>

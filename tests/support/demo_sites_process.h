@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "config/settings.h"
+#include "web/config/settings.h"
 
 namespace vidorra::testing {
 

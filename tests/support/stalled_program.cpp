@@ -1,4 +1,4 @@
-#include "stalled_program.h"
+#include "tests/support/stalled_program.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "raw_http_server.h"
+#include "tests/support/raw_http_server.h"
 
 extern char** environ;
 

@@ -1,4 +1,4 @@
-#include "config/ini.h"
+#include "web/config/ini.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -9,7 +9,7 @@
 #include <cstring>
 #include <vector>
 
-#include "text/text_helpers.h"
+#include "web/text/text_helpers.h"
 
 namespace vidorra::ini {
 namespace {

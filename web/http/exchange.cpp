@@ -1,13 +1,13 @@
-#include "http/exchange.h"
+#include "web/http/exchange.h"
 
 #include <string.h>
 
 #include <atomic>
 #include <condition_variable>
 
-#include "net/internet.h"
-#include "text/gbk.h"
-#include "text/text_helpers.h"
+#include "web/net/internet.h"
+#include "web/text/gbk.h"
+#include "web/text/text_helpers.h"
 
 namespace vidorra {
 namespace {

@@ -1,5 +1,5 @@
-#include "text/convert.h"
-#include "text/iconv_converter.h"
+#include "web/text/convert.h"
+#include "web/text/iconv_converter.h"
 
 #include <iconv.h>
 #include <opencc/opencc.h>
@@ -9,8 +9,8 @@
 #include <mutex>
 #include <stdexcept>
 
-#include "text/gbk.h"
-#include "text/text_helpers.h"
+#include "web/text/gbk.h"
+#include "web/text/text_helpers.h"
 
 namespace vidorra {
 namespace {

@@ -1,5 +1,5 @@
-#include "text/gbk.h"
-#include "text/iconv_converter.h"
+#include "web/text/gbk.h"
+#include "web/text/iconv_converter.h"
 
 #include <iconv.h>
 
@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "text/text_helpers.h"
+#include "web/text/text_helpers.h"
 
 namespace vidorra {
 namespace {
@@ -59,7 +59,7 @@ std::string utf8FromGbkSlow(std::string_view gbk) {
   });
 }
 
-#include "text/gbk_table.inc"
+#include "web/text/gbk_table.inc"
 
 // Tables for the double-byte GBK characters, made once from the table
 // generated from iconv (gbk_table.inc), so that the fast paths below give

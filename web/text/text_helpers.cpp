@@ -1,8 +1,8 @@
-#include "text/text_helpers.h"
+#include "web/text/text_helpers.h"
 
 #include <climits>
 
-#include "text/gbk.h"
+#include "web/text/gbk.h"
 
 namespace vidorra {
 
