@@ -30,6 +30,7 @@
 #include "demo/catalogue.h"  // the demo site's content generator
 #include "skin/setup.h"
 #include "tests/support/demo_process.h"
+#include "tests/support/dressed_window.h"
 #include "tests/support/gui_events.h"
 #include "tests/support/message_boxes.h"
 #include "tests/support/raw_http_server.h"
@@ -37,9 +38,9 @@
 #include "web/text/gbk.h"
 
 using namespace vidorra;
-using vidorra::testing::CannedResponse;
-using vidorra::testing::RawHttpServer;
-using vidorra::testing::respond;
+using vidorra::test::CannedResponse;
+using vidorra::test::RawHttpServer;
+using vidorra::test::respond;
 using Site = demo::CatalogueSite;
 
 namespace {
@@ -74,7 +75,7 @@ void during(int ms, std::function<void()> probe) { QTimer::singleShot(ms, qApp, 
 class LoadControlTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    sites = new e2e::DemoSites(VIDORRA_DEMO_SITES);
+    sites = new test::DemoSites(VIDORRA_DEMO_SITES);
     if (!sites->running()) return;
     demoSettings = new Settings(loadSettingsFile(sites->settingsPath, nullptr));
     site = new Site(kDemoSeed, sites->catalogueBase, utf8FromGbk(demoSettings->detailAdScriptAddress),
@@ -95,18 +96,7 @@ class LoadControlTest : public ::testing::Test {
     setSettings(*demoSettings);
     releaseProgramState();
     boxes = std::make_unique<test::MessageBoxRecorder>();
-    skin::createSkinObjects();
-    skin::startSkin();
-    w = std::make_unique<MainWindow>();
-    skin::MainWindowParts parts;
-    parts.window = w.get();
-    parts.navigationHost = w->图片框_导航;
-    parts.pages = w->高级选择夹;
-    parts.menuHandler = [] {};
-    parts.version = "1.2.1";
-    parts.makerWebAddress = settings().makerWebAddress;
-    skin::dressMainWindow(parts);
-    w->show();
+    w = test::makeDressedWindow();
     w->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
     ui::setCurrentPage(w->高级选择夹, 1);
@@ -169,7 +159,7 @@ class LoadControlTest : public ::testing::Test {
     return out;
   }
 
-  static e2e::DemoSites* sites;
+  static test::DemoSites* sites;
   static Settings* demoSettings;
   static Site* site;
   std::unique_ptr<test::MessageBoxRecorder> boxes;
@@ -177,7 +167,7 @@ class LoadControlTest : public ::testing::Test {
   std::string version;
 };
 
-e2e::DemoSites* LoadControlTest::sites = nullptr;
+test::DemoSites* LoadControlTest::sites = nullptr;
 Settings* LoadControlTest::demoSettings = nullptr;
 Site* LoadControlTest::site = nullptr;
 

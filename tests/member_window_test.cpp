@@ -19,6 +19,7 @@
 #include "app/toolkit/ui.h"
 #include "app/window/main_window.h"
 #include "tests/support/demo_process.h"
+#include "tests/support/gui_events.h"
 #include "tests/support/message_boxes.h"
 #include "web/config/ini.h"
 #include "web/config/settings.h"
@@ -33,20 +34,14 @@ namespace {
 
 // The demo sites for the whole test program: the sign-in library reads its
 // settings once, when it is first loaded.
-e2e::DemoSites* sites = nullptr;
+test::DemoSites* sites = nullptr;
 
-void release(QWidget* w) {
-  const QPointF at(w->width() / 2.0, w->height() / 2.0);
-  QMouseEvent press(QEvent::MouseButtonPress, at, w->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-  QMouseEvent up(QEvent::MouseButtonRelease, at, w->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-  QApplication::sendEvent(w, &press);
-  QApplication::sendEvent(w, &up);
-}
+void release(QWidget* w) { test::click(w, w->rect().center()); }
 
 class MemberWindowTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    sites = new e2e::DemoSites(std::string(VIDORRA_PROGRAM_DIR) + "/vidorra-demo-sites");
+    sites = new test::DemoSites(std::string(VIDORRA_PROGRAM_DIR) + "/vidorra-demo-sites");
     ASSERT_TRUE(sites->running()) << sites->error;
     ::setenv("VIDORRA_SETTINGS", sites->settingsPath.c_str(), 1);
     std::vector<std::string> problems;

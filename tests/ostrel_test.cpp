@@ -41,9 +41,9 @@
 extern char** environ;
 
 using namespace vidorra;
-using vidorra::testing::CannedResponse;
-using vidorra::testing::RawHttpServer;
-using vidorra::testing::respond;
+using vidorra::test::CannedResponse;
+using vidorra::test::RawHttpServer;
+using vidorra::test::respond;
 
 namespace {
 

@@ -22,8 +22,8 @@
 #include "web/text/gbk.h"
 
 using vidorra::gbkFromUtf8;
-using vidorra::testing::RawHttpServer;
-using vidorra::testing::respond;
+using vidorra::test::RawHttpServer;
+using vidorra::test::respond;
 
 namespace {
 

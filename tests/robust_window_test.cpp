@@ -40,9 +40,9 @@
 
 namespace fs = std::filesystem;
 using namespace vidorra;
-using vidorra::testing::CannedResponse;
-using vidorra::testing::RawHttpServer;
-using vidorra::testing::respond;
+using vidorra::test::CannedResponse;
+using vidorra::test::RawHttpServer;
+using vidorra::test::respond;
 
 namespace {
 

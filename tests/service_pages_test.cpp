@@ -29,25 +29,16 @@
 #include "web/text/text_helpers.h"
 
 using namespace vidorra;
-using vidorra::testing::DemoSitesProcess;
-using vidorra::testing::RawHttpServer;
-using vidorra::testing::respond;
+using vidorra::test::DemoSitesProcess;
+using vidorra::test::RawHttpServer;
+using vidorra::test::respond;
 
 namespace {
 
 std::unique_ptr<DemoSitesProcess> demoSites;
 
-void sendMouse(QWidget* target, QEvent::Type type) {
-  const QPointF at(3, 3);
-  QMouseEvent e(type, at, target->mapToGlobal(at), Qt::LeftButton,
-                type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(target, &e);
-}
-void release(QWidget* w) {
-  sendMouse(w, QEvent::MouseButtonPress);
-  sendMouse(w, QEvent::MouseButtonRelease);
-}
-void doubleClick(ui::ListView* list) { sendMouse(list->viewport(), QEvent::MouseButtonDblClick); }
+void release(QWidget* w) { test::click(w, {3, 3}); }
+void doubleClick(ui::ListView* list) { test::doubleClickEvent(list->viewport(), {3, 3}); }
 
 void runEventsFor(int ms) {
   QElapsedTimer t;

@@ -62,11 +62,7 @@ std::vector<int> kinds(const SkinRecord& r) {
   return k;
 }
 
-void sendMouse(QWidget* w, QEvent::Type type, QPoint pos, Qt::MouseButton button = Qt::NoButton,
-               Qt::MouseButtons buttons = Qt::NoButton) {
-  QMouseEvent e(type, QPointF(pos), QPointF(w->mapToGlobal(pos)), button, buttons, Qt::NoModifier);
-  QApplication::sendEvent(w, &e);
-}
+using vidorra::test::sendMouse;
 
 class SkinFrame : public ::testing::Test {
  protected:

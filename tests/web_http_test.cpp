@@ -12,9 +12,9 @@
 #include "web/text/gbk.h"
 
 using namespace vidorra;
-using vidorra::testing::CannedResponse;
-using vidorra::testing::RawHttpServer;
-using vidorra::testing::respond;
+using vidorra::test::CannedResponse;
+using vidorra::test::RawHttpServer;
+using vidorra::test::respond;
 
 namespace {
 

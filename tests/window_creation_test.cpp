@@ -35,9 +35,9 @@
 extern char** environ;
 
 using namespace vidorra;
-using vidorra::testing::DemoSitesProcess;
-using vidorra::testing::RawHttpServer;
-using vidorra::testing::respond;
+using vidorra::test::DemoSitesProcess;
+using vidorra::test::RawHttpServer;
+using vidorra::test::respond;
 
 namespace {
 

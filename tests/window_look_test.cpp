@@ -212,7 +212,7 @@ class Collector {
 // The demo sites, a program directory with the sign-in libraries, the
 // skin and the dressed main window, for the whole test program.
 struct Stage {
-  std::unique_ptr<e2e::DemoSites> sites;
+  std::unique_ptr<test::DemoSites> sites;
   fs::path dir;
   std::unique_ptr<MainWindow> window;
 };
@@ -235,7 +235,7 @@ class WindowLook : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     stage = new Stage;
-    stage->sites = std::make_unique<e2e::DemoSites>(std::string(VIDORRA_PROGRAM_DIR) + "/vidorra-demo-sites");
+    stage->sites = std::make_unique<test::DemoSites>(std::string(VIDORRA_PROGRAM_DIR) + "/vidorra-demo-sites");
     if (!stage->sites->running()) return;
     ::setenv("VIDORRA_SETTINGS", stage->sites->settingsPath.c_str(), 1);
     std::vector<std::string> problems;

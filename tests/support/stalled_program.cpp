@@ -16,7 +16,7 @@
 
 extern char** environ;
 
-namespace vidorra::testing {
+namespace vidorra::test {
 namespace fs = std::filesystem;
 
 namespace {
@@ -115,4 +115,4 @@ std::optional<std::chrono::steady_clock::duration> StalledProgram::closeAndTime(
   }
 }
 
-}  // namespace vidorra::testing
+}  // namespace vidorra::test
