@@ -37,7 +37,7 @@ double median(std::vector<double> v) {
 int main(int argc, char** argv) {
   if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   QApplication app(argc, argv);
-  e2e::DemoSites sites(VIDORRA_DEMO_SITES);
+  test::DemoSites sites(VIDORRA_DEMO_SITES);
   if (!sites.running()) {
     std::fprintf(stderr, "catalogue_load_bench: %s\n", sites.error.c_str());
     return 1;

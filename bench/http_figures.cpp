@@ -22,9 +22,9 @@
 #include "web/http/visit_page.h"
 
 using namespace vidorra;
-using vidorra::testing::CannedResponse;
-using vidorra::testing::RawHttpServer;
-using vidorra::testing::respond;
+using vidorra::test::CannedResponse;
+using vidorra::test::RawHttpServer;
+using vidorra::test::respond;
 using Clock = std::chrono::steady_clock;
 
 namespace {

@@ -50,8 +50,8 @@ void settle(int ms) {
 // Esc to the handler's end, the list load waiting on a server that never
 // answers. False when a round did not end by the cancel.
 bool cancelLatency(MainWindow& w, const Settings& demo, std::vector<double>& out) {
-  testing::RawHttpServer server;
-  testing::CannedResponse silent;
+  test::RawHttpServer server;
+  test::CannedResponse silent;
   silent.stall = true;
   server.otherwise(silent);
   Settings s = demo;
@@ -81,7 +81,7 @@ bool cancelLatency(MainWindow& w, const Settings& demo, std::vector<double>& out
 int main(int argc, char** argv) {
   if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   QApplication app(argc, argv);
-  e2e::DemoSites sites(VIDORRA_DEMO_SITES);
+  test::DemoSites sites(VIDORRA_DEMO_SITES);
   if (!sites.running()) {
     std::fprintf(stderr, "load_figures: %s\n", sites.error.c_str());
     return 1;
