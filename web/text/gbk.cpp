@@ -98,6 +98,20 @@ const GbkTables& gbkTables() {
   return tables;
 }
 
+// Copies the run of ASCII bytes from p[i] on to out, eight at a time;
+// moves i past it and returns how many bytes it copied.
+inline std::size_t copyAsciiRun(const unsigned char* p, std::size_t n, std::size_t& i, char* out) {
+  const std::size_t start = i;
+  while (i + 8 <= n) {
+    std::uint64_t w;
+    std::memcpy(&w, p + i, 8);
+    if (w & 0x8080808080808080ull) break;
+    std::memcpy(out + (i - start), p + i, 8);
+    i += 8;
+  }
+  return i - start;
+}
+
 }  // namespace
 
 std::string gbkFromUtf8(std::string_view utf8) {
@@ -109,15 +123,7 @@ std::string gbkFromUtf8(std::string_view utf8) {
   std::size_t used = 0;
   std::size_t i = 0;
   while (i < n) {
-    // Runs of ASCII eight bytes at a time.
-    while (i + 8 <= n) {
-      std::uint64_t w;
-      std::memcpy(&w, p + i, 8);
-      if (w & 0x8080808080808080ull) break;
-      std::memcpy(out.data() + used, p + i, 8);
-      used += 8;
-      i += 8;
-    }
+    used += copyAsciiRun(p, n, i, out.data() + used);
     while (i < n && p[i] < 0x80) out[used++] = static_cast<char>(p[i++]);
     if (i >= n) break;
     // Two- and three-byte sequences, the only ones GBK characters take.
@@ -172,15 +178,7 @@ std::string utf8FromGbk(std::string_view gbk) {
   char* o = out.data();
   std::size_t i = 0;
   while (i < n) {
-    // Runs of ASCII eight bytes at a time.
-    while (i + 8 <= n) {
-      std::uint64_t w;
-      std::memcpy(&w, p + i, 8);
-      if (w & 0x8080808080808080ull) break;
-      std::memcpy(o, p + i, 8);
-      o += 8;
-      i += 8;
-    }
+    o += copyAsciiRun(p, n, i, o);
     while (i < n && p[i] < 0x80) *o++ = static_cast<char>(p[i++]);
     if (i >= n) break;
     const unsigned char c = p[i];
