@@ -6,13 +6,13 @@
 #include <csignal>
 #include <unistd.h>
 
-#include "config/settings.h"
-#include "core/program_state.h"
-#include "http/exchange.h"
-#include "net/internet.h"
+#include "app/core/program_state.h"
+#include "app/toolkit/ui.h"
+#include "app/window/main_window.h"
 #include "skin/setup.h"
-#include "toolkit/ui.h"
-#include "window/main_window.h"
+#include "web/config/settings.h"
+#include "web/http/exchange.h"
+#include "web/net/internet.h"
 
 namespace {
 

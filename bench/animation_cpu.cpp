@@ -12,10 +12,10 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "config/settings.h"
-#include "quick.h"
-#include "toolkit/ui.h"
-#include "window/main_window.h"
+#include "app/toolkit/ui.h"
+#include "app/window/main_window.h"
+#include "bench/quick.h"
+#include "web/config/settings.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 // demo site's generator.
 #include <benchmark/benchmark.h>
 
-#include "catalogue.h"
-#include "catalogue/parse.h"
-#include "text/gbk.h"
+#include "app/catalogue/parse.h"
+#include "demo/catalogue.h"
+#include "web/text/gbk.h"
 
 namespace {
 

@@ -11,14 +11,14 @@
 #include <cstdio>
 #include <vector>
 
-#include "catalogue/parse.h"
-#include "config/settings.h"
-#include "core/categories.h"
-#include "demo_process.h"
-#include "http/visit_page.h"
-#include "quick.h"
-#include "toolkit/ui.h"
-#include "window/main_window.h"
+#include "app/catalogue/parse.h"
+#include "app/core/categories.h"
+#include "app/toolkit/ui.h"
+#include "app/window/main_window.h"
+#include "bench/quick.h"
+#include "tests/support/demo_process.h"
+#include "web/config/settings.h"
+#include "web/http/visit_page.h"
 
 using namespace vidorra;
 using Clock = std::chrono::steady_clock;
@@ -37,7 +37,7 @@ double median(std::vector<double> v) {
 int main(int argc, char** argv) {
   if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   QApplication app(argc, argv);
-  e2e::DemoSites sites(VIDORRA_DEMO_SITES);
+  test::DemoSites sites(VIDORRA_DEMO_SITES);
   if (!sites.running()) {
     std::fprintf(stderr, "catalogue_load_bench: %s\n", sites.error.c_str());
     return 1;

@@ -8,10 +8,10 @@
 
 #include <memory>
 
+#include "app/window/main_window.h"
 #include "skin/control_paint.h"
 #include "skin/setup.h"
 #include "skin/skin_window.h"
-#include "window/main_window.h"
 
 using namespace vidorra;
 using namespace vidorra::skin;

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "stalled_program.h"
+#include "tests/support/stalled_program.h"
 
 int main(int argc, char** argv) {
   if (argc < 2) {
@@ -20,7 +20,7 @@ int main(int argc, char** argv) {
   const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 7;
   std::vector<double> samples;
   for (int i = 0; i < runs; ++i) {
-    vidorra::testing::StalledProgram program(argv[1]);
+    vidorra::test::StalledProgram program(argv[1]);
     if (!program.startAndWait(std::chrono::seconds(60))) {
       std::fprintf(stderr, "exit_figure: the program did not reach its waits\n");
       return 1;

@@ -17,14 +17,14 @@
 #include <string>
 #include <vector>
 
-#include "http/visit_page.h"
-#include "quick.h"
-#include "raw_http_server.h"
+#include "bench/quick.h"
+#include "tests/support/raw_http_server.h"
+#include "web/http/visit_page.h"
 
 using namespace vidorra;
-using vidorra::testing::CannedResponse;
-using vidorra::testing::RawHttpServer;
-using vidorra::testing::respond;
+using vidorra::test::CannedResponse;
+using vidorra::test::RawHttpServer;
+using vidorra::test::respond;
 using Clock = std::chrono::steady_clock;
 
 namespace {

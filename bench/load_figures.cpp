@@ -20,17 +20,17 @@
 #include <string>
 #include <vector>
 
-#include "catalogue.h"  // the demo site's content generator
-#include "catalogue/catalogue_window.h"
-#include "catalogue/list_filter.h"
-#include "config/settings.h"
-#include "core/program_state.h"
-#include "demo_process.h"
-#include "quick.h"
-#include "raw_http_server.h"
-#include "text/gbk.h"
-#include "toolkit/ui.h"
-#include "window/main_window.h"
+#include "app/catalogue/catalogue_handlers.h"
+#include "app/catalogue/list_filter.h"
+#include "app/core/program_state.h"
+#include "app/toolkit/ui.h"
+#include "app/window/main_window.h"
+#include "bench/quick.h"
+#include "demo/catalogue.h"  // the demo site's content generator
+#include "tests/support/demo_process.h"
+#include "tests/support/raw_http_server.h"
+#include "web/config/settings.h"
+#include "web/text/gbk.h"
 
 using namespace vidorra;
 
@@ -50,8 +50,8 @@ void settle(int ms) {
 // Esc to the handler's end, the list load waiting on a server that never
 // answers. False when a round did not end by the cancel.
 bool cancelLatency(MainWindow& w, const Settings& demo, std::vector<double>& out) {
-  testing::RawHttpServer server;
-  testing::CannedResponse silent;
+  test::RawHttpServer server;
+  test::CannedResponse silent;
   silent.stall = true;
   server.otherwise(silent);
   Settings s = demo;
@@ -81,7 +81,7 @@ bool cancelLatency(MainWindow& w, const Settings& demo, std::vector<double>& out
 int main(int argc, char** argv) {
   if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   QApplication app(argc, argv);
-  e2e::DemoSites sites(VIDORRA_DEMO_SITES);
+  test::DemoSites sites(VIDORRA_DEMO_SITES);
   if (!sites.running()) {
     std::fprintf(stderr, "load_figures: %s\n", sites.error.c_str());
     return 1;

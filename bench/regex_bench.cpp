@@ -5,8 +5,8 @@
 #include <regex>
 #include <string>
 
-#include "regex/regex_object.h"
-#include "text/gbk.h"
+#include "web/regex/regex_object.h"
+#include "web/text/gbk.h"
 
 namespace {
 

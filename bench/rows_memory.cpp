@@ -15,11 +15,11 @@
 #include <fstream>
 #include <string>
 
-#include "config/settings.h"
-#include "core/categories.h"
-#include "raw_http_server.h"
-#include "toolkit/ui.h"
-#include "window/main_window.h"
+#include "app/core/categories.h"
+#include "app/toolkit/ui.h"
+#include "app/window/main_window.h"
+#include "tests/support/raw_http_server.h"
+#include "web/config/settings.h"
 
 using namespace vidorra;
 
@@ -62,7 +62,7 @@ void settle(int ms) {
 int main(int argc, char** argv) {
   if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   QApplication app(argc, argv);
-  testing::RawHttpServer server;
+  test::RawHttpServer server;
   Settings s = defaultSettings();
   s.catalogueSiteBase = server.url("/");
   s.catalogueSiteBase.pop_back();
@@ -70,7 +70,7 @@ int main(int argc, char** argv) {
   setSettings(s);
   constexpr int kCategory = 1;
   const std::string address = categoryListAddress(kCategory);
-  server.on(address.substr(s.catalogueSiteBase.size()), testing::respond(listPage(kRows)));
+  server.on(address.substr(s.catalogueSiteBase.size()), test::respond(listPage(kRows)));
 
   MainWindow w;
   w.show();

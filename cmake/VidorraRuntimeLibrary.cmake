@@ -43,6 +43,7 @@ function(vidorra_runtime_library name)
     COMMENT "Writing the export list of ${name}.so in GBK")
 
   add_library(${name} MODULE ${L_SOURCES} ${map_gbk})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   set_target_properties(${name} PROPERTIES
     PREFIX ""
     OUTPUT_NAME ${name}

@@ -1,13 +1,13 @@
-#include "catalogue.h"
+#include "demo/catalogue.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <map>
 
-#include "core/categories.h"
-#include "text/gbk.h"
-#include "random.h"
+#include "app/core/categories.h"
+#include "demo/random.h"
+#include "web/text/gbk.h"
 
 namespace demo {
 namespace {

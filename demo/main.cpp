@@ -24,14 +24,14 @@
 #include <string>
 #include <thread>
 
-#include "catalogue.h"
-#include "config/ini.h"
-#include "config/paths.h"
-#include "config/settings.h"
-#include "member.h"
-#include "pictures.h"
-#include "service.h"
-#include "text/gbk.h"
+#include "demo/catalogue.h"
+#include "demo/member.h"
+#include "demo/pictures.h"
+#include "demo/service.h"
+#include "web/config/ini.h"
+#include "web/config/paths.h"
+#include "web/config/settings.h"
+#include "web/text/gbk.h"
 
 namespace {
 

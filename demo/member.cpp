@@ -1,13 +1,13 @@
-#include "member.h"
+#include "demo/member.h"
 
 #include <httplib.h>
 
 #include <cctype>
 #include <cstdio>
 
-#include "pictures.h"
-#include "random.h"
-#include "text/gbk.h"
+#include "demo/pictures.h"
+#include "demo/random.h"
+#include "web/text/gbk.h"
 
 namespace demo {
 namespace {

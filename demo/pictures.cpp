@@ -1,4 +1,4 @@
-#include "pictures.h"
+#include "demo/pictures.h"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -6,7 +6,7 @@
 #include <QImage>
 #include <QPainter>
 
-#include "random.h"
+#include "demo/random.h"
 
 namespace demo {
 

@@ -1,12 +1,12 @@
-#include "service.h"
+#include "demo/service.h"
 
 #include <httplib.h>
 #include <zlib.h>
 
 #include <vector>
 
-#include "random.h"
-#include "text/gbk.h"
+#include "demo/random.h"
+#include "web/text/gbk.h"
 
 namespace demo {
 namespace {

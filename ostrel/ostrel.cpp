@@ -32,13 +32,13 @@
 #include <unordered_set>
 #include <utility>
 
-#include "config/paths.h"
-#include "config/settings.h"
-#include "http/exchange.h"
-#include "http/visit_page.h"
-#include "sign_in.h"
-#include "text/convert.h"
-#include "text/gbk.h"
+#include "ostrel/sign_in.h"
+#include "web/config/paths.h"
+#include "web/config/settings.h"
+#include "web/http/exchange.h"
+#include "web/http/visit_page.h"
+#include "web/text/convert.h"
+#include "web/text/gbk.h"
 
 #define OSTREL_EXPORT extern "C" __attribute__((visibility("default")))
 

@@ -1,10 +1,10 @@
-#include "sign_in.h"
+#include "ostrel/sign_in.h"
 
 #include <string.h>
 
-#include "regex/regex_object.h"
-#include "text/convert.h"
-#include "text/gbk.h"
+#include "web/regex/regex_object.h"
+#include "web/text/convert.h"
+#include "web/text/gbk.h"
 
 namespace ostrel {
 namespace {

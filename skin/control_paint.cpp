@@ -308,7 +308,7 @@ void paintComboFace(QPainter& p, QSize size, int state, int dropButton, const Co
                            as.width(), as.height()));
     }
     if (dropButton == 17)
-      drawString(p, text, makeFont(QStringLiteral("宋体"), 12, 0), argb(c.text),
+      drawString(p, text, makeFont(kSkinFontName, kSkinFontSize, 0), argb(c.text),
                  QRectF(2, (H - 12) / 2, W - 17 - 4, H - 4 - (H - 12) / 2 + 2), {0, 0});
   }
   p.restore();

@@ -13,6 +13,7 @@
 #include <QString>
 
 #include "skin/draw.h"
+#include "skin/metrics.h"
 
 class QPainter;
 class QPainterPath;
@@ -29,8 +30,8 @@ enum ControlState : int {
 };
 
 struct ControlColours {
-  Colour highlight = rgb(34, 202, 221);
-  Colour text = 0;            // the control's "Kj_Ztys"
+  Colour highlight = kDefaultHighlight;
+  Colour text = 0;            // the control's text colour property
   int overlayAlpha = 160;     // alpha of the white layer over see-through controls
   bool transparent = true;    // false: edits and lists get an opaque white ground
   bool outlines = true;       // trackbar frame
@@ -39,7 +40,7 @@ struct ControlColours {
 };
 
 // The glow colour of focused buttons and hot boxes.
-constexpr Colour kGlowColour = rgb(34, 202, 221);
+constexpr Colour kGlowColour = kDefaultHighlight;
 
 // Strokes a path n times with pens of widths 1..n.
 void glowOutline(QPainter& p, const QPainterPath& path, int n, Colour colour, int alpha);
@@ -47,7 +48,7 @@ void glowOutline(QPainter& p, const QPainterPath& path, int n, Colour colour, in
 // Label font of a control: name, pixel size and style of the font it shows;
 // an empty name becomes 宋体 and a size of 0 becomes 12.
 struct ControlFont {
-  QString name = QStringLiteral("宋体");
+  QString name = kSkinFontName;
   int size = 12;
   int style = 0;
   QFont font() const { return makeFont(name, size, style); }

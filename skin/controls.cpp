@@ -7,7 +7,6 @@
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QEvent>
-#include <QFile>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -35,6 +34,8 @@
 #include <cmath>
 #include <unordered_map>
 
+#include "skin/frame_layout.h"
+#include "skin/metrics.h"
 #include "skin/skin_window.h"
 
 namespace vidorra::skin {
@@ -56,9 +57,7 @@ std::unordered_map<const QObject*, int>& upDownHalves() {
 Picture resourcePicture(const char* name) {
   // The @2x drawing carries a device pixel ratio of 2: crisp at scale 2 and
   // smoothly reduced at scale 1.
-  QFile f(QStringLiteral(":/vidorra/skin/") + QString::fromLatin1(name));
-  QImage img;
-  if (f.open(QIODevice::ReadOnly)) img = decodeImage(f.readAll());
+  QImage img = decodeImage(skinArt(name));
   if (!img.isNull()) img.setDevicePixelRatio(2.0);
   return Picture(img);
 }
@@ -89,7 +88,7 @@ SkinStyle* skinStyle() {
 SkinRecord* recordOf(const QWidget* control) {
   SkinWindow* skin = skinWindow();
   if (!skin || !control) return nullptr;
-  const int idx = control->property("Hw_FuID").toInt();
+  const int idx = control->property(property::kOwnerRecord).toInt();
   return skin->record(idx);
 }
 
@@ -130,9 +129,9 @@ void collect(QWidget* root, std::vector<QWidget*>& out, bool seeThrough) {
 
 void registerIn(std::vector<QPointer<QWidget>>& list, QWidget* w, int record) {
   list.emplace_back(w);
-  w->setProperty("Hw_lbID", static_cast<int>(list.size()));
-  w->setProperty("Hw_FuID", record);
-  if (!w->property("Kj_Ztys").isValid()) w->setProperty("Kj_Ztys", 0ULL);
+  w->setProperty(property::kRecordIndex, static_cast<int>(list.size()));
+  w->setProperty(property::kOwnerRecord, record);
+  if (!w->property(property::kTextColour).isValid()) w->setProperty(property::kTextColour, 0ULL);
   w->setStyle(skinStyle());
   w->installEventFilter(watcher());
   w->setAttribute(Qt::WA_Hover, true);
@@ -148,7 +147,7 @@ bool alreadySkinned(const SkinRecord& r, const QWidget* w) {
 ControlFont fontOf(const QWidget* w) {
   const QFont f = w->font();
   ControlFont cf;
-  cf.name = f.family().isEmpty() ? QStringLiteral("宋体") : f.family();
+  cf.name = f.family().isEmpty() ? kSkinFontName : f.family();
   const int px = f.pixelSize() > 0 ? f.pixelSize() : static_cast<int>(std::lround(f.pointSizeF() * 96.0 / 72.0));
   cf.size = px > 0 ? px : 12;
   cf.style = (f.bold() ? 1 : 0) | (f.italic() ? 2 : 0) | (f.underline() ? 4 : 0) | (f.strikeOut() ? 8 : 0);
@@ -297,7 +296,7 @@ void installStatics(SkinWindow& skin, SkinRecord& r, int idx, QWidget* root, con
     if (!l || contains(r.transparentControls, l)) continue;
     l->setAutoFillBackground(false);
     r.transparentControls.emplace_back(l);
-    l->setProperty("Hw_FuID", idx);
+    l->setProperty(property::kOwnerRecord, idx);
   }
   for (QFrame* f : root->findChildren<QFrame*>()) {
     if (f->isWindow() || isControl(f) || qobject_cast<QStackedWidget*>(f) || f->autoFillBackground() ||
@@ -307,7 +306,7 @@ void installStatics(SkinWindow& skin, SkinRecord& r, int idx, QWidget* root, con
     const bool onPage = parent && (parent == r.window || qobject_cast<QStackedWidget*>(parent->parentWidget()));
     if (!onPage) continue;
     f->setProperty("frameGround", true);
-    f->setProperty("Hw_FuID", idx);
+    f->setProperty(property::kOwnerRecord, idx);
     r.transparentControls.emplace_back(f);
     f->installEventFilter(watcher());
   }
@@ -326,7 +325,7 @@ class OwnPaintings {
     QImage& img = images_[a];
     const bool plain = a->metaObject() == &QWidget::staticMetaObject || qobject_cast<QStackedWidget*>(a);
     if (plain && !a->autoFillBackground()) return img;
-    img = emptyBitmap(QSize(std::ceil(a->width() * dpr), std::ceil(a->height() * dpr)), dpr);
+    img = emptyBitmap(deviceSize(a->size(), dpr), dpr);
     QPainter p(&img);
     a->render(&p, QPoint(0, 0), QRegion(a->rect()), QWidget::RenderFlags());
     return img;
@@ -392,15 +391,15 @@ void legibleText(SkinWindow& skin, const std::vector<QWidget*>& controls) {
                             qobject_cast<QRadioButton*>(w) || qobject_cast<QAbstractSpinBox*>(w) ||
                             (qobject_cast<QLabel*>(w) && !w->testAttribute(Qt::WA_SetPalette) &&
                              w->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).isEmpty());
-    if (!seeThrough || qobject_cast<QTextBrowser*>(w) || w->property("Hw_FuID").toInt() == 0) continue;
-    if (w->property("Kj_Ztys").toULongLong() != 0 || groundLuminance(w, own) >= 110) continue;
-    w->setProperty("Kj_Ztys", static_cast<qulonglong>(light));
+    if (!seeThrough || qobject_cast<QTextBrowser*>(w) || w->property(property::kOwnerRecord).toInt() == 0) continue;
+    if (w->property(property::kTextColour).toULongLong() != 0 || groundLuminance(w, own) >= 110) continue;
+    w->setProperty(property::kTextColour, static_cast<qulonglong>(light));
     QPalette pal = w->palette();
     for (auto role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText})
       pal.setColor(role, argb(light));
     w->setPalette(pal);
     if (auto* tv = qobject_cast<QTreeView*>(w)) {
-      tv->header()->setProperty("Kj_Ztys", static_cast<qulonglong>(light));
+      tv->header()->setProperty(property::kTextColour, static_cast<qulonglong>(light));
     }
     if (auto* a = qobject_cast<QAbstractScrollArea*>(w)) {
       QPalette vp = a->viewport()->palette();
@@ -591,7 +590,7 @@ ControlColours controlColours(const QWidget* control) {
     c.transparent = skin->transparentControls;
     c.outlines = skin->controlOutlines;
   }
-  if (control) c.text = static_cast<Colour>(control->property("Kj_Ztys").toULongLong());
+  if (control) c.text = static_cast<Colour>(control->property(property::kTextColour).toULongLong());
   return c;
 }
 
@@ -614,9 +613,9 @@ QImage backgroundBehind(const QWidget* control, QRect rect) {
   if (!rect.isValid()) rect = control->rect();
   QWidget* top = control->window();
   SkinWindow* skin = skinWindow();
-  const SkinRecord* r = skin ? skin->record(skin->recordIndex(top)) : nullptr;
+  const SkinRecord* r = skin ? skin->recordOf(top) : nullptr;
   const qreal dpr = r && !r->frame.isNull() ? r->frame.devicePixelRatio() : control->devicePixelRatioF();
-  QImage out = emptyBitmap(QSize(std::ceil(rect.width() * dpr), std::ceil(rect.height() * dpr)), dpr);
+  QImage out = emptyBitmap(deviceSize(rect.size(), dpr), dpr);
   QPainter p(&out);
   if (r && !r->frame.isNull()) {
     const QPoint at = control->mapTo(top, rect.topLeft());
@@ -716,10 +715,10 @@ bool registerPanel(SkinWindow& skin, QWidget* control, bool painting, bool hasFi
   e.groupBox = qobject_cast<QGroupBox*>(control) != nullptr;
   e.needsRender = true;
   r->panels.emplace_back(control);
-  control->setProperty("Hw_lbID", static_cast<int>(r->panels.size()));
-  control->setProperty("Hw_FuID", idx);
-  control->setProperty("Mb_zpf", QVariant());
-  if (!control->property("Kj_Ztys").isValid()) control->setProperty("Kj_Ztys", 0ULL);
+  control->setProperty(property::kRecordIndex, static_cast<int>(r->panels.size()));
+  control->setProperty(property::kOwnerRecord, idx);
+  control->setProperty(property::kPanelMark, QVariant());
+  if (!control->property(property::kTextColour).isValid()) control->setProperty(property::kTextColour, 0ULL);
   control->setAutoFillBackground(false);
   QObject::connect(control, &QObject::destroyed, [](QObject* o) { panelEntries().erase(o); });
   control->installEventFilter(watcher());
@@ -741,8 +740,8 @@ bool registerContainerControl(SkinWindow& skin, QWidget* control, Colour backgro
   SkinRecord* r = skin.record(idx);
   if (!r || contains(r->containers, control)) return false;
   r->containers.emplace_back(control);
-  control->setProperty("Kj_lbID", static_cast<int>(r->containers.size()));
-  control->setProperty("Kj_FuID", idx);
+  control->setProperty(property::kContainerIndex, static_cast<int>(r->containers.size()));
+  control->setProperty(property::kContainerOwner, idx);
   control->setProperty("containerBackground", static_cast<qulonglong>(background));
   // The container's own background colour becomes see-through: it fills
   // no background, and what it draws in that colour it draws in none.

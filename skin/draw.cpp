@@ -109,6 +109,65 @@ void drawString(QPainter& p, const QString& text, const QFont& font, const QColo
   p.restore();
 }
 
+void drawHaloText(QPainter& p, const QString& text, const QFont& font, const QRectF& layout, const QColor& textColour,
+                  const QColor& haloColour, StringFormat format) {
+  for (QPointF d : {QPointF(-1, 0), QPointF(1, 0), QPointF(0, -1), QPointF(0, 1)})
+    drawString(p, text, font, haloColour, layout.translated(d), format);
+  drawString(p, text, font, textColour, layout, format);
+}
+
+void drawSoftGlowText(QPainter& g, const QString& text, const QFont& font, const QRectF& rect,
+                      const QColor& textColour, const QColor& glowColour) {
+  if (text.isEmpty() || rect.isEmpty()) return;
+  const qreal dpr = g.device()->devicePixelRatioF();
+  const QSize dev = deviceSize(rect.size(), dpr);
+  QImage glow = emptyBitmap(dev, dpr);
+  {
+    QPainter p(&glow);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    drawString(p, text, font, glowColour, QRectF(2, 2, rect.width(), rect.height()));
+  }
+  const QSize small = (dev / 2).expandedTo({1, 1});
+  glow = glow.scaled(small, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+             .scaled(dev, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  glow.setDevicePixelRatio(dpr);
+  {
+    QPainter p(&glow);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    QColor soft = glowColour;
+    soft.setAlpha(60);
+    for (QPointF at : {QPointF(1, 2.8), QPointF(3, 2.8), QPointF(2, 1.8), QPointF(2, 3.8)})
+      drawString(p, text, font, soft, QRectF(at, rect.size()));
+  }
+  g.drawImage(QPointF(rect.x() - 2, rect.y() - 2.4), glow);
+  drawString(g, text, font, textColour, rect);
+}
+
+QRect toDeviceRect(const QRectF& l, qreal dpr) {
+  return QRectF(l.x() * dpr, l.y() * dpr, l.width() * dpr, l.height() * dpr).toAlignedRect();
+}
+
+QRect deviceRectIn(const QImage& image, const QRectF& logical) {
+  return toDeviceRect(logical, image.devicePixelRatio()).intersected(image.rect());
+}
+
+QSize deviceSize(QSizeF logical, qreal dpr) {
+  return QSize(static_cast<int>(std::ceil(logical.width() * dpr)), static_cast<int>(std::ceil(logical.height() * dpr)));
+}
+
+void copyDevicePixels(QPainter& g, const QImage& from, QPoint origin, const QRect& deviceRect) {
+  if (from.isNull()) return;
+  const QRect src = deviceRect.translated(-origin).intersected(from.rect());
+  if (src.isEmpty()) return;
+  const qreal dpr = g.device()->devicePixelRatioF();
+  g.save();
+  g.resetTransform();
+  g.setClipping(false);
+  g.setCompositionMode(QPainter::CompositionMode_Source);
+  g.drawImage(QRectF(QPointF(src.translated(origin).topLeft()) / dpr, QSizeF(src.size()) / dpr), from, QRectF(src));
+  g.restore();
+}
+
 QImage decodeImage(const QByteArray& bytes) {
   const char* format = bytes.startsWith("\x89PNG\r\n\x1a\n")                     ? "png"
                        : bytes.startsWith("\xFF\xD8\xFF")                           ? "jpeg"
@@ -137,11 +196,14 @@ Picture::Picture(QImage image) : image_(std::move(image)) {
   if (!image_.isNull()) image_ = image_.convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
-Picture Picture::fromFile(const QString& path) {
+Picture Picture::fromFile(const QString& path) { return Picture(readBytes(path)); }
+
+QByteArray readBytes(const QString& path) {
   QFile f(path);
-  if (!f.open(QIODevice::ReadOnly)) return {};
-  return Picture(f.readAll());
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
+
+QByteArray skinArt(const char* name) { return readBytes(QStringLiteral(":/vidorra/skin/") + QString::fromLatin1(name)); }
 
 std::uint32_t Picture::pixel(int x, int y) const {
   if (image_.isNull() || x < 0 || y < 0 || x >= image_.width() || y >= image_.height()) return 0;

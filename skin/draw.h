@@ -77,11 +77,36 @@ struct StringFormat {
 void drawString(QPainter& p, const QString& text, const QFont& font, const QColor& colour,
                 const QRectF& layout, StringFormat format = {});
 
+// Text with a halo: the text in the halo colour one pixel to the left,
+// right, above and below, then the text itself.
+void drawHaloText(QPainter& p, const QString& text, const QFont& font, const QRectF& layout, const QColor& textColour,
+                  const QColor& haloColour, StringFormat format = {});
+// Text with a soft glow: a blurred copy of the text in the glow colour,
+// thickened by four more strokes, under the text itself.
+void drawSoftGlowText(QPainter& p, const QString& text, const QFont& font, const QRectF& rect,
+                      const QColor& textColour, const QColor& glowColour);
+
+// Device pixels. The device rectangle that covers a logical one at a
+// scale; the same inside an image (at the image's scale, clipped to it);
+// the device size (rounded up) of a logical size.
+QRect toDeviceRect(const QRectF& logical, qreal dpr);
+QRect deviceRectIn(const QImage& image, const QRectF& logical);
+QSize deviceSize(QSizeF logical, qreal dpr);
+// Copies the pixels of an image under a device rectangle of the painter's
+// device, pixel for pixel and replacing what was there; origin is where the
+// image starts on the device.
+void copyDevicePixels(QPainter& p, const QImage& from, QPoint origin, const QRect& deviceRect);
+
 // Decodes picture bytes. PNG, JPEG, GIF and BMP bytes are known by their
 // first bytes and read by their own reader alone; asking every image
 // plugin whether it can read them would load each (SVG and its library
 // among them) at start-up. Other bytes go through that search.
 QImage decodeImage(const QByteArray& bytes);
+
+// The bytes of a file or a Qt resource; empty when it cannot be read.
+QByteArray readBytes(const QString& path);
+// The bytes of one of the skin's stored pictures (":/vidorra/skin/" + name).
+QByteArray skinArt(const char* name);
 
 // A picture loaded from bytes. One that fails to decode has size 0 and
 // draws nothing.

@@ -1,49 +1,31 @@
 #include "skin/navbar.h"
 
 #include <QEvent>
-#include <QFile>
 #include <QFontMetricsF>
 #include <QHash>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QTimerEvent>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
+#include "skin/animation_clock.h"
 #include "skin/controls.h"
-#include "text/gbk.h"
+#include "skin/frame_layout.h"
+#include "skin/metrics.h"
+#include "web/text/gbk.h"
 
 namespace vidorra::skin {
 namespace {
 
-constexpr int kFadeSteps = 8;
 constexpr int kCornerRadius = 5;
 
 QString fromGbk(const std::string& gbk) { return QString::fromStdString(utf8FromGbk(gbk)); }
 
 QColor white(int alpha) { return QColor(255, 255, 255, std::clamp(alpha, 0, 255)); }
 QColor black(int alpha) { return QColor(0, 0, 0, std::clamp(alpha, 0, 255)); }
-
-// Device rectangle of a logical one in an image.
-QRect deviceRectIn(const QImage& img, const QRectF& logical) {
-  const qreal dpr = img.devicePixelRatio();
-  return QRectF(logical.x() * dpr, logical.y() * dpr, logical.width() * dpr, logical.height() * dpr)
-      .toAlignedRect()
-      .intersected(img.rect());
-}
-
-// Copies a device rectangle from one image into the same place of another.
-void copyPixels(QImage& into, const QImage& from, const QRect& device) {
-  if (into.isNull() || from.isNull() || device.isEmpty()) return;
-  QPainter p(&into);
-  p.resetTransform();
-  p.setCompositionMode(QPainter::CompositionMode_Source);
-  const qreal dpr = into.devicePixelRatio();
-  p.drawImage(QRectF(QPointF(device.topLeft()) / dpr, QSizeF(device.size()) / dpr), from, QRectF(device));
-}
 
 // The two item outlines: the outer rounded rectangle in black, the inner
 // one in white. 1-pixel pens on pixel centres.
@@ -58,25 +40,19 @@ void outlines(QPainter& g, const QRectF& r, int blackAlpha, int whiteAlpha) {
   g.restore();
 }
 
-QByteArray closeBoxPicture() {
-  QFile f(QStringLiteral(":/vidorra/skin/nav_close.png"));
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 }  // namespace
 
-NavBar::NavBar() : closeBox_(closeBoxPicture()) {}
+NavBar::NavBar() : closeBox_(skinArt("nav_close.png")) {}
 
 NavBar::~NavBar() {
-  timer_.stop();
+  AnimationClock::instance().stop(this);
   if (host_) host_->removeEventFilter(this);
 }
 
 // --- setting up -------------------------------------------------------------
 
 void NavBar::resetBar() {
-  timer_.stop();
-  animating_ = false;
+  stopAnimation();
   if (host_) host_->removeEventFilter(this);
   if (destroyedConnection_) disconnect(destroyedConnection_);
   host_ = nullptr;
@@ -102,7 +78,7 @@ void NavBar::resetBar() {
   haloText_ = styledText_ = false;
   textColour_ = 0;
   haloColour_ = 0xFFFFFF;
-  fontName_ = QStringLiteral("宋体");
+  fontName_ = kSkinFontName;
   fontSize_ = 13;
   orientation_ = 0;
   fadeIn_ = fadeOut_ = {};
@@ -122,7 +98,7 @@ void NavBar::createBar(QWidget* host, int itemWidth, int itemHeight, Colour plai
   originY_ = 0;
   barWidth_ = host->width();
   barHeight_ = host->height();
-  fontName_ = QStringLiteral("宋体");
+  fontName_ = kSkinFontName;
   fontSize_ = 12;
   itemWidth_ = itemWidth;
   itemHeight_ = itemHeight;
@@ -142,8 +118,7 @@ void NavBar::createBar(QWidget* host, int itemWidth, int itemHeight, Colour plai
 }
 
 void NavBar::onHostDestroyed() {
-  timer_.stop();
-  animating_ = false;
+  stopAnimation();
   host_ = nullptr;
   bar_ = QImage();
   backdrop_ = QImage();
@@ -215,10 +190,10 @@ void NavBar::addItem(const QByteArray& icon, const std::string& text, int, const
         pages.emplace_back(page, top);
       };
       if (SkinWindow* skin = skinWindow(); skin && parent == skinnedWindow()) {
-        if (SkinRecord* r = skin->record(skin->recordIndex(parent))) add(r->pages);
+        if (SkinRecord* r = skin->recordOf(parent)) add(r->pages);
       } else if (PanelEntry* panel = panelEntry(parent)) {
         add(panel->pages);
-        page->setGeometry(2, top, std::max(0, parent->width() - 4), std::max(0, parent->height() - top - 2));
+        page->setGeometry(pageGeometry(parent->size(), top, 0));
       }
     }
   }
@@ -283,7 +258,7 @@ bool NavBar::removeItem(int item) {
 }
 
 void NavBar::setTextStyle(const NavTextStyle& s) {
-  fontName_ = s.fontName.value_or(QStringLiteral("宋体"));
+  fontName_ = s.fontName.value_or(kSkinFontName);
   fontSize_ = s.fontSize.value_or(13);
   textColour_ = s.textColour.value_or(0);
   haloColour_ = s.haloColour.value_or(0xFFFFFF);
@@ -323,7 +298,7 @@ QWidget* NavBar::skinnedWindow() const {
 QWidget* NavBar::pageContainer() const {
   QWidget* top = skinnedWindow();
   if (!top || !host_->parentWidget()) return nullptr;
-  SkinRecord* r = skinWindow()->record(skinWindow()->recordIndex(top));
+  SkinRecord* r = skinWindow()->recordOf(top);
   for (const auto& c : r->containers)
     if (c && c == host_->parentWidget()) return c;
   return nullptr;
@@ -336,10 +311,9 @@ void NavBar::layoutItemPages() {
   const int barBottom = host_->mapTo(parent, QPoint(0, host_->height())).y();
   int statusHeight = 0;
   if (!container) {
-    if (QWidget* top = skinnedWindow()) statusHeight = skinWindow()->record(skinWindow()->recordIndex(top))->statusHeight;
+    if (QWidget* top = skinnedWindow()) statusHeight = skinWindow()->recordOf(top)->statusHeight;
   }
-  const QRect geometry(2, barBottom, std::max(0, parent->width() - 4),
-                       std::max(0, parent->height() - barBottom - statusHeight - 2));
+  const QRect geometry = pageGeometry(parent->size(), barBottom, statusHeight);
   for (auto& it : items_)
     if (it.page && it.page->parentWidget() == parent) it.page->setGeometry(geometry);
 }
@@ -362,11 +336,10 @@ void NavBar::ensureBarImage() {
   // The bar uses the scale of the frame behind it, else the host's own.
   qreal dpr = host_->devicePixelRatioF();
   if (QWidget* top = skinnedWindow()) {
-    const SkinRecord* r = skinWindow()->record(skinWindow()->recordIndex(top));
+    const SkinRecord* r = skinWindow()->recordOf(top);
     if (!r->frame.isNull()) dpr = r->frame.devicePixelRatio();
   }
-  const QSize want(std::max(1, static_cast<int>(std::ceil(host_->width() * dpr))),
-                   std::max(1, static_cast<int>(std::ceil(host_->height() * dpr))));
+  const QSize want = deviceSize(host_->size(), dpr).expandedTo({1, 1});
   if (bar_.size() != want || bar_.devicePixelRatio() != dpr) {
     bar_ = QImage(want, QImage::Format_ARGB32_Premultiplied);
     bar_.setDevicePixelRatio(dpr);
@@ -385,9 +358,8 @@ void NavBar::takeBackdrop() {
   QWidget* top = skinnedWindow();
   if (!top) return;
   SkinWindow* skin = skinWindow();
-  const int idx = skin->recordIndex(top);
-  SkinRecord* r = skin->record(idx);
-  if (r->frame.isNull() || r->needsRender) skin->renderFrame(idx, false);
+  SkinRecord* r = skin->recordOf(top);
+  if (r->frame.isNull() || r->needsRender) skin->renderFrame(*r, false);
   const QImage& frame = r->frame;
   if (frame.isNull() || frame.devicePixelRatio() != backdrop_.devicePixelRatio()) return;
   const qreal dpr = frame.devicePixelRatio();
@@ -427,13 +399,13 @@ void NavBar::itemLook(int item, bool& highlight, bool& pressed, int& alpha) cons
   alpha = 0;
   if (fadeIn_.button == item) {
     highlight = true;
-    alpha = 20 * fadeIn_.step;
-  } else if (fadeOut_.button == item && fadeOut_.step < kFadeSteps) {
+    alpha = kNavigationFade.alphaIn(fadeIn_.step);
+  } else if (fadeOut_.button == item && fadeOut_.step < kNavigationFade.steps) {
     highlight = true;
-    alpha = 160 - 20 * fadeOut_.step;
+    alpha = kNavigationFade.alphaOut(fadeOut_.step);
   } else if (hot_ == item) {
     highlight = true;
-    alpha = 160;
+    alpha = kNavigationFade.topAlpha;
   }
 }
 
@@ -454,9 +426,9 @@ void NavBar::refreshBackdrop() {
   QRectF area(device.x() / dpr, device.y() / dpr, device.width() / dpr, device.height() / dpr);
   for (const QRectF& r : rects_)
     if (r.intersects(area)) area |= r;
-  copyPixels(bar_, backdrop_, deviceRectIn(bar_, area));
   {
     QPainter g(&bar_);
+    copyDevicePixels(g, backdrop_, {0, 0}, deviceRectIn(bar_, area));
     g.setRenderHint(QPainter::Antialiasing);
     g.setRenderHint(QPainter::TextAntialiasing);
     g.setClipRect(area);
@@ -569,11 +541,7 @@ void NavBar::paintItemShapes(QPainter& g, const NavItem& it, const QRectF& r, bo
 void NavBar::drawItemText(QPainter& g, const QString& text, const QRectF& rect, int style) const {
   const QFont font = makeFont(fontName_, fontSize_, 0);
   if (haloText_) {
-    const StringFormat format{1, 0};
-    const QColor halo = argb(haloColour_, 150);
-    for (QPointF d : {QPointF(-1, 0), QPointF(1, 0), QPointF(0, -1), QPointF(0, 1)})
-      drawString(g, text, font, halo, rect.translated(d), format);
-    drawString(g, text, font, argb(textColour_), rect, format);
+    drawHaloText(g, text, font, rect, argb(textColour_), argb(haloColour_, kHaloAlpha), {1, 0});
   } else if (styledText_) {
     // The glow is laid out from the rectangle's top-left: centre the text's
     // own box in the rectangle.
@@ -637,8 +605,7 @@ const QImage& NavBar::itemContent(NavItem& it, const QRectF& r) {
   const Colour theme = skinWindow() ? skinWindow()->themeColour() : 0;
   const quint64 key = qHashMulti(0u, r.width(), r.height(), dpr, contentVersion_, theme);
   if (it.contentKey != key || it.content.isNull()) {
-    it.content = QImage(std::max(1, static_cast<int>(std::ceil(r.width() * dpr))),
-                        std::max(1, static_cast<int>(std::ceil(r.height() * dpr))), QImage::Format_ARGB32_Premultiplied);
+    it.content = QImage(deviceSize(r.size(), dpr).expandedTo({1, 1}), QImage::Format_ARGB32_Premultiplied);
     it.content.setDevicePixelRatio(dpr);
     it.content.fill(Qt::transparent);
     QPainter p(&it.content);
@@ -663,7 +630,10 @@ void NavBar::paintItem(int item, QPainter* target, bool highlight, bool pressed,
       return;
     }
     // Restore what lies behind the item, then draw it afresh.
-    copyPixels(bar_, backdrop_, deviceRectIn(bar_, r));
+    {
+      QPainter p(&bar_);
+      copyDevicePixels(p, backdrop_, {0, 0}, deviceRectIn(bar_, r));
+    }
     own.emplace(&bar_);
     own->setRenderHint(QPainter::Antialiasing);
     own->setRenderHint(QPainter::TextAntialiasing);
@@ -686,7 +656,7 @@ void NavBar::redrawItem(int item, bool highlight) { paintItem(item, nullptr, hig
 
 void NavBar::startFadeOut() {
   fadeIn_ = {};
-  if (fadeOut_.button && fadeOut_.step < kFadeSteps) paintItem(fadeOut_.button, nullptr, true, false, 0);
+  if (fadeOut_.button && fadeOut_.step < kNavigationFade.steps) paintItem(fadeOut_.button, nullptr, true, false, 0);
   fadeOut_ = {hot_, 0};
 }
 
@@ -710,34 +680,29 @@ void NavBar::trackHover(QPoint pos) {
 void NavBar::startAnimation() {
   if (animating_) return;
   animating_ = true;
-  if (!manualClock_) timer_.start(20, this);
+  AnimationClock::instance().start(this, kFadeIntervalMs, [this] { animationStep(); });
 }
 
 void NavBar::stopAnimation() {
-  timer_.stop();
+  AnimationClock::instance().stop(this);
   animating_ = false;
 }
 
 void NavBar::animationStep() {
-  if (fadeIn_.button && fadeIn_.step < kFadeSteps) {
+  if (fadeIn_.button && fadeIn_.step < kNavigationFade.steps) {
     ++fadeIn_.step;
-    paintItem(fadeIn_.button, nullptr, true, false, 20 * fadeIn_.step);
+    paintItem(fadeIn_.button, nullptr, true, false, kNavigationFade.alphaIn(fadeIn_.step));
   }
-  if (fadeOut_.button && fadeOut_.step < kFadeSteps) {
+  if (fadeOut_.button && fadeOut_.step < kNavigationFade.steps) {
     ++fadeOut_.step;
-    paintItem(fadeOut_.button, nullptr, true, false, 160 - 20 * fadeOut_.step);
+    paintItem(fadeOut_.button, nullptr, true, false, kNavigationFade.alphaOut(fadeOut_.step));
   }
   // The fade-out is over (or there was none) and the pointer has left.
-  if ((fadeOut_.button == 0 || fadeOut_.step >= kFadeSteps) && !mouseInside_) {
+  if ((fadeOut_.button == 0 || fadeOut_.step >= kNavigationFade.steps) && !mouseInside_) {
     fadeIn_ = {};
     fadeOut_ = {};
     stopAnimation();
   }
-}
-
-void NavBar::timerEvent(QTimerEvent* e) {
-  if (e->timerId() == timer_.timerId()) animationStep();
-  else QObject::timerEvent(e);
 }
 
 void NavBar::clickAt(QPoint pos) {
@@ -853,12 +818,11 @@ bool NavBar::navWindowProc(QWidget* host, QEvent* e) {
       // a new theme): what changed behind the bar shows through.
       if (!needsRender_ && background_ == 0 && !bar_.isNull()) {
         if (QWidget* top = skinnedWindow()) {
-          const SkinRecord* r = skinWindow()->record(skinWindow()->recordIndex(top));
+          const SkinRecord* r = skinWindow()->recordOf(top);
           if (r->needsRender || r->frame.cacheKey() != frameKey_) refreshBackdrop();
         }
       }
-      if (needsRender_ || bar_.isNull() || bar_.size() != QSize(static_cast<int>(std::ceil(host->width() * bar_.devicePixelRatio())),
-                                                               static_cast<int>(std::ceil(host->height() * bar_.devicePixelRatio()))))
+      if (needsRender_ || bar_.isNull() || bar_.size() != deviceSize(host->size(), bar_.devicePixelRatio()))
         renderBar();
       QPainter p(host);
       presentBar(p, static_cast<QPaintEvent*>(e)->rect());
@@ -881,7 +845,7 @@ bool NavBar::navWindowProc(QWidget* host, QEvent* e) {
       fadeIn_ = {};
       pressedCandidate_ = 0;
       if (hot_) {
-        if (fadeOut_.button && fadeOut_.step < kFadeSteps) paintItem(fadeOut_.button, nullptr, true, false, 0);
+        if (fadeOut_.button && fadeOut_.step < kNavigationFade.steps) paintItem(fadeOut_.button, nullptr, true, false, 0);
         fadeOut_ = {hot_, 0};
         hot_ = 0;
       }

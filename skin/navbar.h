@@ -11,7 +11,6 @@
 // screen.
 #pragma once
 
-#include <QBasicTimer>
 #include <QByteArray>
 #include <QImage>
 #include <QObject>
@@ -28,6 +27,7 @@
 #include <vector>
 
 #include "skin/draw.h"
+#include "skin/metrics.h"
 #include "skin/skin_window.h"
 #include "skin/tooltip.h"
 
@@ -142,11 +142,9 @@ class NavBar : public QObject {
     contentVersion_++;
   }
 
-  // One step of the hover animation (the 20 ms timer tick).
+  // One step of the hover animation (a tick of the animation clock, which
+  // runs it while the pointer is over the bar or a fade is not over).
   void animationStep();
-  // Test clock: while manual, the animation timer is never started and
-  // steps come only from animationStep().
-  void setManualClock(bool manual) { manualClock_ = manual; }
 
   // State, for the program and its tests.
   QWidget* host() const { return host_; }
@@ -166,7 +164,6 @@ class NavBar : public QObject {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* e) override;
-  void timerEvent(QTimerEvent* e) override;
 
  private:
   QRectF layoutRect(int index) const;  // 0-based
@@ -218,16 +215,14 @@ class NavBar : public QObject {
   bool styledText_ = false;
   Colour textColour_ = 0;
   Colour haloColour_ = 0xFFFFFF;
-  QString fontName_ = QStringLiteral("宋体");
+  QString fontName_ = kSkinFontName;
   int fontSize_ = 13;
   int orientation_ = 0;
   FadeState fadeIn_, fadeOut_;
   bool mouseInside_ = false;
   bool buttonDown_ = false;
 
-  QBasicTimer timer_;
   bool animating_ = false;
-  bool manualClock_ = false;
   bool painting_ = false;
   quint64 contentVersion_ = 1;
   Picture closeBox_;

@@ -1,7 +1,6 @@
-#include "setup.h"
+#include "skin/setup.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QIcon>
 #include <QPixmap>
 #include <QPointer>
@@ -11,9 +10,10 @@
 #include <memory>
 
 #include "skin/draw.h"
+#include "skin/metrics.h"
 #include "skin/navbar.h"
 #include "skin/skin_window.h"
-#include "text/gbk.h"
+#include "web/text/gbk.h"
 
 namespace vidorra::skin {
 namespace {
@@ -28,19 +28,14 @@ std::unique_ptr<NavBar>& navObject() {
   return object;
 }
 
-QByteArray resource(const char* name) {
-  QFile f(QStringLiteral(":/vidorra/skin/") + QString::fromLatin1(name));
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 // The icon's pictures, each decoded by its own format's reader (see
 // decodeImage) and added at its own size.
 QIcon iconFrom(const QString& path, const QString& path2x = {}) {
   QIcon icon;
   for (const QString& p : {path, path2x}) {
-    QFile f(p);
-    if (p.isEmpty() || !f.open(QIODevice::ReadOnly)) break;
-    const QImage image = decodeImage(f.readAll());
+    const QByteArray bytes = p.isEmpty() ? QByteArray() : readBytes(p);
+    if (bytes.isEmpty()) break;
+    const QImage image = decodeImage(bytes);
     if (!image.isNull()) icon.addPixmap(QPixmap::fromImage(image));
   }
   return icon;
@@ -57,102 +52,105 @@ void createSkinObjects() {
   navObject() = std::make_unique<NavBar>();
 }
 
-void startSkin() {
-  SkinWindow* skin = skinWindow();
-  if (!skin) return;
+const MainWindowDressing& mainWindowDressing() {
+  static const MainWindowDressing dressing = [] {
+    MainWindowDressing d;
+    d.frame.captionHeight = 110;
+    d.frame.captionActive = true;
+    d.frame.resizable = true;
+    d.frame.helpButton = false;
+    d.frame.menuButton = true;
+    d.frame.showCaptionText = true;
+    d.frame.captionGloss = false;
+    d.frame.statusHeight = 25;
+    d.frame.statusParts = std::vector<StatusPart>{{550, {}, {}, 0}, {20, {}, {}, 0}, {-1, {}, {}, 0}};
+    d.versionPrefix = " 当前版本:V"_gbk;
+    d.webAddressPrefix = "官方网站: "_gbk;
+    d.statusStyle.inverted = false;
+    d.statusStyle.glow = true;
+    d.items = {{"nav_home.png", "首页"_gbk},
+               {"nav_load.png", "载入"_gbk},
+               {"nav_suggest.png", "建议提交"_gbk},
+               {"nav_upgrade.png", "软件升级"_gbk}};
+    d.itemText.fontName = kSkinFontName;
+    d.itemText.textColour = 0xFFFFFF;
+    d.itemText.haloColour = rgb(255, 128, 0);
+    d.itemText.haloText = true;
+    return d;
+  }();
+  return dressing;
+}
+
+void loadSkinArt(SkinWindow& skin) {
   // The program icon: resource 129, else the one named DEFAULT_ICON; with
   // neither the caption simply has no icon.
   QIcon icon = iconFrom(QStringLiteral(":/vidorra/skin/icons/129.png"), QStringLiteral(":/vidorra/skin/icon@2x.png"));
   if (icon.isNull()) icon = iconFrom(QStringLiteral(":/vidorra/skin/DEFAULT_ICON.png"));
-  skin->applicationIcon = icon;
-  if (!icon.isNull()) QApplication::setWindowIcon(icon);
+  skin.applicationIcon = icon;
+  skin.captionPictures = CaptionPictures{
+      skinArt("caption_help.png"),        skinArt("caption_menu.png"),     skinArt("caption_minimize.png"),
+      skinArt("caption_maximize.png"),    skinArt("caption_restore.png"),  skinArt("caption_close.png"),
+      skinArt("caption_help@2x.png"),     skinArt("caption_menu@2x.png"),  skinArt("caption_minimize@2x.png"),
+      skinArt("caption_maximize@2x.png"), skinArt("caption_restore@2x.png"), skinArt("caption_close@2x.png")};
+}
 
-  skin->captionPictures = CaptionPictures{
-      resource("caption_help.png"),        resource("caption_menu.png"),     resource("caption_minimize.png"),
-      resource("caption_maximize.png"),    resource("caption_restore.png"),  resource("caption_close.png"),
-      resource("caption_help@2x.png"),     resource("caption_menu@2x.png"),  resource("caption_minimize@2x.png"),
-      resource("caption_maximize@2x.png"), resource("caption_restore@2x.png"), resource("caption_close@2x.png")};
-
+void startSkin() {
+  SkinWindow* skin = skinWindow();
+  if (!skin) return;
+  loadSkinArt(*skin);
+  if (!skin->applicationIcon.isNull()) QApplication::setWindowIcon(skin->applicationIcon);
   skin->firstSize = true;
   skin->controlSkinning = true;
   skin->controlOverlayAlpha = 160;
-  skin->theme.highlight = rgb(34, 202, 221);
+  skin->theme.highlight = kDefaultHighlight;
   skin->controlOutlines = true;
+}
+
+void dressFrame(SkinWindow& skin, QWidget* window, const MainWindowDressing& d, const std::string& version,
+                const std::string& webAddress) {
+  ThemeOptions theme;
+  theme.pictureBytes = skinArt(d.background);
+  theme.pictureBytes2x = skinArt(d.background2x);
+  theme.highlight = d.highlight;
+  theme.layout = d.themeLayout;
+  skin.setTheme(theme);
+  skin.setControlSkinning(true, d.overlayAlpha);
+  skin.attachWindow(window, d.frame);
+  skin.setStatusText(window, 1, d.versionPrefix + version);
+  skin.setStatusText(window, 3, d.webAddressPrefix + webAddress);
+  skin.setStatusStyle(window, d.statusStyle);
+  setTrackSizes(window, d.fixedSize.width(), d.fixedSize.height(), d.fixedSize.width(), d.fixedSize.height());
+}
+
+void dressNavigationBar(NavBar& bar, QWidget* host, const MainWindowDressing& d) {
+  bar.createBar(host, d.itemWidth, d.itemHeight, 0, 0, true);
+  bool first = true;
+  for (const auto& item : d.items) {
+    NavItemOptions o;
+    o.style = 0;
+    if (first) o.selected = true;
+    first = false;
+    bar.addItem(skinArt(item.icon), item.text, 1, o);
+  }
+  bar.setTextStyle(d.itemText);
+  bar.setThemeTextColour();
 }
 
 void dressMainWindow(const MainWindowParts& parts) {
   SkinWindow* skin = skinWindow();
   if (!skin || !parts.window) return;
-  QWidget* window = parts.window;
+  const MainWindowDressing& d = mainWindowDressing();
+  dressFrame(*skin, parts.window, d, parts.version, parts.makerWebAddress);
+  // The menu button pops up the main menu.
+  skin->setMenuHandler(parts.window, parts.menuHandler);
 
-  // 1. Theme from the stored background picture; its average colour
-  //    becomes the theme colour, the picture fades into it.
-  ThemeOptions theme;
-  theme.pictureBytes = resource("background.jpg");
-  theme.pictureBytes2x = resource("background@2x.jpg");
-  theme.highlight = rgb(81, 174, 81);
-  theme.layout = 0;
-  skin->setTheme(theme);
-
-  // 2. Control skinning with see-through controls and no white layer.
-  skin->setControlSkinning(true, 0);
-
-  // 3. The frame: a 110-pixel caption zone with the main-menu button and a
-  //    25-pixel status bar of three parts.
-  AttachOptions attach;
-  attach.captionHeight = 110;
-  attach.captionActive = true;
-  attach.resizable = true;
-  attach.helpButton = false;
-  attach.menuButton = true;
-  attach.showCaptionText = true;
-  attach.captionGloss = false;
-  attach.statusHeight = 25;
-  attach.statusParts = std::vector<StatusPart>{{550, {}, {}, 0}, {20, {}, {}, 0}, {-1, {}, {}, 0}};
-  skin->attachWindow(window, attach);
-
-  // 4-5. Version and web site in the status bar.
-  skin->setStatusText(window, 1, " 当前版本:V"_gbk + parts.version);
-  skin->setStatusText(window, 3, "官方网站: "_gbk + parts.makerWebAddress);
-
-  // 6. Status texts with the soft glow.
-  StatusStyle style;
-  style.inverted = false;
-  style.glow = true;
-  skin->setStatusStyle(window, style);
-
-  // 7. The main window keeps its size.
-  setTrackSizes(window, 737, 444, 737, 444);
-
-  // 8. The menu button pops up the main menu.
-  skin->setMenuHandler(window, parts.menuHandler);
-
-  // 9-13. The navigation bar: four 85 x 65 items in tab mode over the
-  // caption zone; each selects its page of the main tab control.
+  // The navigation bar over the caption zone; each item selects its page
+  // of the main tab control.
   NavBar* bar = navObject().get();
   if (!bar || !parts.navigationHost) return;
   // The plain tabs that switch pages without the skin give way to the bar.
   if (auto* plain = parts.navigationHost->findChild<QWidget*>(QStringLiteral("navigationFallback"))) plain->hide();
-  bar->createBar(parts.navigationHost, 85, 65, 0, 0, true);
-  const std::pair<const char*, std::string> items[] = {{"nav_home.png", "首页"_gbk},
-                                                       {"nav_load.png", "载入"_gbk},
-                                                       {"nav_suggest.png", "建议提交"_gbk},
-                                                       {"nav_upgrade.png", "软件升级"_gbk}};
-  bool first = true;
-  for (const auto& [icon, text] : items) {
-    NavItemOptions o;
-    o.style = 0;
-    if (first) o.selected = true;
-    first = false;
-    bar->addItem(resource(icon), text, 1, o);
-  }
-  NavTextStyle text;
-  text.fontName = QStringLiteral("宋体");
-  text.textColour = 0xFFFFFF;
-  text.haloColour = rgb(255, 128, 0);
-  text.haloText = true;
-  bar->setTextStyle(text);
-  bar->setThemeTextColour();
+  dressNavigationBar(*bar, parts.navigationHost, d);
   QPointer<QTabWidget> pages = parts.pages;
   bar->setClickHandler([pages](int item) {
     if (pages) pages->setCurrentIndex(item - 1);

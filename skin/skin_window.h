@@ -8,9 +8,13 @@
 // in skinRecords(); the window carries its 1-based record index in the
 // dynamic property "Hw_lbID". SkinWindow watches every attached window with
 // an event filter, which is the window procedure of the skin.
+//
+// SkinWindow keeps the operations and the rendering into the frame buffer;
+// the painters are in frame_paint.h, layout and hit testing in
+// frame_layout.h, and the event handling (pointer, fade, window commands,
+// dragging and resizing) in frame_input.h.
 #pragma once
 
-#include <QBasicTimer>
 #include <QByteArray>
 #include <QIcon>
 #include <QImage>
@@ -20,140 +24,18 @@
 #include <QString>
 #include <QWidget>
 
-#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "skin/draw.h"
-#include "skin/tooltip.h"
+#include "skin/skin_record.h"
 
 class QPainter;
 
 namespace vidorra::skin {
-
-// Handlers of caption buttons: procedures without arguments.
-using Handler = std::function<void()>;
-
-// Caption-button kinds.
-enum ButtonKind { kClose = 0, kMaximize = 1, kMinimize = 2, kMainMenu = 3, kHelp = 4, kCustom = 5 };
-
-struct CaptionButton {
-  int width = 26;   // 38 for close
-  int height = 18;
-  QByteArray picture;        // PNG bytes
-  QByteArray secondPicture;  // restore picture of the maximize button
-  QByteArray thirdPicture;
-  int kind = kCustom;
-  QString tooltip;
-  Handler handler;  // kind 5 only
-  QRectF hit;       // hit rectangle
-  // Decoded pictures (natural size and, when supplied, twice the size).
-  Picture image, image2x, second, second2x;
-};
-
-struct StatusPart {
-  int width = -1;  // -1: the rest of the bar
-  std::string text;  // GBK
-  QByteArray icon;
-  Colour colour = 0;
-};
-
-// Process-wide theme.
-struct SkinTheme {
-  Colour highlight = rgb(34, 202, 221);
-  Colour colour = 0;  // set from the button-face colour when SkinWindow is built
-  // Bytes of the background picture as given (layouts 0 and 1 fade it
-  // into the theme colour when it is decoded), and the same at twice the
-  // size, for high scale factors.
-  QByteArray picture;
-  QByteArray picture2x;
-  int layout = 0;
-  // Decoded (and faded); image2x only once a frame at a scale above 1 has
-  // asked for it (SkinWindow::themeImage).
-  Picture image, image2x;
-};
-
-struct FadeState {
-  int button = 0;
-  int step = 0;
-};
-
-struct SkinRecord {
-  QPointer<QWidget> window;
-  const QObject* key = nullptr;  // the window's identity, also while it is being destroyed
-  qreal deviceScale = 0;         // 0: the window's own device pixel ratio
-  QSize maskSize;                // size the window region was made for
-  int captionHeight = 25;
-  bool helpButton = false;
-  bool menuButton = false;
-  bool minimizeButton = false;
-  bool maximizeButton = false;
-  bool closeButton = true;
-  bool showCaptionText = true;
-  bool captionGloss = false;
-  QByteArray ownPicture;
-  QByteArray ownPictureBlended;
-  int ownLayout = 0;
-  Colour ownColour = 0;
-  Picture ownImage;
-  std::vector<CaptionButton> buttons;
-  int rowX = 0, rowY = 0, rowWidth = 0, rowHeight = 22;
-  bool maximized = false;
-  bool minimized = false;
-  // Maximized by the platform (the track sizes allow the whole free area
-  // of the screen), else by resizing within the track sizes; the size to
-  // go back to on restore.
-  bool platformMaximized = false;
-  QSize restoreSize;
-  QSize minTrack{200, 150};
-  QSize maxTrack;
-  bool resizable = true;
-  bool captionActive = true;
-  Colour captionTextColour = 0xFFFFFF;
-  Colour captionHaloColour = rgb(128, 128, 128);
-  QString captionFontName = QStringLiteral("宋体");
-  int captionFontSize = 12;
-  int captionFontStyle = 1;
-  int hotButton = 0;
-  Handler helpHandler;
-  Handler menuHandler;
-  int statusHeight = 0;
-  QRect statusRect;
-  std::vector<StatusPart> statusParts;
-  std::vector<QRect> statusPartRects;
-  bool statusInverted = false;
-  bool statusGlow = false;
-  Colour statusTextColour = 0;
-  Colour statusGlowColour = 0xFFFFFF;
-  QString statusFontName = QStringLiteral("宋体");
-  int statusFontSize = 12;
-  TooltipObject tooltips;
-  // Frame buffer and the caption and status caches, in device pixels.
-  QImage frame, captionCache, statusCache;
-  bool needsRender = true;
-  bool mouseInside = false;
-  bool timerRunning = false;
-  QBasicTimer timer;
-  FadeState fadeIn, fadeOut;
-  // Control lists of the control skins, one per family.
-  std::vector<QPointer<QWidget>> buttonsList, edits, lists, trackbars, progressBars, combos, upDowns,
-      transparentControls, containers, listViews, panels;
-  // Page windows laid out by layoutPages, each with its top.
-  std::vector<std::pair<QPointer<QWidget>, int>> pages;
-  // The skinned control under the pointer.
-  QPointer<QWidget> hotControl;
-  // Manual move/resize where the platform refuses to do it.
-  int manualEdges = -1;  // -1 none, 0 move, else Qt::Edges bits
-  QPoint dragStartGlobal;
-  QRect dragStartGeometry;
-};
-
-// The process-wide list of records.
-std::vector<std::unique_ptr<SkinRecord>>& skinRecords();
 
 // Optional arguments of attachWindow.
 struct AttachOptions {
@@ -203,6 +85,8 @@ struct CaptionPictures {
   QByteArray help2x, menu2x, minimize2x, maximize2x, restore2x, close2x;
 };
 
+class FrameInput;
+
 class SkinWindow : public QObject {
   Q_OBJECT
  public:
@@ -219,16 +103,22 @@ class SkinWindow : public QObject {
   bool transparentControls = false;
   bool controlOutlines = true;
   SkinTheme theme;
-  int frameMargin = 3;
+  int frameMargin = kFrameMargin;
   int hotButton = 0;
   // Built-in caption-button pictures used by attachWindow.
   CaptionPictures captionPictures;
+
+  // The operations take a window or a 1-based record index, check it once
+  // and pass the record on; those that also take a record are for the
+  // skin's own parts (input, navigation bar, control skins), which hold
+  // one already.
 
   // 1. The window procedure: handles one event of an attached window;
   // true when the event is consumed.
   bool windowProc(QWidget* window, QEvent* e);
   // 2.
   void pressCaptionButton(int record, int button);
+  void pressCaptionButton(SkinRecord& r, int button);
   // 3.
   void attachWindow(QWidget* window, const AttachOptions& options = {});
   // 4.
@@ -244,10 +134,13 @@ class SkinWindow : public QObject {
   // 9. Draws the whole frame into the frame buffer; with present also
   // brings it to the screen.
   void renderFrame(int record, bool present);
+  void renderFrame(SkinRecord& r, bool present);
   // 10. Copies the frame buffer (or the part in rect) to the window.
   void presentFrame(int record, QPainter& target, const QRect& rect);
+  void presentFrame(const SkinRecord& r, QPainter& target, const QRect& rect);
   // 11-17.
   void paintBackground(QPainter& g, int record);
+  void paintBackground(QPainter& g, SkinRecord& r);
   void paintBorder(int record, QPainter& g);
   void paintButtonSeparators(int record, int button, QPainter& g);
   void restoreCaptionStrip(int record, const QRectF& rect);
@@ -255,6 +148,7 @@ class SkinWindow : public QObject {
   // Without a graphics the button is drawn into the frame buffer from the
   // caption cache and only its rectangle is sent to the screen.
   void paintCaptionButton(int record, int button, QPainter* g = nullptr, bool pressed = false, int glowAlpha = 0);
+  void paintCaptionButton(SkinRecord& r, int button, QPainter* g = nullptr, bool pressed = false, int glowAlpha = 0);
   void paintButtonGlow(QPainter& g, int record, int button, int glowAlpha);
   // 18-22.
   void layoutCaptionButtons(int record);
@@ -267,14 +161,16 @@ class SkinWindow : public QObject {
   bool setMenuHandler(QWidget* window, Handler handler);
   // 25.
   void paintCaption(int record, QPainter* g, bool present, const std::optional<QString>& text = {});
+  void paintCaption(SkinRecord& r, QPainter* g, bool present, const std::optional<QString>& text = {});
   // 26-30.
   void createStatusBar(int record, int height, const std::vector<StatusPart>& parts, bool partsGiven);
   void layoutStatusBar(int record);
   void paintStatusPart(int record, QPainter* g, bool present, int part = 1);
+  void paintStatusPart(SkinRecord& r, QPainter* g, bool present, int part = 1);
   bool setStatusText(QWidget* window, int part, const std::string& text, std::optional<QByteArray> icon = {},
                      std::optional<Colour> colour = {});
   bool setStatusStyle(QWidget* window, const StatusStyle& style = {});
-  // 31-34, 36, 38: control skins (registration only for now).
+  // 31-34, 36, 38: control skins.
   bool setImageButton(QWidget* control, const QByteArray& picture, int layout, const QString& tooltip);
   bool setImageButtonStates(QWidget* control, const QByteArray& normal, const QByteArray& hot,
                             const QByteArray& pressed, const QByteArray& disabled, const QString& tooltip);
@@ -286,6 +182,7 @@ class SkinWindow : public QObject {
   // 37. Places the record's page windows at x 2 from their top down to
   // the status bar, client width - 4 wide.
   void layoutPages(int record);
+  void layoutPages(SkinRecord& r);
   bool setControlTextColour(QWidget* control, Colour colour);
   // 39.
   Colour themeColour() const { return theme.colour; }
@@ -295,21 +192,16 @@ class SkinWindow : public QObject {
   // Record of a window (1-based index), 0 when it has none.
   int recordIndex(const QWidget* window) const;
   SkinRecord* record(int index) const;
+  // The record of an attached window, null when it has none.
+  SkinRecord* recordOf(const QWidget* window) const { return record(recordIndex(window)); }
 
-  // One step of the caption-button fade of a record (the 20 ms timer tick).
+  // One step of the caption-button fade of a record (a tick of the
+  // animation clock).
   void fadeStep(int record);
+  void fadeStep(SkinRecord& r);
   // The pointer has entered a child window of an attached window.
   void pointerEnteredChild(QWidget* child);
-  // Test clock: while manual, the fade timer is never started and steps
-  // come only from fadeStep().
-  void setManualClock(bool manual) { manualClock_ = manual; }
 
-  // Blending and colour helpers of the theme.
-  static Colour averageColour(const QByteArray& picture, int samples = 2000);
-  static Colour averageColour(const Picture& picture, int samples = 2000);
-  enum class FadeSide { Right, Left };
-  static QByteArray blendPicture(const QByteArray& picture, Colour colour, FadeSide side);
-  static Picture blendImage(const Picture& picture, Colour colour, FadeSide side);
   // The theme's background for a scale factor (decoded on first use at
   // twice the size).
   const Picture& themeImage(qreal dpr);
@@ -323,30 +215,22 @@ class SkinWindow : public QObject {
   bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:
+  friend class FrameInput;
   // The theme picture decoded from its bytes, faded as the layout asks.
   Picture themeImageOf(const Picture& source) const;
+  // The record's own picture, its colour and its faded form.
+  void setOwnPicture(SkinRecord& r, const QByteArray& picture);
   void releaseRecord(QWidget* window);
   void ensureFrame(SkinRecord& r);
   QRect deviceRect(const SkinRecord& r, const QRectF& logical) const;
   void sendToScreen(SkinRecord& r, const QRectF& rect);
-  void applyTrackSizes(SkinRecord& r);
-  QSize maximizedSize(const SkinRecord& r) const;
-  void onMouseMove(int idx, QMouseEvent* e);
-  void onLeftDown(int idx, QMouseEvent* e);
-  void onMouseLeave(int idx);
-  void onPointerOnChild(int idx);
-  void systemCommand(SkinRecord& r, int command);
-  void installControlSkins(int idx);
-  void refreshSkinnedControls(int idx);
+  void refreshSkinnedControls(SkinRecord& r);
   void applyWindowRegion(SkinRecord& r);
+  void paintButtonSeparators(const SkinRecord& r, int button, QPainter& g);
   const Picture& buttonPicture(const SkinRecord& r, const CaptionButton& b, qreal dpr) const;
   void decodeButton(CaptionButton& b, const QByteArray& pic2x = {}, const QByteArray& second2x = {});
 
-  bool manualClock_ = false;
-  // Sees the pointer enter child windows of attached windows.
-  std::unique_ptr<QObject> childWatcher_;
-  std::thread trimThread_;
-  std::shared_ptr<std::atomic<bool>> trimDone_;  // set when trimThread_'s routine has ended
+  std::unique_ptr<FrameInput> input_;
 };
 
 // Stores track sizes in a window's record (defaults 200 x 150 and the
@@ -357,14 +241,5 @@ int setTrackSizes(QWidget* window, std::optional<int> minWidth = {}, std::option
 // The process's skin object (null outside the skin's lifetime).
 SkinWindow* skinWindow();
 void setSkinWindow(SkinWindow* w);
-
-}  // namespace vidorra::skin
-
-namespace vidorra::skin {
-
-// Text with the soft glow of the status bar: a blurred copy of the text in
-// the glow colour under the text itself.
-void drawSoftGlowText(QPainter& g, const QString& text, const QFont& font, const QRectF& rect,
-                      const QColor& textColour, const QColor& glowColour);
 
 }  // namespace vidorra::skin

@@ -1,11 +1,11 @@
 // Category table, list addresses, fixed texts and program-wide state.
 #include <gtest/gtest.h>
 
-#include "config/settings.h"
-#include "core/categories.h"
-#include "core/program_state.h"
-#include "core/texts.h"
-#include "text/gbk.h"
+#include "app/core/categories.h"
+#include "app/core/program_state.h"
+#include "app/core/texts.h"
+#include "web/config/settings.h"
+#include "web/text/gbk.h"
 
 using namespace vidorra;
 

@@ -19,17 +19,17 @@
 #include <sstream>
 #include <thread>
 
-#include "aria2_process.h"
-#include "catalogue.h"  // the demo site's content generator
-#include "config/settings.h"
-#include "demo_process.h"
-#include "http/visit_page.h"
-#include "links/aria2_client.h"
-#include "links/link_export.h"
-#include "links/real_address.h"
-#include "net/internet.h"
-#include "raw_http_server.h"
-#include "text/gbk.h"
+#include "app/links/aria2_client.h"
+#include "app/links/link_export.h"
+#include "app/links/real_address.h"
+#include "demo/catalogue.h"  // the demo site's content generator
+#include "tests/support/aria2_process.h"
+#include "tests/support/demo_process.h"
+#include "tests/support/raw_http_server.h"
+#include "web/config/settings.h"
+#include "web/http/visit_page.h"
+#include "web/net/internet.h"
+#include "web/text/gbk.h"
 
 using namespace vidorra;
 using json = nlohmann::json;
@@ -82,7 +82,7 @@ std::map<std::string, std::string> filesIn(const std::string& folder) {
 class Aria2Send : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    sites = new e2e::DemoSites(VIDORRA_DEMO_SITES);
+    sites = new test::DemoSites(VIDORRA_DEMO_SITES);
     if (!sites->running()) return;
     const Settings s = loadSettingsFile(sites->settingsPath, nullptr);
     setSettings(s);
@@ -97,7 +97,7 @@ class Aria2Send : public ::testing::Test {
   }
   void SetUp() override {
     ASSERT_TRUE(sites->running()) << sites->error;
-    aria = std::make_unique<e2e::Aria2Process>();
+    aria = std::make_unique<test::Aria2Process>();
     ASSERT_TRUE(aria->running()) << aria->error;
     secretFile = aria->home + "/aria2.secret";
     std::string error;
@@ -121,8 +121,8 @@ class Aria2Send : public ::testing::Test {
     return out;
   }
 
-  e2e::RunResult cli(const std::vector<std::string>& args) const {
-    return e2e::runProgram(VIDORRA_CLI, args, {{"VIDORRA_SETTINGS", sites->settingsPath}}, 120);
+  test::RunResult cli(const std::vector<std::string>& args) const {
+    return test::runProgram(VIDORRA_CLI, args, {{"VIDORRA_SETTINGS", sites->settingsPath}}, 120);
   }
 
   aria2::CallResult rpc(const std::string& method, json params = json::array()) const {
@@ -169,13 +169,13 @@ class Aria2Send : public ::testing::Test {
     }
   }
 
-  static e2e::DemoSites* sites;
+  static test::DemoSites* sites;
   static Site* site;
-  std::unique_ptr<e2e::Aria2Process> aria;
+  std::unique_ptr<test::Aria2Process> aria;
   std::string secretFile;
 };
 
-e2e::DemoSites* Aria2Send::sites = nullptr;
+test::DemoSites* Aria2Send::sites = nullptr;
 Site* Aria2Send::site = nullptr;
 
 }  // namespace
@@ -289,7 +289,7 @@ TEST_F(Aria2Send, CliFailuresHaveClearMessagesAndExitStatuses) {
   EXPECT_EQ(r.err.find("not-the-secret"), std::string::npos);
 
   // aria2 not running there.
-  const std::string nobody = "http://127.0.0.1:" + std::to_string(e2e::freeLoopbackPort()) + "/jsonrpc";
+  const std::string nobody = "http://127.0.0.1:" + std::to_string(test::freeLoopbackPort()) + "/jsonrpc";
   r = cli({"send", "--url", detailPath(Site::kQqdlEntry), "--aria2", nobody, "--secret-file", secretFile});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("aria2 at " + nobody + " did not answer"), std::string::npos) << r.err;
@@ -375,8 +375,8 @@ TEST_F(Aria2Send, CliLinksInEachFormatAndAnInputFileForAria2c) {
 
   const std::string target = aria->home + "/by-input-file";
   std::vector<std::string> args = {"-i", input, "--dir=" + target, "--max-tries=1"};
-  for (const char* const* o = e2e::aria2LocalOptions(); *o; ++o) args.emplace_back(*o);
-  r = e2e::runProgram(programOnPath("aria2c"), args, {}, 60);
+  for (const char* const* o = test::aria2LocalOptions(); *o; ++o) args.emplace_back(*o);
+  r = test::runProgram(programOnPath("aria2c"), args, {}, 60);
   EXPECT_EQ(r.status, 0) << r.out << r.err;
   std::map<std::string, std::string> want;
   for (int i = 1; i <= 4; ++i) want["第0" + std::to_string(i) + "集.mp4"] = site->downloadFile(id, i);
@@ -387,29 +387,29 @@ TEST_F(Aria2Send, CliLinksInEachFormatAndAnInputFileForAria2c) {
 // --- The RPC client against canned servers --------------------------------
 
 TEST(Aria2Rpc, ConnectionClosedGarbageAndSilenceAreFailures) {
-  vidorra::testing::RawHttpServer server;
+  vidorra::test::RawHttpServer server;
   const std::string address = server.url("/jsonrpc");
   const std::vector<links::ExportLink> two = {{"a", "a.mp4", "http://h/a.mp4"}, {"b", "b.mp4", "http://h/b.mp4"}};
   const aria2::SendOptions options{address, "s", ""};
 
   struct Case {
-    vidorra::testing::CannedResponse answer;
+    vidorra::test::CannedResponse answer;
     aria2::Failure failure;
     std::string detail;
   } cases[] = {
       {[] {
-         vidorra::testing::CannedResponse c;
+         vidorra::test::CannedResponse c;
          c.drop = true;
          return c;
        }(),
        aria2::Failure::unreachable, ""},
-      {vidorra::testing::respond("<html>proxy error</html>", "", "502 Bad Gateway"), aria2::Failure::badAnswer,
+      {vidorra::test::respond("<html>proxy error</html>", "", "502 Bad Gateway"), aria2::Failure::badAnswer,
        "the answer is not JSON"},
-      {vidorra::testing::respond(R"({"jsonrpc":"2.0","id":"vidorra-1","result":"not-a-gid"})"), aria2::Failure::badAnswer,
+      {vidorra::test::respond(R"({"jsonrpc":"2.0","id":"vidorra-1","result":"not-a-gid"})"), aria2::Failure::badAnswer,
        "the answer holds no download id"},
-      {vidorra::testing::respond(R"({"jsonrpc":"2.0","id":"other","result":"2089b05ecca3d829"})"), aria2::Failure::badAnswer,
+      {vidorra::test::respond(R"({"jsonrpc":"2.0","id":"other","result":"2089b05ecca3d829"})"), aria2::Failure::badAnswer,
        "the answer is for another request"},
-      {vidorra::testing::respond(R"({"id":"vidorra-1","jsonrpc":"2.0","error":{"code":1,"message":"Unauthorized"}})", "",
+      {vidorra::test::respond(R"({"id":"vidorra-1","jsonrpc":"2.0","error":{"code":1,"message":"Unauthorized"}})", "",
                         "400 Bad Request"),
        aria2::Failure::unauthorized, "Unauthorized"},
   };
@@ -424,7 +424,7 @@ TEST(Aria2Rpc, ConnectionClosedGarbageAndSilenceAreFailures) {
   EXPECT_EQ(server.requests().size(), std::size(cases));
 
   // No answer in time, and a cancel from another thread, end the call at once.
-  vidorra::testing::CannedResponse silent;
+  vidorra::test::CannedResponse silent;
   silent.delayMs = 60000;
   server.otherwise(silent);
   auto start = Clock::now();
@@ -448,10 +448,10 @@ TEST(Aria2Rpc, ConnectionClosedGarbageAndSilenceAreFailures) {
 }
 
 TEST(Aria2Rpc, PostsJsonWithoutCookiesAndKeepsNone) {
-  vidorra::testing::RawHttpServer server;
-  server.on("/jsonrpc", vidorra::testing::respond(R"({"jsonrpc":"2.0","id":"vidorra-1","result":"0123456789abcdef"})",
+  vidorra::test::RawHttpServer server;
+  server.on("/jsonrpc", vidorra::test::respond(R"({"jsonrpc":"2.0","id":"vidorra-1","result":"0123456789abcdef"})",
                                          "Set-Cookie: engine=1; path=/\r\n"));
-  server.on("/page", vidorra::testing::respond("page"));
+  server.on("/page", vidorra::test::respond("page"));
   // A site on the same host (cookies ignore ports) set a cookie earlier.
   net::setCookie("127.0.0.1", "site", "secret-session; path=/");
 

@@ -14,12 +14,12 @@
 #include <sstream>
 #include <thread>
 
-#include "catalogue.h"  // the demo site's content generator
-#include "config/settings.h"
-#include "demo_process.h"
-#include "links/real_address.h"
-#include "raw_http_server.h"
-#include "text/gbk.h"
+#include "app/links/real_address.h"
+#include "demo/catalogue.h"  // the demo site's content generator
+#include "tests/support/demo_process.h"
+#include "tests/support/raw_http_server.h"
+#include "web/config/settings.h"
+#include "web/text/gbk.h"
 
 using namespace vidorra;
 using json = nlohmann::json;
@@ -33,7 +33,7 @@ const std::string kOnlineTag = "<img src=\"/images/sword03.gif\" alt=\"在线视
 class CliTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    sites = new e2e::DemoSites(VIDORRA_DEMO_SITES);
+    sites = new test::DemoSites(VIDORRA_DEMO_SITES);
     if (!sites->running()) return;
     const Settings s = loadSettingsFile(sites->settingsPath, nullptr);
     site = new demo::CatalogueSite(kDemoSeed, sites->catalogueBase, utf8FromGbk(s.detailAdScriptAddress),
@@ -45,8 +45,8 @@ class CliTest : public ::testing::Test {
   }
   void SetUp() override { ASSERT_TRUE(sites->running()) << sites->error; }
 
-  static e2e::RunResult cli(const std::vector<std::string>& args) {
-    return e2e::runProgram(VIDORRA_CLI, args, {{"VIDORRA_SETTINGS", sites->settingsPath}});
+  static test::RunResult cli(const std::vector<std::string>& args) {
+    return test::runProgram(VIDORRA_CLI, args, {{"VIDORRA_SETTINGS", sites->settingsPath}});
   }
   static std::vector<std::string> lines(const std::string& text) {
     std::vector<std::string> out;
@@ -59,11 +59,11 @@ class CliTest : public ::testing::Test {
   }
   std::string counter(int page) const { return std::to_string(page) + "/" + std::to_string(site->pageCount(kCatalogue)); }
 
-  static e2e::DemoSites* sites;
+  static test::DemoSites* sites;
   static demo::CatalogueSite* site;
 };
 
-e2e::DemoSites* CliTest::sites = nullptr;
+test::DemoSites* CliTest::sites = nullptr;
 demo::CatalogueSite* CliTest::site = nullptr;
 
 }  // namespace
@@ -208,15 +208,15 @@ TEST_F(CliTest, PagesThatCannotBeFetchedExitWithOne) {
 // A page cut short, or larger than MaxResponseBytes, is no page: the
 // command exits with 1 and says why instead of printing part of it.
 TEST_F(CliTest, BrokenOrOversizedPagesExitWithOneAndTheReason) {
-  vidorra::testing::RawHttpServer server;
-  vidorra::testing::CannedResponse cut;
+  vidorra::test::RawHttpServer server;
+  vidorra::test::CannedResponse cut;
   cut.bytes = "HTTP/1.1 200 OK\r\nContent-Length: 5000\r\n\r\n<html>only a part";
   cut.closeAfter = true;
   server.on("/cut", cut);
-  vidorra::testing::CannedResponse chunked = cut;
+  vidorra::test::CannedResponse chunked = cut;
   chunked.bytes = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n6\r\n<html>\r\n";
   server.on("/chunked", chunked);
-  server.on("/big", vidorra::testing::respond(std::string(5000, 'x')));
+  server.on("/big", vidorra::test::respond(std::string(5000, 'x')));
   const std::string small = sites->directory + "/small-pages.ini";
   std::ofstream(small) << "[Settings]\nMaxResponseBytes=1000\n";
   const struct {
@@ -227,7 +227,7 @@ TEST_F(CliTest, BrokenOrOversizedPagesExitWithOneAndTheReason) {
                {"/chunked", sites->settingsPath, "transfer closed"},
                {"/big", small, "larger than 1000 bytes"}};
   for (const auto& c : cases) {
-    const auto r = e2e::runProgram(VIDORRA_CLI, {"list", "--url", server.url(c.target)}, {{"VIDORRA_SETTINGS", c.settings}});
+    const auto r = test::runProgram(VIDORRA_CLI, {"list", "--url", server.url(c.target)}, {{"VIDORRA_SETTINGS", c.settings}});
     EXPECT_EQ(r.status, 1) << c.target;
     EXPECT_EQ(r.out, "") << c.target;
     EXPECT_NE(r.err.find("could not fetch"), std::string::npos) << r.err;
@@ -280,9 +280,9 @@ TEST_F(CliTest, BadArgumentsExitWithTwoAndUsage) {
 namespace {
 
 using Site = demo::CatalogueSite;
-using vidorra::testing::CannedResponse;
-using vidorra::testing::RawHttpServer;
-using vidorra::testing::respond;
+using vidorra::test::CannedResponse;
+using vidorra::test::RawHttpServer;
+using vidorra::test::respond;
 
 std::string walkPath(int page) { return "/List000/Catalog_93_T" + std::to_string(page) + ".html"; }
 
@@ -366,7 +366,7 @@ TEST_F(CliWalkTest, AFailingPagePrintsTheRowsSoFarAndNamesItsAddress) {
   CannedResponse drop;
   drop.drop = true;
   server.on(walkPath(3), drop);
-  const auto r = e2e::runProgram(VIDORRA_CLI, {"list", "--url", walkPath(1), "--all", "--json"},
+  const auto r = test::runProgram(VIDORRA_CLI, {"list", "--url", walkPath(1), "--all", "--json"},
                                  {{"VIDORRA_SETTINGS", settingsFor(server)}});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("could not fetch " + server.url(walkPath(3))), std::string::npos) << r.err;
@@ -379,7 +379,7 @@ TEST_F(CliWalkTest, AFailingPagePrintsTheRowsSoFarAndNamesItsAddress) {
 TEST_F(CliWalkTest, PagesOfOneHostShareOneConnection) {
   RawHttpServer server;
   serve(server, Site::kWalkPages);
-  const auto r = e2e::runProgram(VIDORRA_CLI, {"list", "--url", walkPath(1), "--all", "--max-pages", "6", "--json"},
+  const auto r = test::runProgram(VIDORRA_CLI, {"list", "--url", walkPath(1), "--all", "--max-pages", "6", "--json"},
                                  {{"VIDORRA_SETTINGS", settingsFor(server)}});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(json::parse(r.out)["pages"], 6);
@@ -396,7 +396,7 @@ TEST_F(CliWalkTest, CtrlCStopsTheWalkWithTheRowsSoFar) {
   std::thread interrupter;
   const auto started = std::chrono::steady_clock::now();
   std::chrono::steady_clock::time_point signalled;
-  const auto r = e2e::runProgram(VIDORRA_CLI, {"list", "--url", walkPath(1), "--all", "--json"},
+  const auto r = test::runProgram(VIDORRA_CLI, {"list", "--url", walkPath(1), "--all", "--json"},
                                  {{"VIDORRA_SETTINGS", settingsFor(server)}}, 60, [&](pid_t pid) {
                                    interrupter = std::thread([&, pid] {
                                      // While page 3 stalls.

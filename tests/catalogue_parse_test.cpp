@@ -6,8 +6,8 @@
 
 #include <random>
 
-#include "catalogue/parse.h"
-#include "text/gbk.h"
+#include "app/catalogue/parse.h"
+#include "web/text/gbk.h"
 
 using namespace vidorra;
 

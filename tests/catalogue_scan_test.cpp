@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "catalogue.h"
-#include "catalogue/parse.h"
-#include "text/gbk.h"
+#include "app/catalogue/parse.h"
+#include "demo/catalogue.h"
+#include "web/text/gbk.h"
 
 using namespace vidorra;
 

@@ -5,11 +5,11 @@
 
 #include <regex>
 
-#include "catalogue.h"  // the demo site's content generator
-#include "catalogue/parse.h"
-#include "catalogue/title_fold.h"
-#include "catalogue/walk.h"
-#include "text/gbk.h"
+#include "app/catalogue/parse.h"
+#include "app/catalogue/title_fold.h"
+#include "app/catalogue/walk.h"
+#include "demo/catalogue.h"  // the demo site's content generator
+#include "web/text/gbk.h"
 
 using namespace vidorra;
 

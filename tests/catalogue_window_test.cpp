@@ -12,15 +12,16 @@
 
 #include <functional>
 
-#include "catalogue.h"  // the demo site's content generator
-#include "catalogue/catalogue_window.h"
-#include "config/settings.h"
-#include "core/categories.h"
-#include "core/program_state.h"
-#include "demo_process.h"
-#include "text/gbk.h"
-#include "toolkit/ui.h"
-#include "window/main_window.h"
+#include "app/catalogue/catalogue_handlers.h"
+#include "app/core/categories.h"
+#include "app/core/program_state.h"
+#include "app/toolkit/ui.h"
+#include "app/window/main_window.h"
+#include "demo/catalogue.h"  // the demo site's content generator
+#include "tests/support/demo_process.h"
+#include "tests/support/gui_events.h"
+#include "web/config/settings.h"
+#include "web/text/gbk.h"
 
 using namespace vidorra;
 
@@ -96,36 +97,17 @@ std::string withoutSpaces(std::string s) {
   return s;
 }
 
-void leftRelease(QWidget* w) {
-  const QPointF at(5, 5);
-  QMouseEvent press(QEvent::MouseButtonPress, at, w->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-  QMouseEvent release(QEvent::MouseButtonRelease, at, w->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
-                      Qt::NoModifier);
-  QApplication::sendEvent(w, &press);
-  QApplication::sendEvent(w, &release);
-}
+void leftRelease(QWidget* w) { test::click(w, {5, 5}); }
 
 void doubleClickRow(MainWindow& w, int row) {
   ui::listview::setCurrentRow(w.超级列表框_列表读取, row);
-  QWidget* viewport = w.超级列表框_列表读取->viewport();
-  const QPointF at(5, 5);
-  QMouseEvent dbl(QEvent::MouseButtonDblClick, at, viewport->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
-                  Qt::NoModifier);
-  QApplication::sendEvent(viewport, &dbl);
+  test::doubleClickEvent(w.超级列表框_列表读取->viewport(), {5, 5});
 }
 
 // A real double click at a point of the list's viewport: press, release,
 // double click, release, as the window system delivers it.
 void doubleClickAt(MainWindow& w, QPoint at) {
-  QWidget* viewport = w.超级列表框_列表读取->viewport();
-  const auto send = [&](QEvent::Type type, Qt::MouseButtons buttons) {
-    QMouseEvent e(type, QPointF(at), QPointF(viewport->mapToGlobal(at)), Qt::LeftButton, buttons, Qt::NoModifier);
-    QApplication::sendEvent(viewport, &e);
-  };
-  send(QEvent::MouseButtonPress, Qt::LeftButton);
-  send(QEvent::MouseButtonRelease, Qt::NoButton);
-  send(QEvent::MouseButtonDblClick, Qt::LeftButton);
-  send(QEvent::MouseButtonRelease, Qt::NoButton);
+  test::doubleClick(w.超级列表框_列表读取->viewport(), at);
 }
 
 // Runs `probe` once, `ms` after now, while a handler waits.
@@ -134,7 +116,7 @@ void during(int ms, std::function<void()> probe) { QTimer::singleShot(ms, qApp, 
 class CatalogueWindowTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    sites = new e2e::DemoSites(VIDORRA_DEMO_SITES);
+    sites = new test::DemoSites(VIDORRA_DEMO_SITES);
     if (!sites->running()) return;
     std::vector<std::string> problems;
     setSettings(loadSettingsFile(sites->settingsPath, &problems));
@@ -188,13 +170,13 @@ class CatalogueWindowTest : public ::testing::Test {
     return -1;
   }
 
-  static e2e::DemoSites* sites;
+  static test::DemoSites* sites;
   static demo::CatalogueSite* site;
   std::unique_ptr<MainWindow> w;
   std::vector<ui::MessageBoxRequest> boxes;
 };
 
-e2e::DemoSites* CatalogueWindowTest::sites = nullptr;
+test::DemoSites* CatalogueWindowTest::sites = nullptr;
 demo::CatalogueSite* CatalogueWindowTest::site = nullptr;
 
 // Categories with many pages (1, 4), a few pages (2) and the slow one (48).

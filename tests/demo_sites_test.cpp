@@ -19,10 +19,10 @@
 
 #include <gtest/gtest.h>
 
-#include "config/settings.h"
-#include "regex/regex_object.h"
-#include "text/convert.h"
-#include "text/gbk.h"
+#include "web/config/settings.h"
+#include "web/regex/regex_object.h"
+#include "web/text/convert.h"
+#include "web/text/gbk.h"
 
 extern char** environ;
 

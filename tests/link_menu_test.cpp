@@ -29,23 +29,24 @@
 #include <map>
 #include <sstream>
 
-#include "aria2_process.h"
-#include "catalogue.h"  // the demo site's content generator
-#include "catalogue/aria2_settings_dialog.h"
-#include "catalogue/catalogue_window.h"
-#include "catalogue/link_actions.h"
-#include "config/settings.h"
-#include "core/program_state.h"
-#include "demo_process.h"
-#include "links/aria2_client.h"
-#include "links/link_export.h"
-#include "raw_http_server.h"
+#include "app/catalogue/aria2_settings_dialog.h"
+#include "app/catalogue/catalogue_handlers.h"
+#include "app/catalogue/link_actions.h"
+#include "app/core/program_state.h"
+#include "app/links/aria2_client.h"
+#include "app/links/link_export.h"
+#include "app/toolkit/ui.h"
+#include "app/window/main_window.h"
+#include "demo/catalogue.h"  // the demo site's content generator
 #include "skin/setup.h"
-#include "support/gui_events.h"
-#include "support/message_boxes.h"
-#include "text/gbk.h"
-#include "toolkit/ui.h"
-#include "window/main_window.h"
+#include "tests/support/aria2_process.h"
+#include "tests/support/demo_process.h"
+#include "tests/support/dressed_window.h"
+#include "tests/support/gui_events.h"
+#include "tests/support/message_boxes.h"
+#include "tests/support/raw_http_server.h"
+#include "web/config/settings.h"
+#include "web/text/gbk.h"
 
 using namespace vidorra;
 using Site = demo::CatalogueSite;
@@ -100,7 +101,7 @@ void onModalDialog(std::function<void(T*)> act) {
 class LinkMenu : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    sites = new e2e::DemoSites(VIDORRA_DEMO_SITES);
+    sites = new test::DemoSites(VIDORRA_DEMO_SITES);
     if (!sites->running()) return;
     setSettings(loadSettingsFile(sites->settingsPath, nullptr));
     // The window reads and writes aria2's settings in this file.
@@ -119,25 +120,14 @@ class LinkMenu : public ::testing::Test {
   }
   void SetUp() override {
     ASSERT_TRUE(sites->running()) << sites->error;
-    aria = std::make_unique<e2e::Aria2Process>();
+    aria = std::make_unique<test::Aria2Process>();
     ASSERT_TRUE(aria->running()) << aria->error;
     secretFile = aria->home + "/aria2.secret";
     ASSERT_TRUE(aria2::writeSecretFile(secretFile, aria->secret));
     useAria2(aria->rpcAddress, secretFile);
     releaseProgramState();
     boxes = std::make_unique<test::MessageBoxRecorder>();
-    skin::createSkinObjects();
-    skin::startSkin();
-    w = std::make_unique<MainWindow>();
-    skin::MainWindowParts parts;
-    parts.window = w.get();
-    parts.navigationHost = w->图片框_导航;
-    parts.pages = w->高级选择夹;
-    parts.menuHandler = [] {};
-    parts.version = "1.2.1";
-    parts.makerWebAddress = settings().makerWebAddress;
-    skin::dressMainWindow(parts);
-    w->show();
+    w = test::makeDressedWindow();
     ui::setCurrentPage(w->高级选择夹, 1);
     ui::setCurrentPage(w->高级选择夹1, 1);
     menu = w->读_选择列表框_下载链接->findChild<QMenu*>(QStringLiteral("链接菜单"));
@@ -212,16 +202,16 @@ class LinkMenu : public ::testing::Test {
     return img;
   }
 
-  static e2e::DemoSites* sites;
+  static test::DemoSites* sites;
   static Site* site;
-  std::unique_ptr<e2e::Aria2Process> aria;
+  std::unique_ptr<test::Aria2Process> aria;
   std::string secretFile;
   std::unique_ptr<test::MessageBoxRecorder> boxes;
   std::unique_ptr<MainWindow> w;
   QMenu* menu = nullptr;
 };
 
-e2e::DemoSites* LinkMenu::sites = nullptr;
+test::DemoSites* LinkMenu::sites = nullptr;
 Site* LinkMenu::site = nullptr;
 
 const std::string kVersion = " 当前版本:V1.2.1";
@@ -311,8 +301,8 @@ TEST_F(LinkMenu, SaveWritesTheChosenFormatAndAria2cFetchesTheSavedInputFile) {
   // aria2c fetches the same files from the saved input file.
   const std::string target = aria->home + "/from-input";
   std::vector<std::string> args = {"-i", path, "--dir=" + target, "--max-tries=1"};
-  for (const char* const* o = e2e::aria2LocalOptions(); *o; ++o) args.emplace_back(*o);
-  const auto run = e2e::runProgram("/usr/bin/aria2c", args, {}, 60);
+  for (const char* const* o = test::aria2LocalOptions(); *o; ++o) args.emplace_back(*o);
+  const auto run = test::runProgram("/usr/bin/aria2c", args, {}, 60);
   EXPECT_EQ(run.status, 0) << run.err;
   const int id = Site::linkDemoId(Site::kQqdlEntry);
   EXPECT_EQ(readAll(target + "/第03集.mp4"), site->downloadFile(id, 3));
@@ -396,7 +386,7 @@ TEST_F(LinkMenu, RefusedSecretMissingEngineAndUnusableSecretFileGetClearBoxes) {
   EXPECT_EQ(downloadsInAria2(), 0u);
 
   boxes->clear();
-  const std::string nobody = "http://127.0.0.1:" + std::to_string(e2e::freeLoopbackPort()) + "/jsonrpc";
+  const std::string nobody = "http://127.0.0.1:" + std::to_string(test::freeLoopbackPort()) + "/jsonrpc";
   useAria2(nobody, secretFile);
   sendAndWait();
   ASSERT_EQ(boxes->boxes().size(), 1u);
@@ -418,8 +408,8 @@ TEST_F(LinkMenu, RefusedSecretMissingEngineAndUnusableSecretFileGetClearBoxes) {
 }
 
 TEST_F(LinkMenu, ClosingTheWindowEndsASendAtOnce) {
-  vidorra::testing::RawHttpServer silent;
-  vidorra::testing::CannedResponse never;
+  vidorra::test::RawHttpServer silent;
+  vidorra::test::CannedResponse never;
   never.delayMs = 60000;
   silent.otherwise(never);
   useAria2(silent.url("/jsonrpc"), "");

@@ -17,12 +17,12 @@
 #include <sstream>
 #include <thread>
 
-#include "links/aria2_client.h"
-#include "links/aria2_rpc.h"
-#include "links/file_name.h"
-#include "links/link_export.h"
-#include "links/real_address.h"
-#include "text/gbk.h"
+#include "app/links/aria2_client.h"
+#include "app/links/aria2_rpc.h"
+#include "app/links/file_name.h"
+#include "app/links/link_export.h"
+#include "app/links/real_address.h"
+#include "web/text/gbk.h"
 
 using namespace vidorra;
 using namespace vidorra::links;

@@ -21,26 +21,27 @@
 #include <memory>
 #include <set>
 
-#include "catalogue.h"  // the demo site's content generator
-#include "catalogue/catalogue_window.h"
-#include "catalogue/link_actions.h"
-#include "catalogue/list_filter.h"
-#include "config/settings.h"
-#include "core/categories.h"
-#include "core/program_state.h"
-#include "demo_process.h"
-#include "raw_http_server.h"
+#include "app/catalogue/catalogue_handlers.h"
+#include "app/catalogue/link_actions.h"
+#include "app/catalogue/list_filter.h"
+#include "app/core/categories.h"
+#include "app/core/program_state.h"
+#include "app/toolkit/ui.h"
+#include "app/window/main_window.h"
+#include "demo/catalogue.h"  // the demo site's content generator
 #include "skin/setup.h"
-#include "support/gui_events.h"
-#include "support/message_boxes.h"
-#include "text/gbk.h"
-#include "toolkit/ui.h"
-#include "window/main_window.h"
+#include "tests/support/demo_process.h"
+#include "tests/support/dressed_window.h"
+#include "tests/support/gui_events.h"
+#include "tests/support/message_boxes.h"
+#include "tests/support/raw_http_server.h"
+#include "web/config/settings.h"
+#include "web/text/gbk.h"
 
 using namespace vidorra;
-using vidorra::testing::CannedResponse;
-using vidorra::testing::RawHttpServer;
-using vidorra::testing::respond;
+using vidorra::test::CannedResponse;
+using vidorra::test::RawHttpServer;
+using vidorra::test::respond;
 using Site = demo::CatalogueSite;
 
 namespace {
@@ -75,7 +76,7 @@ void during(int ms, std::function<void()> probe) { QTimer::singleShot(ms, qApp, 
 class LoadControlTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    sites = new e2e::DemoSites(VIDORRA_DEMO_SITES);
+    sites = new test::DemoSites(VIDORRA_DEMO_SITES);
     if (!sites->running()) return;
     demoSettings = new Settings(loadSettingsFile(sites->settingsPath, nullptr));
     site = new Site(kDemoSeed, sites->catalogueBase, utf8FromGbk(demoSettings->detailAdScriptAddress),
@@ -96,18 +97,7 @@ class LoadControlTest : public ::testing::Test {
     setSettings(*demoSettings);
     releaseProgramState();
     boxes = std::make_unique<test::MessageBoxRecorder>();
-    skin::createSkinObjects();
-    skin::startSkin();
-    w = std::make_unique<MainWindow>();
-    skin::MainWindowParts parts;
-    parts.window = w.get();
-    parts.navigationHost = w->图片框_导航;
-    parts.pages = w->高级选择夹;
-    parts.menuHandler = [] {};
-    parts.version = "1.2.1";
-    parts.makerWebAddress = settings().makerWebAddress;
-    skin::dressMainWindow(parts);
-    w->show();
+    w = test::makeDressedWindow();
     w->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
     ui::setCurrentPage(w->高级选择夹, 1);
@@ -170,7 +160,7 @@ class LoadControlTest : public ::testing::Test {
     return out;
   }
 
-  static e2e::DemoSites* sites;
+  static test::DemoSites* sites;
   static Settings* demoSettings;
   static Site* site;
   std::unique_ptr<test::MessageBoxRecorder> boxes;
@@ -178,7 +168,7 @@ class LoadControlTest : public ::testing::Test {
   std::string version;
 };
 
-e2e::DemoSites* LoadControlTest::sites = nullptr;
+test::DemoSites* LoadControlTest::sites = nullptr;
 Settings* LoadControlTest::demoSettings = nullptr;
 Site* LoadControlTest::site = nullptr;
 

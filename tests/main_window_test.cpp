@@ -9,12 +9,13 @@
 #include <QMouseEvent>
 #include <QTabBar>
 
-#include "config/settings.h"
-#include "core/texts.h"
-#include "text/gbk.h"
-#include "support/message_boxes.h"
-#include "toolkit/ui.h"
-#include "window/main_window.h"
+#include "app/core/texts.h"
+#include "app/toolkit/ui.h"
+#include "app/window/main_window.h"
+#include "tests/support/gui_events.h"
+#include "tests/support/message_boxes.h"
+#include "web/config/settings.h"
+#include "web/text/gbk.h"
 
 using namespace vidorra;
 
@@ -231,12 +232,7 @@ TEST_F(MainWindowTest, MemberCardToggleMovesOnlyHorizontally) {
 TEST_F(MainWindowTest, AvatarReleaseShowsTheSignInPage) {
   MainWindow w;
   w.show();
-  QMouseEvent press(QEvent::MouseButtonPress, QPointF(10, 10), w.图片框_头像->mapToGlobal(QPointF(10, 10)),
-                    Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-  QMouseEvent release(QEvent::MouseButtonRelease, QPointF(10, 10), w.图片框_头像->mapToGlobal(QPointF(10, 10)),
-                      Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-  QApplication::sendEvent(w.图片框_头像, &press);
-  QApplication::sendEvent(w.图片框_头像, &release);
+  test::click(w.图片框_头像, {10, 10});
   EXPECT_EQ(w.高级选择夹->currentIndex(), 4);
 }
 

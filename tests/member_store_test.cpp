@@ -13,17 +13,18 @@
 #include <thread>
 #include <vector>
 
-#include "config/ini.h"
-#include "config/settings.h"
-#include "core/program_state.h"
-#include "member/credential_store.h"
-#include "member/library_functions.h"
-#include "member/remembered.h"
-#include "member/sign_in.h"
-#include "text/gbk.h"
-#include "support/message_boxes.h"
-#include "toolkit/ui.h"
-#include "window/main_window.h"
+#include "app/core/program_state.h"
+#include "app/member/credential_store.h"
+#include "app/member/library_functions.h"
+#include "app/member/remembered.h"
+#include "app/member/sign_in.h"
+#include "app/toolkit/ui.h"
+#include "app/window/main_window.h"
+#include "tests/support/message_boxes.h"
+#include "web/config/ini.h"
+#include "web/config/settings.h"
+#include "web/text/gbk.h"
+#include "web/text/text_helpers.h"
 
 namespace fs = std::filesystem;
 using namespace vidorra;
@@ -290,5 +291,5 @@ TEST(WholeNumber, ReadsLeadingDigitsOnly) {
     const char* text;
     int value;
   } cases[] = {{"4", 4}, {"", 0}, {"abc", 0}, {" 7x", 7}, {"-3", -3}, {"99999999999", 2147483647}, {"1.5", 1}};
-  for (const auto& c : cases) EXPECT_EQ(toWholeNumber(c.text), c.value) << c.text;
+  for (const auto& c : cases) EXPECT_EQ(leadingWholeNumber(c.text), c.value) << c.text;
 }

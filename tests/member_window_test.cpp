@@ -11,20 +11,21 @@
 #include <memory>
 #include <unistd.h>
 
-#include "config/ini.h"
-#include "config/settings.h"
-#include "core/categories.h"
-#include "demo_process.h"
-#include "http/visit_page.h"
-#include "member/credential_store.h"
-#include "member/library_functions.h"
-#include "member/remembered.h"
-#include "member/sign_in.h"
-#include "support/message_boxes.h"
-#include "text/convert.h"
-#include "text/gbk.h"
-#include "toolkit/ui.h"
-#include "window/main_window.h"
+#include "app/core/categories.h"
+#include "app/member/credential_store.h"
+#include "app/member/library_functions.h"
+#include "app/member/remembered.h"
+#include "app/member/sign_in.h"
+#include "app/toolkit/ui.h"
+#include "app/window/main_window.h"
+#include "tests/support/demo_process.h"
+#include "tests/support/gui_events.h"
+#include "tests/support/message_boxes.h"
+#include "web/config/ini.h"
+#include "web/config/settings.h"
+#include "web/http/visit_page.h"
+#include "web/text/convert.h"
+#include "web/text/gbk.h"
 
 namespace fs = std::filesystem;
 using namespace vidorra;
@@ -33,20 +34,14 @@ namespace {
 
 // The demo sites for the whole test program: the sign-in library reads its
 // settings once, when it is first loaded.
-e2e::DemoSites* sites = nullptr;
+test::DemoSites* sites = nullptr;
 
-void release(QWidget* w) {
-  const QPointF at(w->width() / 2.0, w->height() / 2.0);
-  QMouseEvent press(QEvent::MouseButtonPress, at, w->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-  QMouseEvent up(QEvent::MouseButtonRelease, at, w->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-  QApplication::sendEvent(w, &press);
-  QApplication::sendEvent(w, &up);
-}
+void release(QWidget* w) { test::click(w, w->rect().center()); }
 
 class MemberWindowTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    sites = new e2e::DemoSites(std::string(VIDORRA_PROGRAM_DIR) + "/vidorra-demo-sites");
+    sites = new test::DemoSites(std::string(VIDORRA_PROGRAM_DIR) + "/vidorra-demo-sites");
     ASSERT_TRUE(sites->running()) << sites->error;
     ::setenv("VIDORRA_SETTINGS", sites->settingsPath.c_str(), 1);
     std::vector<std::string> problems;

@@ -28,10 +28,10 @@
 #include <string>
 #include <vector>
 
-#include "http/visit_page.h"
-#include "raw_http_server.h"
-#include "text/convert.h"
-#include "text/gbk.h"
+#include "tests/support/raw_http_server.h"
+#include "web/http/visit_page.h"
+#include "web/text/convert.h"
+#include "web/text/gbk.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/asan_interface.h>
@@ -41,9 +41,9 @@
 extern char** environ;
 
 using namespace vidorra;
-using vidorra::testing::CannedResponse;
-using vidorra::testing::RawHttpServer;
-using vidorra::testing::respond;
+using vidorra::test::CannedResponse;
+using vidorra::test::RawHttpServer;
+using vidorra::test::respond;
 
 namespace {
 

@@ -17,13 +17,13 @@
 #include <thread>
 #include <vector>
 
-#include "http/visit_page.h"
-#include "raw_http_server.h"
-#include "text/gbk.h"
+#include "tests/support/raw_http_server.h"
+#include "web/http/visit_page.h"
+#include "web/text/gbk.h"
 
 using vidorra::gbkFromUtf8;
-using vidorra::testing::RawHttpServer;
-using vidorra::testing::respond;
+using vidorra::test::RawHttpServer;
+using vidorra::test::respond;
 
 namespace {
 

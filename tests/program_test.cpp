@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "stalled_program.h"
+#include "tests/support/stalled_program.h"
 
 extern char** environ;
 
@@ -91,7 +91,7 @@ TEST(Program, StartsAndClosesCleanlyOnTerminate) {
 // announcement) wait on servers that never answer, the program ends at
 // once, not when their time limits pass.
 TEST(Program, EndsAtOnceWhenClosedWhileLoadsWaitOnStalledServers) {
-  vidorra::testing::StalledProgram program(VIDORRA_PROGRAM_DIR);
+  vidorra::test::StalledProgram program(VIDORRA_PROGRAM_DIR);
   ASSERT_TRUE(program.startAndWait(std::chrono::seconds(60)));
   const auto took = program.closeAndTime(std::chrono::seconds(30));
   ASSERT_TRUE(took.has_value()) << "still running 30 s after the close";

@@ -12,7 +12,7 @@
 #include <string>
 #include <utility>
 
-#include "text/gbk.h"
+#include "web/text/gbk.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/asan_interface.h>

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "regex/regex_object.h"
-#include "text/gbk.h"
+#include "web/regex/regex_object.h"
+#include "web/text/gbk.h"
 
 using namespace vidorra;
 

@@ -21,28 +21,28 @@
 #include <memory>
 #include <thread>
 
-#include "config/settings.h"
-#include "core/categories.h"
-#include "core/program_state.h"
-#include "member/credential_store.h"
-#include "member/library_functions.h"
-#include "member/remembered.h"
-#include "member/sign_in.h"
-#include "net/internet.h"
-#include "raw_http_server.h"
-#include "support/fifo_probe.h"
-#include "support/gui_events.h"
-#include "support/message_boxes.h"
-#include "text/gbk.h"
-#include "toolkit/ui.h"
-#include "window/creation.h"
-#include "window/main_window.h"
+#include "app/core/categories.h"
+#include "app/core/program_state.h"
+#include "app/member/credential_store.h"
+#include "app/member/library_functions.h"
+#include "app/member/remembered.h"
+#include "app/member/sign_in.h"
+#include "app/toolkit/ui.h"
+#include "app/window/creation.h"
+#include "app/window/main_window.h"
+#include "tests/support/fifo_probe.h"
+#include "tests/support/gui_events.h"
+#include "tests/support/message_boxes.h"
+#include "tests/support/raw_http_server.h"
+#include "web/config/settings.h"
+#include "web/net/internet.h"
+#include "web/text/gbk.h"
 
 namespace fs = std::filesystem;
 using namespace vidorra;
-using vidorra::testing::CannedResponse;
-using vidorra::testing::RawHttpServer;
-using vidorra::testing::respond;
+using vidorra::test::CannedResponse;
+using vidorra::test::RawHttpServer;
+using vidorra::test::respond;
 
 namespace {
 

@@ -15,37 +15,30 @@
 #include <memory>
 #include <vector>
 
-#include "core/program_state.h"
-#include "demo_sites_process.h"
-#include "raw_http_server.h"
-#include "support/fifo_probe.h"
-#include "support/gui_events.h"
-#include "service/plugin_list.h"
-#include "service/suggestion_page.h"
-#include "text/gbk.h"
-#include "toolkit/ui.h"
-#include "window/main_window.h"
+#include "app/core/program_state.h"
+#include "app/service/plugin_list.h"
+#include "app/service/plugin_parse.h"
+#include "app/service/suggestion_page.h"
+#include "app/toolkit/ui.h"
+#include "app/window/main_window.h"
+#include "tests/support/demo_sites_process.h"
+#include "tests/support/fifo_probe.h"
+#include "tests/support/gui_events.h"
+#include "tests/support/raw_http_server.h"
+#include "web/text/gbk.h"
+#include "web/text/text_helpers.h"
 
 using namespace vidorra;
-using vidorra::testing::DemoSitesProcess;
-using vidorra::testing::RawHttpServer;
-using vidorra::testing::respond;
+using vidorra::test::DemoSitesProcess;
+using vidorra::test::RawHttpServer;
+using vidorra::test::respond;
 
 namespace {
 
 std::unique_ptr<DemoSitesProcess> demoSites;
 
-void sendMouse(QWidget* target, QEvent::Type type) {
-  const QPointF at(3, 3);
-  QMouseEvent e(type, at, target->mapToGlobal(at), Qt::LeftButton,
-                type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(target, &e);
-}
-void release(QWidget* w) {
-  sendMouse(w, QEvent::MouseButtonPress);
-  sendMouse(w, QEvent::MouseButtonRelease);
-}
-void doubleClick(ui::ListView* list) { sendMouse(list->viewport(), QEvent::MouseButtonDblClick); }
+void release(QWidget* w) { test::click(w, {3, 3}); }
+void doubleClick(ui::ListView* list) { test::doubleClickEvent(list->viewport(), {3, 3}); }
 
 void runEventsFor(int ms) {
   QElapsedTimer t;

@@ -26,13 +26,15 @@
 #include <QTabWidget>
 #include <QTreeWidget>
 
+#include "app/toolkit/ui.h"
+#include "app/window/main_window.h"
 #include "skin/control_paint.h"
 #include "skin/controls.h"
 #include "skin/setup.h"
 #include "skin/skin_window.h"
-#include "text/gbk.h"
-#include "toolkit/ui.h"
-#include "window/main_window.h"
+#include "tests/support/dressed_window.h"
+#include "tests/support/gui_events.h"
+#include "web/text/gbk.h"
 
 using namespace vidorra;
 using namespace vidorra::skin;
@@ -266,11 +268,7 @@ TEST(ControlPainters, GroupBoxCaptionPlaces) {
 
 // --- installers on real widgets ----------------------------------------------
 
-void sendMouse(QWidget* w, QEvent::Type type, QPoint pos, Qt::MouseButton button = Qt::NoButton,
-               Qt::MouseButtons buttons = Qt::NoButton) {
-  QMouseEvent e(type, QPointF(pos), QPointF(w->mapToGlobal(pos)), button, buttons, Qt::NoModifier);
-  QApplication::sendEvent(w, &e);
-}
+using vidorra::test::sendMouse;
 
 void enter(QWidget* w) {
   QEnterEvent e(QPointF(2, 2), QPointF(2, 2), QPointF(w->mapToGlobal(QPoint(2, 2))));
@@ -643,19 +641,11 @@ TEST_F(Controls, PanelsAndContainers) {
 
 // --- the dressed main window ------------------------------------------------
 
-QString outputDir() {
-  const QString dir = QStringLiteral(VIDORRA_TEST_OUTPUT_DIR);
-  QDir().mkpath(dir);
-  return dir;
-}
+using DressedMainWindow = test::DressedWindow;
 
-TEST(DressedMainWindow, EveryPageShowsSkinnedControls) {
-  createSkinObjects();
-  startSkin();
+TEST_F(DressedMainWindow, EveryPageShowsSkinnedControls) {
   {
-    MainWindow window;
-    window.created();
-    QApplication::processEvents();
+    MainWindow& window = *this->window;
     SkinWindow& skin = *skinWindow();
     const int idx = skin.recordIndex(&window);
     ASSERT_EQ(idx, 1);
@@ -707,7 +697,7 @@ TEST(DressedMainWindow, EveryPageShowsSkinnedControls) {
         window.render(&p, QPoint(), QRegion(), QWidget::DrawChildren);
         p.end();
         const QString suffix = scale > 1 ? QStringLiteral("@2x") : QString();
-        EXPECT_TRUE(img.save(outputDir() + QStringLiteral("/skin_page_%1%2.png").arg(pg.name, suffix)));
+        EXPECT_TRUE(img.save(test::outputDir() + QStringLiteral("/skin_page_%1%2.png").arg(pg.name, suffix)));
       }
     }
     r.deviceScale = 0;
@@ -721,7 +711,6 @@ TEST(DressedMainWindow, EveryPageShowsSkinnedControls) {
     const QImage shot = window.grab(QRect(lv->mapTo(&window, QPoint()), lv->size())).toImage();
     EXPECT_NE(shot.pixelColor(lv->width() - 30, lv->height() - 30), QColor(Qt::white));
   }
-  releaseSkin();
 }
 
 }  // namespace

@@ -8,11 +8,13 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "app/window/main_window.h"
+#include "skin/animation_clock.h"
 #include "skin/setup.h"
 #include "skin/skin_window.h"
-#include "text/gbk.h"
-#include "support/gui_events.h"
-#include "window/main_window.h"
+#include "tests/support/dressed_window.h"
+#include "tests/support/gui_events.h"
+#include "web/text/gbk.h"
 
 using namespace vidorra;
 using namespace vidorra::skin;
@@ -22,41 +24,21 @@ namespace {
 using test::outputDir;
 using test::sendMouse;
 
-class Dressing : public ::testing::Test {
+class Dressing : public test::DressedWindow {
  protected:
   void SetUp() override {
-    createSkinObjects();
-    startSkin();
-    window = std::make_unique<MainWindow>();
-    // What the window's controls sit on before dressing.
+    DressedWindow::SetUp();
+    idx = skinWindow()->recordIndex(window.get());
+  }
+  // What the window's controls sit on before dressing.
+  void beforeCreation() override {
     navBefore = window->图片框_导航->geometry();
     tabsBefore = window->高级选择夹->geometry();
     cardBefore = window->外形框_个人信息总->geometry();
-    window->created();
-    QApplication::processEvents();
-    idx = skinWindow()->recordIndex(window.get());
-  }
-  void TearDown() override {
-    window.reset();
-    releaseSkin();
   }
   SkinRecord& rec() { return *skinWindow()->record(idx); }
-  // The window as the screen shows it: the frame buffer with the child
-  // controls over it, cut to the window's rounded shape.
-  QImage shot() {
-    QApplication::processEvents();
-    QImage img(window->size(), QImage::Format_ARGB32_Premultiplied);
-    img.fill(Qt::transparent);
-    QPainter p(&img);
-    p.setClipRegion(window->mask());
-    window->render(&p, QPoint(), QRegion(), QWidget::DrawChildren);
-    return img;
-  }
-  void save(const QImage& img, const QString& name) {
-    EXPECT_TRUE(img.save(outputDir() + "/skin_" + name + ".png")) << name.toStdString();
-  }
+  void save(const QImage& img, const QString& name) { DressedWindow::save(img, QStringLiteral("skin"), name); }
 
-  std::unique_ptr<MainWindow> window;
   QRect navBefore, tabsBefore, cardBefore;
   int idx = 0;
 };
@@ -115,7 +97,7 @@ TEST_F(Dressing, TheMenuButtonPopsUpTheMenu) {
 
 TEST_F(Dressing, PicturesOfTheDressedWindow) {
   SkinWindow& skin = *skinWindow();
-  skin.setManualClock(true);
+  AnimationClock::instance().setManual(true);
   save(shot(), QStringLiteral("normal"));
   const char* names[] = {"menu", "minimize", "maximize", "close"};
   for (int b = 1; b <= 4; ++b) {

@@ -22,10 +22,12 @@
 #include <mutex>
 #include <thread>
 
+#include "skin/animation_clock.h"
 #include "skin/draw.h"
+#include "skin/frame_paint.h"
 #include "skin/skin_window.h"
 #include "skin/tooltip.h"
-#include "support/gui_events.h"
+#include "tests/support/gui_events.h"
 
 using namespace vidorra::skin;
 
@@ -60,11 +62,7 @@ std::vector<int> kinds(const SkinRecord& r) {
   return k;
 }
 
-void sendMouse(QWidget* w, QEvent::Type type, QPoint pos, Qt::MouseButton button = Qt::NoButton,
-               Qt::MouseButtons buttons = Qt::NoButton) {
-  QMouseEvent e(type, QPointF(pos), QPointF(w->mapToGlobal(pos)), button, buttons, Qt::NoModifier);
-  QApplication::sendEvent(w, &e);
-}
+using vidorra::test::sendMouse;
 
 class SkinFrame : public ::testing::Test {
  protected:
@@ -80,6 +78,7 @@ class SkinFrame : public ::testing::Test {
     skin->captionPictures.help = art("caption_help.png");
   }
   void TearDown() override {
+    AnimationClock::instance().setManual(false);
     windows.clear();
     setSkinWindow(nullptr);
     skin.reset();
@@ -172,7 +171,7 @@ TEST(SkinDraw, PicturesFromBytes) {
   EXPECT_NEAR(qGreen(p), 100, 2);
   EXPECT_NEAR(qBlue(p), 50, 2);
   EXPECT_EQ(qAlpha(p), 128);
-  const Colour average = SkinWindow::averageColour(halfBytes);
+  const Colour average = averageColour(halfBytes);
   EXPECT_NEAR(static_cast<int>(average & 0xFF), 200, 2);
   EXPECT_NEAR(static_cast<int>((average >> 8) & 0xFF), 100, 2);
   EXPECT_NEAR(static_cast<int>((average >> 16) & 0xFF), 50, 2);
@@ -536,18 +535,18 @@ TEST_F(SkinFrame, ThemeRules) {
 
 TEST_F(SkinFrame, BlendedPicturesFadeIntoTheThemeColour) {
   const QByteArray red = solidPicture({100, 200}, QColor(255, 0, 0));
-  const Picture right(SkinWindow::blendPicture(red, rgb(0, 0, 255), SkinWindow::FadeSide::Right));
+  const Picture right(blendPicture(red, rgb(0, 0, 255), FadeSide::Right));
   ASSERT_EQ(right.width(), 100);
   EXPECT_EQ(right.pixel(0, 0), qRgba(255, 0, 0, 255));
   EXPECT_GT(qBlue(right.pixel(99, 0)), 240);
   EXPECT_LT(qRed(right.pixel(99, 0)), 15);
   EXPECT_GT(qBlue(right.pixel(0, 199)), 240);  // bottom band: 30 % of the width high
   EXPECT_EQ(right.pixel(0, 200 - 31), qRgba(255, 0, 0, 255));
-  const Picture left(SkinWindow::blendPicture(red, rgb(0, 0, 255), SkinWindow::FadeSide::Left));
+  const Picture left(blendPicture(red, rgb(0, 0, 255), FadeSide::Left));
   EXPECT_GT(qBlue(left.pixel(0, 0)), 240);
   EXPECT_EQ(left.pixel(99, 0), qRgba(255, 0, 0, 255));
-  EXPECT_TRUE(SkinWindow::blendPicture("junk", 0, SkinWindow::FadeSide::Left).isEmpty());
-  EXPECT_EQ(SkinWindow::averageColour("junk"), 0u);
+  EXPECT_TRUE(blendPicture("junk", 0, FadeSide::Left).isEmpty());
+  EXPECT_EQ(averageColour("junk"), 0u);
 }
 
 // --- rendering ------------------------------------------------------------------
@@ -656,7 +655,7 @@ TEST_F(SkinFrame, ACaptionButtonIsRedrawnAlone) {
 TEST_F(SkinFrame, FadeSequenceOnAControlledClock) {
   QWidget* w = makeWindow();
   const int idx = attachPlain(w);
-  skin->setManualClock(true);
+  AnimationClock::instance().setManual(true);
   w->show();
   skin->renderFrame(idx, false);
   SkinRecord& r = *skin->record(idx);
@@ -738,7 +737,7 @@ TEST_F(SkinFrame, TheGlowFadesWhenThePointerGoesOntoAChild) {
   };
 
   // On a controlled clock: lit, then back to normal in eight steps.
-  skin->setManualClock(true);
+  AnimationClock::instance().setManual(true);
   sendMouse(w, QEvent::MouseMove, over);
   for (int i = 0; i < 8; ++i) skin->fadeStep(idx);
   ASSERT_NE(probe(), normal);
@@ -751,15 +750,15 @@ TEST_F(SkinFrame, TheGlowFadesWhenThePointerGoesOntoAChild) {
   EXPECT_EQ(r.fadeOut.button, 0);
 
   // On the real clock the 20 ms timer ends once the glow is gone.
-  skin->setManualClock(false);
+  AnimationClock::instance().setManual(false);
   sendMouse(w, QEvent::MouseMove, {300, 200});
   sendMouse(w, QEvent::MouseMove, over);
-  ASSERT_TRUE(r.timer.isActive());
+  ASSERT_TRUE(AnimationClock::instance().isRunning(&r));
   enterChild();
   QElapsedTimer waited;
   waited.start();
-  while (r.timer.isActive() && waited.elapsed() < 3000) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-  EXPECT_FALSE(r.timer.isActive());
+  while (AnimationClock::instance().isRunning(&r) && waited.elapsed() < 3000) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+  EXPECT_FALSE(AnimationClock::instance().isRunning(&r));
   EXPECT_EQ(probe(), normal);
 }
 
@@ -820,6 +819,115 @@ TEST_F(SkinFrame, DestroyingAWindowRenumbersTheOthers) {
   EXPECT_EQ(skin->record(1)->window, b);
   b->setProperty("Hw_lbID", 7);  // a stale or wrong index finds nothing
   EXPECT_EQ(skin->recordIndex(b), 0);
+}
+
+// --- frame painters on images ------------------------------------------------
+
+// The background painter places the picture by its layout over the fill,
+// inside the rounded window; the caption gloss lightens the caption only.
+TEST(FramePainters, BackgroundPlacesThePictureByItsLayout) {
+  QImage red(40, 20, QImage::Format_ARGB32);
+  red.fill(Qt::red);
+  const Picture pic(red);
+  const struct {
+    int layout;
+    QPoint inside, outside;
+  } cases[] = {
+      {0, {5, 5}, {60, 5}},      // top left
+      {1, {195, 5}, {150, 5}},   // top right
+      {2, {100, 50}, {100, 5}},  // centred
+      {3, {100, 90}, {-1, -1}},  // stretched over the window
+  };
+  for (const auto& c : cases) {
+    QImage img = emptyBitmap({200, 100});
+    QPainter g(&img);
+    FrameBackground b;
+    b.fill = rgb(0, 0, 255);
+    b.picture = &pic;
+    b.pictureSize = QSizeF(40, 20);
+    b.layout = c.layout;
+    paintFrameBackground(g, img.size(), b);
+    g.end();
+    EXPECT_EQ(qAlpha(img.pixel(0, 0)), 0) << c.layout;  // rounded corner
+    EXPECT_EQ(img.pixel(c.inside), qRgb(255, 0, 0)) << c.layout;
+    if (c.outside.x() >= 0) EXPECT_EQ(img.pixel(c.outside), qRgb(0, 0, 255)) << c.layout;
+  }
+  QImage glossy = emptyBitmap({200, 100});
+  QPainter g(&glossy);
+  paintFrameBackground(g, glossy.size(), {rgb(0, 0, 100), nullptr, {}, 0, true, 30});
+  g.end();
+  EXPECT_GT(qRed(glossy.pixel(100, 2)), 50);
+  EXPECT_EQ(glossy.pixel(100, 50), qRgb(0, 0, 100));
+}
+
+// A status part: the icon at the left, centred in the bar; the text after
+// it, plain in its colour or with the soft glow around it.
+TEST(FramePainters, StatusPartIconTextAndGlow) {
+  QImage dot(8, 8, QImage::Format_ARGB32);
+  dot.fill(Qt::green);
+  StatusPartLook look;
+  look.text = QStringLiteral("当前版本");
+  look.icon = Picture(dot);
+  look.font = makeFont(QStringLiteral("宋体"), 12, 0);
+  look.colour = Qt::black;
+  auto paint = [&](bool glow) {
+    QImage img(200, 25, QImage::Format_ARGB32_Premultiplied);
+    img.fill(QColor(40, 80, 120));
+    QPainter g(&img);
+    look.glow = glow;
+    look.glowText = Qt::black;
+    look.glowColour = Qt::white;
+    paintStatusPartFace(g, QRect(0, 0, 200, 25), 25, look);
+    return img;
+  };
+  const QImage plain = paint(false), glowing = paint(true);
+  EXPECT_EQ(qGreen(plain.pixel(5, 12)), 255);  // the icon, centred in 25
+  EXPECT_NE(qGreen(plain.pixel(5, 2)), 255);
+  auto lightPixels = [](const QImage& img) {
+    int n = 0;
+    for (int y = 0; y < img.height(); ++y)
+      for (int x = 14; x < img.width(); ++x) n += qGray(img.pixel(x, y)) > 160;
+    return n;
+  };
+  EXPECT_GT(lightPixels(glowing), lightPixels(plain) + 20);  // the white glow around the text
+}
+
+// --- the animation clock ------------------------------------------------------
+
+// One clock for every animation: it ticks only while one runs, at the
+// shortest interval asked, and steps each animation at its own rate.
+TEST(AnimationClockTest, TicksOnlyWhileSomethingMovesEachAtItsRate) {
+  AnimationClock& clock = AnimationClock::instance();
+  int fast = 0, slow = 0;
+  const int fastOwner = 0, slowOwner = 0;
+  ASSERT_FALSE(clock.ticking());
+  clock.start(&slowOwner, 100, [&] { ++slow; });
+  EXPECT_TRUE(clock.ticking());
+  EXPECT_EQ(clock.interval(), 100);
+  clock.start(&fastOwner, 20, [&] { ++fast; });
+  EXPECT_EQ(clock.interval(), 20);
+
+  clock.setManual(true);
+  EXPECT_FALSE(clock.ticking());
+  const qint64 t0 = clock.elapsedMs();
+  clock.advance(200);
+  EXPECT_EQ(fast, 10);
+  EXPECT_EQ(slow, 2);
+  EXPECT_EQ(clock.elapsedMs(), t0 + 200);
+  clock.step();  // every animation once
+  EXPECT_EQ(fast, 11);
+  EXPECT_EQ(slow, 3);
+
+  clock.stop(&fastOwner);
+  EXPECT_EQ(clock.interval(), 100);
+  clock.setManual(false);
+  EXPECT_TRUE(clock.ticking());
+  // A step may stop its own animation; then nothing ticks.
+  clock.start(&slowOwner, 100, [&] { clock.stop(&slowOwner); });
+  clock.step();
+  EXPECT_FALSE(clock.isRunning(&slowOwner));
+  EXPECT_FALSE(clock.ticking());
+  EXPECT_EQ(clock.interval(), 0);
 }
 
 }  // namespace

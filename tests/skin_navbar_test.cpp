@@ -14,13 +14,15 @@
 #include <memory>
 #include <vector>
 
+#include "app/window/main_window.h"
+#include "skin/animation_clock.h"
 #include "skin/controls.h"
 #include "skin/navbar.h"
 #include "skin/setup.h"
 #include "skin/skin_window.h"
-#include "text/gbk.h"
-#include "support/gui_events.h"
-#include "window/main_window.h"
+#include "tests/support/dressed_window.h"
+#include "tests/support/gui_events.h"
+#include "web/text/gbk.h"
 
 using namespace vidorra;
 using namespace vidorra::skin;
@@ -78,9 +80,10 @@ class NavBarTest : public ::testing::Test {
     skin.attachWindow(&window, o);
     window.show();
     QApplication::processEvents();
-    bar.setManualClock(true);
+    AnimationClock::instance().setManual(true);
   }
   void TearDown() override {
+    AnimationClock::instance().setManual(false);
     bar.resetBar();
     delete host;
     skinRecords().clear();
@@ -473,37 +476,17 @@ TEST_F(NavBarTest, TheHostPaintsTheBarAndAMoveRendersItAgain) {
 }
 
 // The bar as the dressed main window carries it.
-class DressedNavigation : public ::testing::Test {
+class DressedNavigation : public test::DressedWindow {
  protected:
   void SetUp() override {
-    createSkinObjects();
-    startSkin();
-    window = std::make_unique<MainWindow>();
-    window->created();
-    QApplication::processEvents();
+    DressedWindow::SetUp();
     bar = navigationBar();
     ASSERT_NE(bar, nullptr);
-    bar->setManualClock(true);
+    AnimationClock::instance().setManual(true);
   }
-  void TearDown() override {
-    window.reset();
-    releaseSkin();
-  }
-  QImage shot() {
-    QApplication::processEvents();
-    QImage img(window->size(), QImage::Format_ARGB32_Premultiplied);
-    img.fill(Qt::transparent);
-    QPainter p(&img);
-    p.setClipRegion(window->mask());
-    window->render(&p, QPoint(), QRegion(), QWidget::DrawChildren);
-    return img;
-  }
-  void save(const QImage& img, const QString& name) {
-    EXPECT_TRUE(img.save(outputDir() + "/navbar_" + name + ".png")) << name.toStdString();
-  }
+  void save(const QImage& img, const QString& name) { DressedWindow::save(img, QStringLiteral("navbar"), name); }
   QPoint centre(int item) const { return bar->itemRect(item).center(); }
 
-  std::unique_ptr<MainWindow> window;
   NavBar* bar = nullptr;
 };
 

@@ -12,10 +12,10 @@
 #include <thread>
 #include <vector>
 
-#include "config/ini.h"
-#include "config/paths.h"
-#include "config/settings.h"
-#include "text/gbk.h"
+#include "web/config/ini.h"
+#include "web/config/paths.h"
+#include "web/config/settings.h"
+#include "web/text/gbk.h"
 
 using namespace vidorra;
 

@@ -10,9 +10,9 @@
 #include <atomic>
 #include <thread>
 
-#include "text/gbk.h"
-#include "toolkit/controls.h"
-#include "toolkit/ui.h"
+#include "app/toolkit/controls.h"
+#include "app/toolkit/ui.h"
+#include "web/text/gbk.h"
 
 using namespace vidorra;
 using namespace vidorra::ui;

@@ -4,12 +4,12 @@
 
 #include <gtest/gtest.h>
 
-#include "http/visit_page.h"
-#include "raw_http_server.h"
+#include "tests/support/raw_http_server.h"
+#include "web/http/visit_page.h"
 
 using namespace vidorra;
-using vidorra::testing::RawHttpServer;
-using vidorra::testing::respond;
+using vidorra::test::RawHttpServer;
+using vidorra::test::respond;
 
 TEST(WebLayerCopies, ShareOneCookieStore) {
   void* library = dlopen(VIDORRA_WEB_COPY_PLUGIN, RTLD_NOW | RTLD_LOCAL);

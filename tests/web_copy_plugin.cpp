@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "http/visit_page.h"
+#include "web/http/visit_page.h"
 
 extern "C" {
 

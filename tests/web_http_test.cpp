@@ -5,16 +5,16 @@
 #include <chrono>
 #include <thread>
 
-#include "http/exchange.h"
-#include "http/visit_page.h"
-#include "net/internet.h"
-#include "raw_http_server.h"
-#include "text/gbk.h"
+#include "tests/support/raw_http_server.h"
+#include "web/http/exchange.h"
+#include "web/http/visit_page.h"
+#include "web/net/internet.h"
+#include "web/text/gbk.h"
 
 using namespace vidorra;
-using vidorra::testing::CannedResponse;
-using vidorra::testing::RawHttpServer;
-using vidorra::testing::respond;
+using vidorra::test::CannedResponse;
+using vidorra::test::RawHttpServer;
+using vidorra::test::respond;
 
 namespace {
 

@@ -13,15 +13,15 @@
 #include <string>
 #include <vector>
 
-#include "http/exchange.h"
-#include "http/visit_page.h"
-#include "net/internet.h"
-#include "raw_http_server.h"
+#include "tests/support/raw_http_server.h"
+#include "web/http/exchange.h"
+#include "web/http/visit_page.h"
+#include "web/net/internet.h"
 
 using namespace vidorra;
-using vidorra::testing::CannedResponse;
-using vidorra::testing::RawHttpServer;
-using vidorra::testing::respond;
+using vidorra::test::CannedResponse;
+using vidorra::test::RawHttpServer;
+using vidorra::test::respond;
 using Clock = std::chrono::steady_clock;
 
 namespace {

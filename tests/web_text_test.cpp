@@ -3,8 +3,9 @@
 
 #include <string>
 
-#include "text/convert.h"
-#include "text/gbk.h"
+#include "web/text/convert.h"
+#include "web/text/gbk.h"
+#include "web/text/text_helpers.h"
 
 using namespace vidorra;
 
@@ -206,4 +207,30 @@ TEST(Conversion, EveryDoubleByteGbkCharacterRoundTrips) {
     }
   }
   EXPECT_GT(mapped, 21000);
+}
+
+// The text helpers where two behaviours are kept apart on purpose: which
+// blanks are trimmed, which scheme checks ignore letter case.
+TEST(TextHelpers, EachBehaviourItsOwnFunction) {
+  EXPECT_EQ(trimSpaces("  a b \t"), "a b \t");
+  EXPECT_EQ(trimBlanks(gbkFromUtf8("\t\r\n　a b 　")), "a b");
+  EXPECT_EQ(trimSpaces("   "), "");
+  EXPECT_TRUE(isOpenableWebAddress("HTTP://x"));
+  EXPECT_FALSE(startsWithHttpScheme("HTTP://x"));
+  EXPECT_TRUE(startsWithHttpScheme("https://x"));
+  EXPECT_FALSE(isOpenableWebAddress("file:///etc/passwd"));
+  const struct {
+    const char* text;
+    int value;
+  } numbers[] = {{" \t42px", 42}, {"-7", -7}, {"+3", 3}, {"x1", 0}, {"99999999999", 2147483647},
+                 {"-99999999999", -2147483647 - 1}};
+  for (const auto& n : numbers) EXPECT_EQ(leadingWholeNumber(n.text), n.value) << n.text;
+  EXPECT_EQ(lowerAscii(std::string_view("AbZ\xC4\xE3")), "abz\xC4\xE3");  // GBK bytes untouched
+  EXPECT_TRUE(equalsIgnoringAsciiCase("Data", "dATA"));
+  EXPECT_TRUE(isValidUtf8("a\xE4\xB8\xAD"));
+  EXPECT_FALSE(isValidUtf8("\xE0\x80\x80"));  // overlong
+  EXPECT_FALSE(isValidUtf8("\xED\xA0\x80"));  // surrogate
+  EXPECT_FALSE(isValidUtf8("\xE4\xB8"));       // cut short
+  EXPECT_TRUE(hasControlCharacter("a\x7F"));
+  EXPECT_FALSE(hasControlCharacter("a b"));
 }

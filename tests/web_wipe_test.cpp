@@ -15,8 +15,8 @@
 #include <new>
 #include <thread>
 
-#include "http/visit_page.h"
-#include "raw_http_server.h"
+#include "tests/support/raw_http_server.h"
+#include "web/http/visit_page.h"
 
 namespace {
 
@@ -64,8 +64,8 @@ TEST(FormBody, IsWipedInEveryCopyOfTheWebLayer) {
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    vidorra::testing::RawHttpServer server;
-    server.otherwise(vidorra::testing::respond("ok"));
+    vidorra::test::RawHttpServer server;
+    server.otherwise(vidorra::test::respond("ok"));
     const int port = server.port();
     [[maybe_unused]] ssize_t n = ::write(ports[1], &port, sizeof port);
     std::this_thread::sleep_for(std::chrono::seconds(60));

@@ -23,21 +23,21 @@
 #include <thread>
 #include <vector>
 
-#include "core/program_state.h"
-#include "demo_sites_process.h"
-#include "raw_http_server.h"
-#include "text/gbk.h"
-#include "toolkit/ui.h"
-#include "window/browser_page.h"
-#include "window/creation.h"
-#include "window/main_window.h"
+#include "app/core/program_state.h"
+#include "app/toolkit/ui.h"
+#include "app/window/browser_page.h"
+#include "app/window/creation.h"
+#include "app/window/main_window.h"
+#include "tests/support/demo_sites_process.h"
+#include "tests/support/raw_http_server.h"
+#include "web/text/gbk.h"
 
 extern char** environ;
 
 using namespace vidorra;
-using vidorra::testing::DemoSitesProcess;
-using vidorra::testing::RawHttpServer;
-using vidorra::testing::respond;
+using vidorra::test::DemoSitesProcess;
+using vidorra::test::RawHttpServer;
+using vidorra::test::respond;
 
 namespace {
 

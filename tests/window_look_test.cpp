@@ -31,21 +31,21 @@
 #include <memory>
 #include <unistd.h>
 
-#include "config/settings.h"
-#include "demo_process.h"
-#include "member/credential_store.h"
-#include "member/library_functions.h"
-#include "member/remembered.h"
+#include "app/member/credential_store.h"
+#include "app/member/library_functions.h"
+#include "app/member/remembered.h"
+#include "app/toolkit/controls.h"
+#include "app/toolkit/ui.h"
+#include "app/window/browser_page.h"
+#include "app/window/main_window.h"
 #include "skin/navbar.h"
 #include "skin/setup.h"
 #include "skin/skin_window.h"
-#include "support/gui_events.h"
-#include "support/message_boxes.h"
-#include "text/gbk.h"
-#include "toolkit/controls.h"
-#include "toolkit/ui.h"
-#include "window/browser_page.h"
-#include "window/main_window.h"
+#include "tests/support/demo_process.h"
+#include "tests/support/gui_events.h"
+#include "tests/support/message_boxes.h"
+#include "web/config/settings.h"
+#include "web/text/gbk.h"
 
 namespace fs = std::filesystem;
 using namespace vidorra;
@@ -212,7 +212,7 @@ class Collector {
 // The demo sites, a program directory with the sign-in libraries, the
 // skin and the dressed main window, for the whole test program.
 struct Stage {
-  std::unique_ptr<e2e::DemoSites> sites;
+  std::unique_ptr<test::DemoSites> sites;
   fs::path dir;
   std::unique_ptr<MainWindow> window;
 };
@@ -235,7 +235,7 @@ class WindowLook : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     stage = new Stage;
-    stage->sites = std::make_unique<e2e::DemoSites>(std::string(VIDORRA_PROGRAM_DIR) + "/vidorra-demo-sites");
+    stage->sites = std::make_unique<test::DemoSites>(std::string(VIDORRA_PROGRAM_DIR) + "/vidorra-demo-sites");
     if (!stage->sites->running()) return;
     ::setenv("VIDORRA_SETTINGS", stage->sites->settingsPath.c_str(), 1);
     std::vector<std::string> problems;

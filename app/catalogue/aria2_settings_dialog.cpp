@@ -1,4 +1,4 @@
-#include "catalogue/aria2_settings_dialog.h"
+#include "app/catalogue/aria2_settings_dialog.h"
 
 #include <QDialogButtonBox>
 #include <QFileDialog>
@@ -9,8 +9,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "text/gbk.h"
-#include "toolkit/ui.h"
+#include "app/toolkit/ui.h"
+#include "web/text/gbk.h"
 
 namespace vidorra {
 namespace {

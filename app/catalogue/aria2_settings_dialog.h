@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "links/aria2_client.h"
+#include "app/links/aria2_client.h"
 
 class QLineEdit;
 

@@ -1,4 +1,6 @@
 // Handlers of the catalogue's list page (载入1) and detail page (载入2).
+#include "app/catalogue/catalogue_handlers.h"
+
 #include <QAction>
 #include <QCheckBox>
 #include <QKeyEvent>
@@ -13,20 +15,18 @@
 #include <utility>
 #include <vector>
 
-#include "catalogue/catalogue_window.h"
-#include "catalogue/link_actions.h"
-#include "catalogue/list_filter.h"
-#include "catalogue/parse.h"
-#include "catalogue/walk.h"
-#include "config/settings.h"
-#include "core/categories.h"
-#include "core/program_state.h"
-#include "core/texts.h"
-#include "http/visit_page.h"
-#include "text/gbk.h"
-#include "toolkit/ui.h"
-#include "window/handlers.h"
-#include "window/main_window.h"
+#include "app/catalogue/link_actions.h"
+#include "app/catalogue/list_filter.h"
+#include "app/catalogue/parse.h"
+#include "app/catalogue/walk.h"
+#include "app/core/categories.h"
+#include "app/core/program_state.h"
+#include "app/core/texts.h"
+#include "app/toolkit/ui.h"
+#include "app/window/main_window.h"
+#include "web/config/settings.h"
+#include "web/http/visit_page.h"
+#include "web/text/gbk.h"
 
 namespace vidorra {
 namespace {

@@ -26,15 +26,15 @@
 #include <thread>
 #include <vector>
 
-#include "catalogue/parse.h"
-#include "catalogue/walk.h"
-#include "links/aria2_client.h"
-#include "links/link_export.h"
-#include "config/paths.h"
-#include "config/settings.h"
-#include "core/categories.h"
-#include "http/exchange.h"
-#include "text/gbk.h"
+#include "app/catalogue/parse.h"
+#include "app/catalogue/walk.h"
+#include "app/core/categories.h"
+#include "app/links/aria2_client.h"
+#include "app/links/link_export.h"
+#include "web/config/paths.h"
+#include "web/config/settings.h"
+#include "web/http/exchange.h"
+#include "web/text/gbk.h"
 
 namespace {
 

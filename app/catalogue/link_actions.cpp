@@ -1,5 +1,5 @@
 // The link list's context menu on the detail page.
-#include "catalogue/link_actions.h"
+#include "app/catalogue/link_actions.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -14,16 +14,16 @@
 #include <memory>
 #include <mutex>
 
-#include "catalogue/aria2_settings_dialog.h"
-#include "config/paths.h"
-#include "config/settings.h"
-#include "core/program_state.h"
-#include "links/aria2_client.h"
-#include "links/real_address.h"
+#include "app/catalogue/aria2_settings_dialog.h"
+#include "app/core/program_state.h"
+#include "app/links/aria2_client.h"
+#include "app/links/real_address.h"
+#include "app/toolkit/ui.h"
+#include "app/window/main_window.h"
 #include "skin/skin_window.h"
-#include "text/gbk.h"
-#include "toolkit/ui.h"
-#include "window/main_window.h"
+#include "web/config/paths.h"
+#include "web/config/settings.h"
+#include "web/text/gbk.h"
 
 namespace vidorra {
 namespace {

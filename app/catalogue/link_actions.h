@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "links/link_export.h"
+#include "app/links/link_export.h"
 
 namespace vidorra {
 class MainWindow;

@@ -1,4 +1,4 @@
-#include "catalogue/list_filter.h"
+#include "app/catalogue/list_filter.h"
 
 #include <QAbstractItemModel>
 #include <QKeySequence>
@@ -7,11 +7,11 @@
 
 #include <string>
 
-#include "catalogue/title_fold.h"
-#include "text/gbk.h"
-#include "toolkit/controls.h"
-#include "toolkit/ui.h"
-#include "window/main_window.h"
+#include "app/catalogue/title_fold.h"
+#include "app/toolkit/controls.h"
+#include "app/toolkit/ui.h"
+#include "app/window/main_window.h"
+#include "web/text/gbk.h"
 
 namespace vidorra {
 namespace {

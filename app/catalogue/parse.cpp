@@ -1,12 +1,13 @@
-#include "catalogue/parse.h"
+#include "app/catalogue/parse.h"
 
 #include <algorithm>
 #include <iterator>
 #include <unordered_map>
 
-#include "regex/regex_object.h"
-#include "text/convert.h"
-#include "text/gbk.h"
+#include "web/regex/regex_object.h"
+#include "web/text/convert.h"
+#include "web/text/gbk.h"
+#include "web/text/text_helpers.h"
 
 namespace vidorra {
 namespace {
@@ -115,7 +116,7 @@ bool holdsRowStart(std::string_view text) {
     bool same = true;
     for (std::size_t i = 1; i < kStart.size() && same; ++i) {
       const char c = text[at + i];
-      same = (c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) == kStart[i];
+      same = lowerAscii(c) == kStart[i];
     }
     if (same) return true;
   }
@@ -163,7 +164,7 @@ std::string titleKey(std::string_view title) {
   std::string key(title);
   for (std::size_t i = 0; i < key.size();) {
     const std::size_t len = gbkCharLength(key, i);
-    if (len == 1 && key[i] >= 'A' && key[i] <= 'Z') key[i] = static_cast<char>(key[i] - 'A' + 'a');
+    if (len == 1) key[i] = lowerAscii(key[i]);
     i += len;
   }
   return key;

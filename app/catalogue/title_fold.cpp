@@ -1,4 +1,4 @@
-#include "catalogue/title_fold.h"
+#include "app/catalogue/title_fold.h"
 
 #include <opencc/opencc.h>
 

@@ -1,8 +1,8 @@
-#include "catalogue/walk.h"
+#include "app/catalogue/walk.h"
 
 #include <utility>
 
-#include "text/gbk.h"
+#include "web/text/gbk.h"
 
 namespace vidorra {
 

@@ -14,7 +14,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "catalogue/parse.h"
+#include "app/catalogue/parse.h"
 
 namespace vidorra {
 

@@ -1,7 +1,7 @@
-#include "core/categories.h"
+#include "app/core/categories.h"
 
-#include "config/settings.h"
-#include "text/gbk.h"
+#include "web/config/settings.h"
+#include "web/text/gbk.h"
 
 namespace vidorra {
 

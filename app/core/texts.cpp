@@ -1,6 +1,6 @@
-#include "core/texts.h"
+#include "app/core/texts.h"
 
-#include "text/gbk.h"
+#include "web/text/gbk.h"
 
 namespace vidorra {
 
@@ -8,6 +8,17 @@ const std::string& generalHelpText() {
   return "= 操作说明 =\r\n1、点击导航条中的载入按钮\r\n2、选择线路(推荐线路为：智能)\r\n3、选择类别\r\n"
          "4、点击加载按钮\r\n5、在上方列表框中双击一列,等待加载完成！\r\n\r\n"
          "注:点击加载按钮旁的下拉按钮(↓)将弹出 上一页/下一页 按钮！"_gbk;
+}
+
+const std::string& notOpenYetText() {
+  return "对不起,该功能尚未开放!\r\n若有需要请于管理员联系或下载最新版!"_gbk;
+}
+
+std::string signUpAddress(const Settings& s) { return s.MemberSiteBase + "/home/index.php?r=member/index/regist"; }
+
+const std::string& programVersion() {
+  static const std::string version = VIDORRA_VERSION;
+  return version;
 }
 
 std::string aboutText(const Settings& s) {

@@ -1,4 +1,4 @@
-#include "links/aria2_client.h"
+#include "app/links/aria2_client.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,10 +11,11 @@
 #include <cstring>
 #include <future>
 
-#include "config/ini.h"
-#include "config/paths.h"
-#include "links/real_address.h"
-#include "net/internet.h"
+#include "app/links/real_address.h"
+#include "web/config/ini.h"
+#include "web/config/paths.h"
+#include "web/net/internet.h"
+#include "web/text/text_helpers.h"
 
 namespace vidorra::aria2 {
 
@@ -41,36 +42,7 @@ constexpr const char* kSecretFileKey = "Aria2SecretFile";
 constexpr const char* kDirectoryKey = "Aria2Directory";
 constexpr std::size_t kMaxSecretBytes = 4096;
 
-char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool startsWithIgnoringCase(const std::string& s, std::string_view prefix) {
-  if (s.size() < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i)
-    if (lowerAscii(s[i]) != prefix[i]) return false;
-  return true;
-}
-
-bool hasControlCharacter(std::string_view s) {
-  for (const char c : s)
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return true;
-  return false;
-}
-
-bool isUtf8(std::string_view s) {
-  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
-  for (std::size_t i = 0; i < s.size();) {
-    const unsigned char c = p[i];
-    const std::size_t len = c < 0x80 ? 1 : (c >= 0xC2 && c <= 0xDF) ? 2 : (c >= 0xE0 && c <= 0xEF) ? 3
-                                                                   : (c >= 0xF0 && c <= 0xF4) ? 4 : 0;
-    if (len == 0 || i + len > s.size()) return false;
-    for (std::size_t k = 1; k < len; ++k)
-      if ((p[i + k] & 0xC0) != 0x80) return false;
-    i += len;
-  }
-  return true;
-}
-
-bool isCleanValue(std::string_view s) { return isUtf8(s) && !hasControlCharacter(s); }
+bool isCleanValue(std::string_view s) { return isValidUtf8(s) && !hasControlCharacter(s); }
 
 std::string octalMode(mode_t mode) {
   char text[8];
@@ -126,7 +98,7 @@ bool saveSettings(const std::string& settingsPath, const Settings& settings, std
 bool isRpcAddress(const std::string& address) {
   if (hasControlCharacter(address) || address.find(' ') != std::string::npos) return false;
   for (std::string_view scheme : {"http://", "https://"}) {
-    if (startsWithIgnoringCase(address, scheme))
+    if (startsWithIgnoringAsciiCase(address, scheme))
       return address.size() > scheme.size() && address[scheme.size()] != '/' && address[scheme.size()] != ':';
   }
   return false;

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "links/aria2_rpc.h"
-#include "links/link_export.h"
+#include "app/links/aria2_rpc.h"
+#include "app/links/link_export.h"
 
 namespace vidorra::net {
 class Transfer;

@@ -1,4 +1,4 @@
-#include "links/aria2_rpc.h"
+#include "app/links/aria2_rpc.h"
 
 namespace vidorra::aria2 {
 

@@ -1,8 +1,8 @@
-#include "links/file_name.h"
+#include "app/links/file_name.h"
 
 #include <algorithm>
 
-#include "text/gbk.h"
+#include "web/text/gbk.h"
 
 namespace vidorra::links {
 namespace {

@@ -1,4 +1,4 @@
-#include "links/link_export.h"
+#include "app/links/link_export.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,9 +11,9 @@
 #include <cstring>
 #include <fstream>
 
-#include "links/file_name.h"
-#include "links/real_address.h"
-#include "text/gbk.h"
+#include "app/links/file_name.h"
+#include "app/links/real_address.h"
+#include "web/text/gbk.h"
 
 namespace vidorra::links {
 namespace {

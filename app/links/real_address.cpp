@@ -1,38 +1,17 @@
-#include "links/real_address.h"
+#include "app/links/real_address.h"
 
 #include <cstdint>
 
-#include "text/convert.h"
-#include "text/gbk.h"
+#include "web/text/convert.h"
+#include "web/text/gbk.h"
+#include "web/text/text_helpers.h"
 
 namespace vidorra::links {
 namespace {
 
-char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool startsWithIgnoringCase(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i)
-    if (lowerAscii(text[i]) != lowerAscii(prefix[i])) return false;
-  return true;
-}
-
-bool hasControlCharacter(std::string_view s) {
-  for (const char c : s) {
-    const auto u = static_cast<unsigned char>(c);
-    if (u < 0x20 || u == 0x7F) return true;
-  }
-  return false;
-}
-
 // An address the wrappers may hold: http, https or ftp with something after
 // the scheme, and no control character anywhere.
-bool isWrappableAddress(std::string_view s) {
-  if (hasControlCharacter(s)) return false;
-  for (std::string_view scheme : {"http://", "https://", "ftp://"})
-    if (startsWithIgnoringCase(s, scheme)) return s.size() > scheme.size();
-  return false;
-}
+bool isWrappableAddress(std::string_view s) { return !hasControlCharacter(s) && isOpenableWebAddress(s); }
 
 int base64Value(char c) {
   if (c >= 'A' && c <= 'Z') return c - 'A';
@@ -107,15 +86,15 @@ DecodedLink decodeLink(std::string_view link) {
   DecodedLink out{std::string(link), Wrapper::none, false};
   std::string_view payload;
   std::optional<std::string> inner;
-  if (startsWithIgnoringCase(link, "thunder://")) {
+  if (startsWithIgnoringAsciiCase(link, "thunder://")) {
     out.wrapper = Wrapper::thunder;
     if (auto bytes = decodeBase64(link.substr(10))) inner = unwrap(*bytes, "AA", "ZZ");
-  } else if (startsWithIgnoringCase(link, "flashget://")) {
+  } else if (startsWithIgnoringAsciiCase(link, "flashget://")) {
     out.wrapper = Wrapper::flashget;
     payload = link.substr(11);
     payload = payload.substr(0, payload.find('&'));
     if (auto bytes = decodeBase64(payload)) inner = unwrap(*bytes, "[FLASHGET]", "[FLASHGET]");
-  } else if (startsWithIgnoringCase(link, "qqdl://")) {
+  } else if (startsWithIgnoringAsciiCase(link, "qqdl://")) {
     out.wrapper = Wrapper::qqdl;
     inner = decodeBase64(link.substr(7));
   }

@@ -1,4 +1,4 @@
-#include "member/credential_store.h"
+#include "app/member/credential_store.h"
 
 #include <fcntl.h>
 #include <sqlite3.h>
@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "config/paths.h"
+#include "web/config/paths.h"
 
 namespace vidorra {
 namespace {

@@ -1,4 +1,4 @@
-#include "member/library_functions.h"
+#include "app/member/library_functions.h"
 
 #include <dlfcn.h>
 #include <unistd.h>
@@ -8,7 +8,7 @@
 #include <mutex>
 #include <unordered_map>
 
-#include "text/gbk.h"
+#include "web/text/gbk.h"
 
 namespace vidorra::libs {
 namespace {

@@ -2,8 +2,8 @@
 // keyed with the store password from the built-in settings.
 #include <cstdio>
 
-#include "config/settings.h"
-#include "member/credential_store.h"
+#include "app/member/credential_store.h"
+#include "web/config/settings.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {

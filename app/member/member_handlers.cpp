@@ -1,14 +1,17 @@
+#include "app/member/member_handlers.h"
+
 #include <QtGlobal>
 
 #include <cstdlib>
 
-#include "member/library_functions.h"
-#include "member/remembered.h"
-#include "member/sign_in.h"
-#include "text/gbk.h"
-#include "toolkit/ui.h"
-#include "window/handlers.h"
-#include "window/main_window.h"
+#include "app/core/texts.h"
+#include "app/member/library_functions.h"
+#include "app/member/remembered.h"
+#include "app/member/sign_in.h"
+#include "app/toolkit/ui.h"
+#include "app/window/main_window.h"
+#include "web/text/gbk.h"
+#include "web/text/text_helpers.h"
 
 // The member pictures are compiled into a static library; their resources
 // must be registered explicitly.
@@ -44,10 +47,10 @@ void installMemberHandlers(MainWindow& w) {
   });
   ui::onLeftRelease(w.超级链接框_会员中心, [&w] {
     const std::string address = ui::linkAddress(w.超级链接框_会员中心);
-    if (address.rfind("http://", 0) == 0 || address.rfind("https://", 0) == 0) ui::openInBrowser(address);
+    if (startsWithHttpScheme(address)) ui::openInBrowser(address);
   });
   QObject::connect(w.超级按钮_积分系统, &QPushButton::clicked, &w, [] {
-    ui::messageBox("对不起,该功能尚未开放!\r\n若有需要请于管理员联系或下载最新版!"_gbk, ui::kOk, ui::kNoIcon, "提示"_gbk);
+    ui::messageBox(notOpenYetText(), ui::kOk, ui::kNoIcon, "提示"_gbk);
   });
   QObject::connect(w.选择框_记住密码, &QCheckBox::clicked, &w, [&w] { rememberBoxClicked(w); });
   QObject::connect(w.选择框_自动登录, &QCheckBox::clicked, &w, [&w] { automaticBoxClicked(w); });

@@ -1,20 +1,21 @@
-#include "member/remembered.h"
+#include "app/member/remembered.h"
 
 #include <sys/stat.h>
 
 #include <cstdlib>
 #include <mutex>
 
-#include "config/ini.h"
-#include "config/paths.h"
-#include "config/settings.h"
-#include "core/program_state.h"
-#include "member/credential_store.h"
-#include "member/library_functions.h"
-#include "member/sign_in.h"
-#include "text/gbk.h"
-#include "toolkit/ui.h"
-#include "window/main_window.h"
+#include "app/core/program_state.h"
+#include "app/member/credential_store.h"
+#include "app/member/library_functions.h"
+#include "app/member/sign_in.h"
+#include "app/toolkit/ui.h"
+#include "app/window/main_window.h"
+#include "web/config/ini.h"
+#include "web/config/paths.h"
+#include "web/config/settings.h"
+#include "web/text/gbk.h"
+#include "web/text/text_helpers.h"
 
 namespace vidorra {
 namespace {
@@ -40,7 +41,7 @@ std::string storePath() { return paths::storeFile(libs::programDirectory()); }
 
 int readFlag(const char* key) {
   const auto v = ini::readKey(programState().settingsFilePath, "Data", key);
-  return v ? toWholeNumber(*v) : 0;
+  return v ? leadingWholeNumber(*v) : 0;
 }
 
 // Tells the user, once per run, that what should be remembered was not.

@@ -1,6 +1,4 @@
-#include "member/sign_in.h"
-
-#include <QFile>
+#include "app/member/sign_in.h"
 
 #include <sys/stat.h>
 
@@ -10,32 +8,29 @@
 #include <memory>
 #include <mutex>
 
-#include "config/settings.h"
-#include "core/categories.h"
-#include "http/exchange.h"
-#include "member/library_functions.h"
-#include "member/remembered.h"
-#include "net/internet.h"
-#include "text/gbk.h"
-#include "toolkit/ui.h"
-#include "window/main_window.h"
+#include "app/core/categories.h"
+#include "app/core/texts.h"
+#include "app/member/library_functions.h"
+#include "app/member/remembered.h"
+#include "app/toolkit/ui.h"
+#include "app/window/main_window.h"
+#include "skin/draw.h"
+#include "web/config/settings.h"
+#include "web/http/exchange.h"
+#include "web/net/internet.h"
+#include "web/text/gbk.h"
+#include "web/text/text_helpers.h"
 
 namespace vidorra {
 namespace {
 
-constexpr std::uint32_t kGuestNameColour = 0xFFA8FF;
 
 bool fileExists(const std::string& path) {
   struct stat st {};
   return ::stat(path.c_str(), &st) == 0;
 }
 
-std::string resourceBytes(const char* path) {
-  QFile f(QString::fromLatin1(path));
-  if (!f.open(QIODevice::ReadOnly)) return {};
-  const QByteArray b = f.readAll();
-  return std::string(b.constData(), static_cast<std::size_t>(b.size()));
-}
+std::string resourceBytes(const char* path) { return skin::readBytes(QString::fromLatin1(path)).toStdString(); }
 
 std::mutex& downloaderMutex() {
   static std::mutex m;
@@ -64,7 +59,6 @@ void writeForSignIn(unsigned generation, F&& write) {
   });
 }
 
-std::string registerAddress() { return settings().MemberSiteBase + "/home/index.php?r=member/index/regist"; }
 std::string memberCentreAddress() { return settings().MemberSiteBase + "/home/index.php?r=member/index/login"; }
 
 void setInputsDisabled(MainWindow& w, bool off) {
@@ -92,7 +86,7 @@ void memberInfoTask(MainWindow& w, unsigned generation, std::shared_future<void>
     ui::setText(w.透明标签_问候, "尊敬的"_gbk + user + ",您好!"_gbk);
     ui::setText(w.透明标签_会员ID, "当前ID：    "_gbk + number);
   });
-  const int level = toWholeNumber(libs::当前权限组_C());
+  const int level = leadingWholeNumber(libs::当前权限组_C());
   libs::数据判断(level);
   const std::string title = libs::信息_返回标题();
   const std::uint32_t colour = libs::信息_返回颜色();
@@ -118,29 +112,13 @@ void memberInfoTask(MainWindow& w, unsigned generation, std::shared_future<void>
   // download.
   writeForSignIn(generation, [&] { ui::setPicture(w.图片框_头像, picture); });
   routesTrimmed.wait();
-  const bool smart = toWholeNumber(libs::当前权限组_C()) >= 4;
+  const bool smart = leadingWholeNumber(libs::当前权限组_C()) >= 4;
   writeForSignIn(generation, [&] {
     if (smart) ui::combo::addItem(w.组合框_线路, routeSmart());
   });
 }
 
 }  // namespace
-
-int toWholeNumber(const std::string& text) {
-  std::size_t i = 0;
-  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-  long long v = 0;
-  while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
-    v = v * 10 + (text[i++] - '0');
-    if (v > INT_MAX) v = INT_MAX + 1LL;
-  }
-  v = negative ? -v : v;
-  if (v > INT_MAX) return INT_MAX;
-  if (v < INT_MIN) return INT_MIN;
-  return static_cast<int>(v);
-}
 
 void setAvatarDownloader(AvatarDownloader d) {
   std::lock_guard lock(downloaderMutex());
@@ -221,7 +199,7 @@ void signInToggle(MainWindow& w) {
     ui::setVisible(w.外形框_会员基本信息, false);
     ui::setText(w.超级链接框_登录注销, "登录"_gbk);
     ui::setText(w.超级链接框_会员中心, "注册"_gbk);
-    ui::setLinkAddress(w.超级链接框_会员中心, registerAddress());
+    ui::setLinkAddress(w.超级链接框_会员中心, signUpAddress(settings()));
     ui::setText(w.透明标签_上次登录, "");
     ui::setPicture(w.图片框_头像, guestPicture());
   } else {
@@ -286,7 +264,7 @@ void signInLinkReleased(MainWindow& w) {
     ui::setText(w.透明标签_上次登录, "");
     ui::setText(w.超级链接框_登录注销, "登录"_gbk);
     ui::setText(w.超级链接框_会员中心, "注册"_gbk);
-    ui::setLinkAddress(w.超级链接框_会员中心, registerAddress());
+    ui::setLinkAddress(w.超级链接框_会员中心, signUpAddress(settings()));
   }
   ui::setFocus(w.编辑框_帐号);
 }

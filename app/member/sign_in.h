@@ -22,10 +22,6 @@ void adjustSignInButtonWidth(MainWindow& w);
 // Link box of the member card ("登录" / "注销").
 void signInLinkReleased(MainWindow& w);
 
-// Text to whole number as the member data uses it: leading blanks, an
-// optional sign and digits; anything else (or nothing) gives 0.
-int toWholeNumber(const std::string& text);
-
 // Downloads the avatar's bytes (empty when the download fails). Tests may
 // replace it to observe the download.
 using AvatarDownloader = std::function<std::string(const std::string& url)>;

@@ -1,11 +1,12 @@
 // Handlers of the plug-in list page and the suggestion page.
+#include "app/service/service_handlers.h"
+
 #include <QPushButton>
 
-#include "service/plugin_list.h"
-#include "service/suggestion_page.h"
-#include "toolkit/ui.h"
-#include "window/handlers.h"
-#include "window/main_window.h"
+#include "app/service/plugin_list.h"
+#include "app/service/suggestion_page.h"
+#include "app/toolkit/ui.h"
+#include "app/window/main_window.h"
 
 namespace vidorra {
 

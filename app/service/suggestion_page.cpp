@@ -1,4 +1,4 @@
-#include "service/suggestion_page.h"
+#include "app/service/suggestion_page.h"
 
 #include <QEvent>
 #include <QLinearGradient>
@@ -12,8 +12,9 @@
 #include <array>
 #include <cmath>
 
-#include "toolkit/ui.h"
-#include "window/main_window.h"
+#include "app/toolkit/ui.h"
+#include "app/window/main_window.h"
+#include "skin/animation_clock.h"
 
 namespace vidorra {
 namespace {
@@ -86,20 +87,22 @@ SuggestionAnimation::SuggestionAnimation(QWidget* target)
   setObjectName(QStringLiteral("suggestionAnimation"));
   // Every frame covers the whole widget, so nothing behind it is drawn.
   target_->setAttribute(Qt::WA_OpaquePaintEvent);
-  timer_.setInterval(kFrameIntervalMs);
-  timer_.setTimerType(Qt::CoarseTimer);
-  connect(&timer_, &QTimer::timeout, this, [this] { target_->update(); });
   target_->installEventFilter(this);
   if (window_ != target_) window_->installEventFilter(this);
-  clock_.start();
+  start_ = skin::AnimationClock::instance().elapsedMs();
   updateRunning();
 }
+
+SuggestionAnimation::~SuggestionAnimation() { skin::AnimationClock::instance().stop(this); }
+
+bool SuggestionAnimation::running() const { return skin::AnimationClock::instance().isRunning(this); }
 
 void SuggestionAnimation::updateRunning() {
   const bool shown = target_->isVisible() && target_->width() > 1 && target_->height() > 1 &&
                      !(target_->window()->windowState() & Qt::WindowMinimized);
-  if (shown && !timer_.isActive()) timer_.start();
-  if (!shown && timer_.isActive()) timer_.stop();
+  skin::AnimationClock& clock = skin::AnimationClock::instance();
+  if (shown && !running()) clock.start(this, kFrameIntervalMs, [this] { target_->update(); });
+  if (!shown && running()) clock.stop(this);
 }
 
 bool SuggestionAnimation::eventFilter(QObject* watched, QEvent* event) {
@@ -131,7 +134,7 @@ void SuggestionAnimation::paint() {
   if (background_.size() != size) background_ = makeBackground(size);
   ++frames_;
 
-  const double t = static_cast<double>(clock_.elapsed()) / 1000.0;
+  const double t = static_cast<double>(skin::AnimationClock::instance().elapsedMs() - start_) / 1000.0;
   const double w = size.width(), h = size.height();
   QPainter p(target_);
   p.drawPixmap(0, 0, background_);

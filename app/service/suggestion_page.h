@@ -2,10 +2,8 @@
 // in the animation object behind it.
 #pragma once
 
-#include <QElapsedTimer>
 #include <QObject>
 #include <QPixmap>
-#include <QTimer>
 
 class QWidget;
 
@@ -21,9 +19,9 @@ void startAnimationSetupTask(MainWindow& w);
 
 // A calm decoration drawn into a widget: a soft sky gradient with a few
 // translucent bubbles drifting upwards and a slow wave along the bottom.
-// It draws only while the widget can be seen: its frame timer runs while
-// the widget is visible in a window that is not minimised, and stops as
-// soon as either changes.
+// It draws only while the widget can be seen: it runs on the animation
+// clock while the widget is visible in a window that is not minimised, and
+// stops as soon as either changes. Its time is the clock's.
 class SuggestionAnimation : public QObject {
   Q_OBJECT
  public:
@@ -31,8 +29,9 @@ class SuggestionAnimation : public QObject {
 
   // Draws into `target` from now on; owned by it.
   explicit SuggestionAnimation(QWidget* target);
+  ~SuggestionAnimation() override;
 
-  bool running() const { return timer_.isActive(); }
+  bool running() const;
   long long framesDrawn() const { return frames_; }
 
  protected:
@@ -44,8 +43,7 @@ class SuggestionAnimation : public QObject {
 
   QWidget* target_;
   QWidget* window_;
-  QTimer timer_;
-  QElapsedTimer clock_;
+  qint64 start_ = 0;  // clock time of the first frame
   QPixmap background_;
   long long frames_ = 0;
 };

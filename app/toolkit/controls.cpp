@@ -1,4 +1,4 @@
-#include "toolkit/controls.h"
+#include "app/toolkit/controls.h"
 
 #include <QHeaderView>
 #include <QMouseEvent>

@@ -1,4 +1,4 @@
-#include "toolkit/ui.h"
+#include "app/toolkit/ui.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -21,8 +21,8 @@
 #include <mutex>
 #include <thread>
 
-#include "text/gbk.h"
-#include "toolkit/controls.h"
+#include "app/toolkit/controls.h"
+#include "web/text/gbk.h"
 
 namespace vidorra::ui {
 namespace {

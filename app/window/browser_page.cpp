@@ -1,11 +1,11 @@
-#include "window/browser_page.h"
+#include "app/window/browser_page.h"
 
 #include <QStringDecoder>
 #include <QTextBrowser>
 
-#include "http/exchange.h"
-#include "text/gbk.h"
-#include "toolkit/ui.h"
+#include "app/toolkit/ui.h"
+#include "web/http/exchange.h"
+#include "web/text/gbk.h"
 
 namespace vidorra {
 

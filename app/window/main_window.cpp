@@ -1,4 +1,4 @@
-#include "window/main_window.h"
+#include "app/window/main_window.h"
 
 #include <QCloseEvent>
 #include <QContextMenuEvent>
@@ -6,16 +6,18 @@
 #include <QSignalBlocker>
 #include <QTabBar>
 
-#include "config/settings.h"
-#include "core/categories.h"
-#include "core/program_state.h"
-#include "core/texts.h"
-#include "net/internet.h"
+#include "app/catalogue/catalogue_handlers.h"
+#include "app/core/categories.h"
+#include "app/core/program_state.h"
+#include "app/core/texts.h"
+#include "app/member/member_handlers.h"
+#include "app/service/service_handlers.h"
+#include "app/toolkit/ui.h"
+#include "app/window/creation.h"
 #include "skin/setup.h"
-#include "text/gbk.h"
-#include "toolkit/ui.h"
-#include "window/creation.h"
-#include "window/handlers.h"
+#include "web/config/settings.h"
+#include "web/net/internet.h"
+#include "web/text/gbk.h"
 
 namespace vidorra {
 namespace {
@@ -39,7 +41,6 @@ QWidget* makePage(QTabWidget* tabs, const char* name, const std::string& title) 
   return page;
 }
 
-constexpr std::uint32_t kGuestNameColour = 0xFFA8FF;
 
 }  // namespace
 
@@ -108,7 +109,7 @@ void MainWindow::buildMemberCard() {
   ui::setText(透明标签_昵称, "游客"_gbk);
   ui::setTextColour(透明标签_昵称, kGuestNameColour);
   ui::setText(超级链接框_会员中心, "注册"_gbk);
-  ui::setLinkAddress(超级链接框_会员中心, settings().MemberSiteBase + "/home/index.php?r=member/index/regist");
+  ui::setLinkAddress(超级链接框_会员中心, signUpAddress(settings()));
   ui::setText(超级链接框_登录注销, "登录"_gbk);
   图片框_头像->setCursor(Qt::PointingHandCursor);
 }
@@ -307,7 +308,7 @@ void MainWindow::connectShellHandlers() {
 }
 
 void MainWindow::created() {
-  programState().version = "1.2.1";
+  programState().version = programVersion();
   skin::MainWindowParts parts;
   parts.window = this;
   parts.navigationHost = 图片框_导航;

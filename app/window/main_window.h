@@ -9,7 +9,7 @@
 #include <QTabBar>
 #include <QWidget>
 
-#include "toolkit/controls.h"
+#include "app/toolkit/controls.h"
 
 namespace vidorra {
 

@@ -15,7 +15,7 @@
 
 #include <cstdio>
 
-#include "program_icon.h"
+#include "assets/artwork/program_icon.h"
 
 namespace {
 

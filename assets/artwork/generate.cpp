@@ -17,7 +17,7 @@
 #include <cstdio>
 #include <cstdint>
 
-#include "program_icon.h"
+#include "assets/artwork/program_icon.h"
 
 namespace {
 

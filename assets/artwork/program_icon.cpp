@@ -1,4 +1,4 @@
-#include "program_icon.h"
+#include "assets/artwork/program_icon.h"
 
 #include <QLinearGradient>
 #include <QPainter>

@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <string>
 
-#include "fuzz_support.h"
-#include "text/convert.h"
-#include "text/gbk.h"
+#include "tests/fuzz/fuzz_support.h"
+#include "web/text/convert.h"
+#include "web/text/gbk.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string in(reinterpret_cast<const char*>(data), size);

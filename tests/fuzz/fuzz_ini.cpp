@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string>
 
-#include "config/ini.h"
-#include "fuzz_support.h"
+#include "tests/fuzz/fuzz_support.h"
+#include "web/config/ini.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const auto parts = fuzz::split({reinterpret_cast<const char*>(data), size}, 2);

@@ -2,8 +2,8 @@
 #include <cstdint>
 #include <string>
 
-#include "catalogue/parse.h"
-#include "fuzz_support.h"
+#include "app/catalogue/parse.h"
+#include "tests/fuzz/fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string page(reinterpret_cast<const char*>(data), size);

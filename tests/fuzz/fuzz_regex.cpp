@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string>
 
-#include "fuzz_support.h"
-#include "regex/regex_object.h"
+#include "tests/fuzz/fuzz_support.h"
+#include "web/regex/regex_object.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1 || size > 4096) return 0;

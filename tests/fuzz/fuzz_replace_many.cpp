@@ -2,8 +2,8 @@
 #include <cstdint>
 #include <string>
 
-#include "fuzz_support.h"
-#include "text/convert.h"
+#include "tests/fuzz/fuzz_support.h"
+#include "web/text/convert.h"
 
 namespace {
 

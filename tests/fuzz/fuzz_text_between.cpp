@@ -2,8 +2,8 @@
 #include <cstdint>
 #include <string>
 
-#include "fuzz_support.h"
-#include "text/convert.h"
+#include "tests/fuzz/fuzz_support.h"
+#include "web/text/convert.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2) return 0;

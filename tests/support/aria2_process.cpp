@@ -1,4 +1,4 @@
-#include "aria2_process.h"
+#include "tests/support/aria2_process.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -16,7 +16,7 @@
 
 extern char** environ;
 
-namespace vidorra::e2e {
+namespace vidorra::test {
 namespace {
 
 bool accepts(int port) {
@@ -145,4 +145,4 @@ Aria2Process::~Aria2Process() {
   }
 }
 
-}  // namespace vidorra::e2e
+}  // namespace vidorra::test

@@ -8,7 +8,7 @@
 
 #include <string>
 
-namespace vidorra::e2e {
+namespace vidorra::test {
 
 class Aria2Process {
  public:
@@ -36,4 +36,4 @@ const char* const* aria2LocalOptions();
 // A loopback port nothing listens on right now.
 int freeLoopbackPort();
 
-}  // namespace vidorra::e2e
+}  // namespace vidorra::test

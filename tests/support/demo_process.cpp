@@ -1,4 +1,4 @@
-#include "demo_process.h"
+#include "tests/support/demo_process.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -14,7 +14,7 @@
 
 extern char** environ;
 
-namespace vidorra::e2e {
+namespace vidorra::test {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -167,4 +167,4 @@ RunResult runProgram(const std::string& program, const std::vector<std::string>&
   return r;
 }
 
-}  // namespace vidorra::e2e
+}  // namespace vidorra::test

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace vidorra::e2e {
+namespace vidorra::test {
 
 // Starts vidorra-demo-sites on free ports with a settings file pointing at
 // it; stops it (SIGTERM, then waits) when destroyed.
@@ -49,4 +49,4 @@ RunResult runProgram(const std::string& program, const std::vector<std::string>&
                      const std::map<std::string, std::string>& env, int timeoutSeconds,
                      const std::function<void(pid_t)>& started);
 
-}  // namespace vidorra::e2e
+}  // namespace vidorra::test

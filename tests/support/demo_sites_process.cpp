@@ -1,4 +1,4 @@
-#include "demo_sites_process.h"
+#include "tests/support/demo_sites_process.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -14,7 +14,7 @@
 
 extern char** environ;
 
-namespace vidorra::testing {
+namespace vidorra::test {
 
 DemoSitesProcess::DemoSitesProcess(const std::string& program) {
   settingsPath_ = "/tmp/vidorra-demo-settings-" + std::to_string(::getpid()) + "-" +
@@ -64,4 +64,4 @@ DemoSitesProcess::~DemoSitesProcess() {
   std::remove(settingsPath_.c_str());
 }
 
-}  // namespace vidorra::testing
+}  // namespace vidorra::test

@@ -7,9 +7,9 @@
 
 #include <string>
 
-#include "config/settings.h"
+#include "web/config/settings.h"
 
-namespace vidorra::testing {
+namespace vidorra::test {
 
 class DemoSitesProcess {
  public:
@@ -31,4 +31,4 @@ class DemoSitesProcess {
   Settings settings_;
 };
 
-}  // namespace vidorra::testing
+}  // namespace vidorra::test

@@ -1,5 +1,6 @@
 // Small helpers of the window tests: the folder for saved pictures, and
-// mouse events sent straight to a widget.
+// mouse events sent straight to a widget (every test that sends mouse
+// events sends them through these).
 #pragma once
 
 #include <QApplication>
@@ -19,6 +20,23 @@ inline void sendMouse(QWidget* w, QEvent::Type type, QPoint pos, Qt::MouseButton
                       Qt::MouseButtons buttons = Qt::NoButton) {
   QMouseEvent e(type, QPointF(pos), QPointF(w->mapToGlobal(pos)), button, buttons, Qt::NoModifier);
   QApplication::sendEvent(w, &e);
+}
+
+// A left click at a point: press, then release.
+inline void click(QWidget* w, QPoint pos) {
+  sendMouse(w, QEvent::MouseButtonPress, pos, Qt::LeftButton, Qt::LeftButton);
+  sendMouse(w, QEvent::MouseButtonRelease, pos, Qt::LeftButton, Qt::NoButton);
+}
+
+// A double click as the window system delivers it: press, release, double
+// click, release; or the double-click event alone.
+inline void doubleClick(QWidget* w, QPoint pos) {
+  click(w, pos);
+  sendMouse(w, QEvent::MouseButtonDblClick, pos, Qt::LeftButton, Qt::LeftButton);
+  sendMouse(w, QEvent::MouseButtonRelease, pos, Qt::LeftButton, Qt::NoButton);
+}
+inline void doubleClickEvent(QWidget* w, QPoint pos) {
+  sendMouse(w, QEvent::MouseButtonDblClick, pos, Qt::LeftButton, Qt::LeftButton);
 }
 
 }  // namespace vidorra::test

@@ -5,7 +5,7 @@
 #include <mutex>
 #include <vector>
 
-#include "toolkit/ui.h"
+#include "app/toolkit/ui.h"
 
 namespace vidorra::test {
 

@@ -1,4 +1,4 @@
-#include "raw_http_server.h"
+#include "tests/support/raw_http_server.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -10,7 +10,7 @@
 #include <cctype>
 #include <stdexcept>
 
-namespace vidorra::testing {
+namespace vidorra::test {
 namespace {
 
 std::string lower(std::string s) {
@@ -220,4 +220,4 @@ done:
   changed_.notify_all();
 }
 
-}  // namespace vidorra::testing
+}  // namespace vidorra::test

@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-namespace vidorra::testing {
+namespace vidorra::test {
 
 struct CannedResponse {
   std::string bytes;      // status line, headers, blank line and body, sent as they are
@@ -87,4 +87,4 @@ class RawHttpServer {
   std::optional<std::chrono::steady_clock::time_point> clientClosed_;
 };
 
-}  // namespace vidorra::testing
+}  // namespace vidorra::test

@@ -1,4 +1,4 @@
-#include "stalled_program.h"
+#include "tests/support/stalled_program.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -12,11 +12,11 @@
 #include <thread>
 #include <vector>
 
-#include "raw_http_server.h"
+#include "tests/support/raw_http_server.h"
 
 extern char** environ;
 
-namespace vidorra::testing {
+namespace vidorra::test {
 namespace fs = std::filesystem;
 
 namespace {
@@ -115,4 +115,4 @@ std::optional<std::chrono::steady_clock::duration> StalledProgram::closeAndTime(
   }
 }
 
-}  // namespace vidorra::testing
+}  // namespace vidorra::test

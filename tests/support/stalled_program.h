@@ -12,7 +12,7 @@
 #include <optional>
 #include <string>
 
-namespace vidorra::testing {
+namespace vidorra::test {
 
 class RawHttpServer;
 
@@ -42,4 +42,4 @@ class StalledProgram {
   int status_ = -1;
 };
 
-}  // namespace vidorra::testing
+}  // namespace vidorra::test

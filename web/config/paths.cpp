@@ -1,4 +1,4 @@
-#include "config/paths.h"
+#include "web/config/paths.h"
 
 #include <pwd.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "config/settings.h"
+#include "web/config/settings.h"
 
 #include <sys/stat.h>
 
@@ -9,9 +9,9 @@
 #include <mutex>
 #include <optional>
 
-#include "config/ini.h"
-#include "config/paths.h"
-#include "text/gbk.h"
+#include "web/config/ini.h"
+#include "web/config/paths.h"
+#include "web/text/gbk.h"
 
 namespace vidorra {
 namespace {

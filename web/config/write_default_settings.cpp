@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <fstream>
 
-#include "config/settings.h"
+#include "web/config/settings.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {

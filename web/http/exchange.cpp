@@ -1,24 +1,16 @@
-#include "http/exchange.h"
+#include "web/http/exchange.h"
 
 #include <string.h>
 
 #include <atomic>
 #include <condition_variable>
 
-#include "net/internet.h"
-#include "text/gbk.h"
+#include "web/net/internet.h"
+#include "web/text/gbk.h"
+#include "web/text/text_helpers.h"
 
 namespace vidorra {
 namespace {
-
-char foldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-std::string trimBlanks(std::string_view s) {
-  const auto first = s.find_first_not_of(' ');
-  if (first == std::string_view::npos) return {};
-  const auto last = s.find_last_not_of(' ');
-  return std::string(s.substr(first, last - first + 1));
-}
 
 bool contains(std::string_view text, std::string_view needle) {
   return findIgnoringCase(text, needle) != std::string_view::npos;
@@ -40,7 +32,7 @@ std::size_t findIgnoringCase(std::string_view text, std::string_view needle, std
   if (needle.empty()) return from <= text.size() ? from : std::string_view::npos;
   for (std::size_t i = from; i + needle.size() <= text.size(); i += gbkCharLength(text, i)) {
     std::size_t k = 0;
-    while (k < needle.size() && foldAscii(text[i + k]) == foldAscii(needle[k])) ++k;
+    while (k < needle.size() && lowerAscii(text[i + k]) == lowerAscii(needle[k])) ++k;
     if (k == needle.size()) return i;
   }
   return std::string_view::npos;
@@ -71,8 +63,7 @@ std::string hostOfUrl(std::string_view url) {
   eraseAll(s, "http://");
   if (const auto slash = s.find('/'); slash != std::string::npos) s.resize(slash);
   if (const auto colon = s.find(':'); colon != std::string::npos) s.resize(colon);
-  for (char& c : s) c = foldAscii(c);
-  return s;
+  return lowerAscii(s);
 }
 
 std::string pathOfUrl(std::string_view url) {
@@ -94,19 +85,7 @@ int portOfUrl(std::string_view url) {
   }
   const auto colon = authority.find(':');
   if (colon == std::string_view::npos) return 80;
-  // Numeric value of the text, truncated: leading blanks and a sign are
-  // read, reading stops at the first other character, no digits gives 0.
-  std::string_view text = authority.substr(colon + 1);
-  std::size_t i = 0;
-  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-  long long value = 0;
-  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-    value = value * 10 + (text[i] - '0');
-    if (value > 2147483647LL) value = 2147483647LL;
-  }
-  return static_cast<int>(negative ? -value : value);
+  return leadingWholeNumber(authority.substr(colon + 1));
 }
 
 bool isSecureAddress(std::string_view url) { return contains(url, "https://"); }
@@ -114,7 +93,7 @@ bool isSecureAddress(std::string_view url) { return contains(url, "https://"); }
 std::uint32_t requestFlags(std::string_view url, std::string_view cookies, bool followRedirects) {
   if (isSecureAddress(url)) return kFlagSecure;
   std::uint32_t flags = kFlagReload | kFlagNeedFile | kFlagIgnoreRedirectToHttps;
-  if (!trimBlanks(cookies).empty()) flags |= kFlagNoCookies;
+  if (!trimSpaces(cookies).empty()) flags |= kFlagNoCookies;
   if (!followRedirects) flags |= kFlagNoAutoRedirect;
   return flags;
 }
@@ -125,7 +104,7 @@ std::string userAgentFor(std::string_view headers) {
   const auto start = at + 11;
   const auto end = headers.find("\r\n", start);
   if (end == std::string_view::npos) return {};
-  return trimBlanks(headers.substr(start, end - start));
+  return trimSpaces(headers.substr(start, end - start));
 }
 
 std::string composeRequestHeaders(std::string_view callerHeaders, std::string_view address, bool post,

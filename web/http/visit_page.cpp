@@ -1,4 +1,4 @@
-#include "http/visit_page.h"
+#include "web/http/visit_page.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -15,10 +15,10 @@
 #include <utility>
 #include <vector>
 
-#include "http/exchange.h"
-#include "net/internet.h"
-#include "text/convert.h"
-#include "text/gbk.h"
+#include "web/http/exchange.h"
+#include "web/net/internet.h"
+#include "web/text/convert.h"
+#include "web/text/gbk.h"
 
 namespace vidorra {
 namespace {

@@ -1,6 +1,6 @@
 // The internet facility over libcurl: one network thread, one multi handle,
 // one cookie store (a curl share used only on that thread).
-#include "net/internet.h"
+#include "web/net/internet.h"
 
 #include <curl/curl.h>
 #include <string.h>

@@ -1,12 +1,12 @@
 #define PCRE2_CODE_UNIT_WIDTH 8
-#include "regex/regex_object.h"
+#include "web/regex/regex_object.h"
 
 #include <pcre2.h>
 
 #include <cstring>
 #include <vector>
 
-#include "text/gbk.h"
+#include "web/text/gbk.h"
 
 namespace vidorra {
 

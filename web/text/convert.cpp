@@ -1,5 +1,5 @@
-#include "text/convert.h"
-#include "text/iconv_converter.h"
+#include "web/text/convert.h"
+#include "web/text/iconv_converter.h"
 
 #include <iconv.h>
 #include <opencc/opencc.h>
@@ -9,7 +9,8 @@
 #include <mutex>
 #include <stdexcept>
 
-#include "text/gbk.h"
+#include "web/text/gbk.h"
+#include "web/text/text_helpers.h"
 
 namespace vidorra {
 namespace {
@@ -208,30 +209,6 @@ detail::Iconv& fromUtf16Converter(int codePage) {
   }
   thread_local detail::Iconv gbk("CP936", "UTF-16LE");
   return gbk;
-}
-
-// Length of the well-formed UTF-8 sequence at p and its code point, or 0.
-std::size_t decodeUtf8(const uchar* p, std::size_t avail, char32_t& cp) {
-  const uchar c = p[0];
-  std::size_t len;
-  char32_t min;
-  if (c < 0x80) {
-    cp = c;
-    return 1;
-  }
-  if (c >= 0xC2 && c <= 0xDF) { len = 2; min = 0x80; }
-  else if (c >= 0xE0 && c <= 0xEF) { len = 3; min = 0x800; }
-  else if (c >= 0xF0 && c <= 0xF4) { len = 4; min = 0x10000; }
-  else return 0;
-  if (avail < len) return 0;
-  char32_t v = c & (0xFF >> (len + 1));
-  for (std::size_t i = 1; i < len; ++i) {
-    if ((p[i] & 0xC0) != 0x80) return 0;
-    v = (v << 6) | (p[i] & 0x3F);
-  }
-  if (v < min || v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF)) return 0;
-  cp = v;
-  return len;
 }
 
 void putUnit(std::string& out, char16_t u) {

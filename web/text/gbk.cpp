@@ -1,11 +1,13 @@
-#include "text/gbk.h"
-#include "text/iconv_converter.h"
+#include "web/text/gbk.h"
+#include "web/text/iconv_converter.h"
 
 #include <iconv.h>
 
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+
+#include "web/text/text_helpers.h"
 
 namespace vidorra {
 namespace {
@@ -57,7 +59,7 @@ std::string utf8FromGbkSlow(std::string_view gbk) {
   });
 }
 
-#include "text/gbk_table.inc"
+#include "web/text/gbk_table.inc"
 
 // Tables for the double-byte GBK characters, made once from the table
 // generated from iconv (gbk_table.inc), so that the fast paths below give
@@ -96,6 +98,20 @@ const GbkTables& gbkTables() {
   return tables;
 }
 
+// Copies the run of ASCII bytes from p[i] on to out, eight at a time;
+// moves i past it and returns how many bytes it copied.
+inline std::size_t copyAsciiRun(const unsigned char* p, std::size_t n, std::size_t& i, char* out) {
+  const std::size_t start = i;
+  while (i + 8 <= n) {
+    std::uint64_t w;
+    std::memcpy(&w, p + i, 8);
+    if (w & 0x8080808080808080ull) break;
+    std::memcpy(out + (i - start), p + i, 8);
+    i += 8;
+  }
+  return i - start;
+}
+
 }  // namespace
 
 std::string gbkFromUtf8(std::string_view utf8) {
@@ -107,15 +123,7 @@ std::string gbkFromUtf8(std::string_view utf8) {
   std::size_t used = 0;
   std::size_t i = 0;
   while (i < n) {
-    // Runs of ASCII eight bytes at a time.
-    while (i + 8 <= n) {
-      std::uint64_t w;
-      std::memcpy(&w, p + i, 8);
-      if (w & 0x8080808080808080ull) break;
-      std::memcpy(out.data() + used, p + i, 8);
-      used += 8;
-      i += 8;
-    }
+    used += copyAsciiRun(p, n, i, out.data() + used);
     while (i < n && p[i] < 0x80) out[used++] = static_cast<char>(p[i++]);
     if (i >= n) break;
     // Two- and three-byte sequences, the only ones GBK characters take.
@@ -170,15 +178,7 @@ std::string utf8FromGbk(std::string_view gbk) {
   char* o = out.data();
   std::size_t i = 0;
   while (i < n) {
-    // Runs of ASCII eight bytes at a time.
-    while (i + 8 <= n) {
-      std::uint64_t w;
-      std::memcpy(&w, p + i, 8);
-      if (w & 0x8080808080808080ull) break;
-      std::memcpy(o, p + i, 8);
-      o += 8;
-      i += 8;
-    }
+    o += copyAsciiRun(p, n, i, o);
     while (i < n && p[i] < 0x80) *o++ = static_cast<char>(p[i++]);
     if (i >= n) break;
     const unsigned char c = p[i];
@@ -220,10 +220,7 @@ bool gbkEqualsIgnoringCase(std::string_view a, std::string_view b) {
     if (la == 2) {
       if (a[i] != b[i] || a[i + 1] != b[i + 1]) return false;
     } else {
-      char x = a[i], y = b[i];
-      if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-      if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-      if (x != y) return false;
+      if (lowerAscii(a[i]) != lowerAscii(b[i])) return false;
     }
     i += la;
   }

@@ -9,6 +9,9 @@
 namespace vidorra {
 class MainWindow;
 
+// Installs the list and detail pages' handlers on the main window.
+void installCatalogueHandlers(MainWindow& w);
+
 // Fetches one list page and shows its rows (by the route in the route
 // box), keeps its paging links and shows its page counter.
 void loadListPage(MainWindow& w, const std::string& address);

@@ -1,0 +1,81 @@
+// The main window as the program dresses it at start-up, for the skin's
+// window tests: the skin objects made and started, the window created (and
+// so dressed) and shown; everything released again after the test. The
+// animation clock is back on the wall clock after every test.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+
+#include <memory>
+
+#include "app/core/texts.h"
+#include "app/window/main_window.h"
+#include "skin/animation_clock.h"
+#include "skin/setup.h"
+#include "web/config/settings.h"
+#include "tests/support/gui_events.h"
+
+namespace vidorra::test {
+
+// Makes the skin objects and the main window and dresses it as its
+// creation handler does, without the rest of creation (no fetch, no
+// background task), and shows it. The caller releases the skin
+// (skin::releaseSkin) after the window.
+inline std::unique_ptr<MainWindow> makeDressedWindow() {
+  skin::createSkinObjects();
+  skin::startSkin();
+  auto w = std::make_unique<MainWindow>();
+  skin::MainWindowParts parts;
+  parts.window = w.get();
+  parts.navigationHost = w->图片框_导航;
+  parts.pages = w->高级选择夹;
+  parts.menuHandler = [] {};
+  parts.version = programVersion();
+  parts.makerWebAddress = settings().makerWebAddress;
+  skin::dressMainWindow(parts);
+  w->show();
+  return w;
+}
+
+class DressedWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    skin::createSkinObjects();
+    skin::startSkin();
+    window = std::make_unique<MainWindow>();
+    beforeCreation();
+    window->created();
+    QApplication::processEvents();
+  }
+  void TearDown() override {
+    skin::AnimationClock::instance().setManual(false);
+    window.reset();
+    skin::releaseSkin();
+  }
+  // Runs between making the window and its creation handler.
+  virtual void beforeCreation() {}
+
+  // The window as the screen shows it: the frame buffer with the child
+  // controls over it, cut to the window's rounded shape.
+  QImage shot() {
+    QApplication::processEvents();
+    QImage img(window->size(), QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    QPainter p(&img);
+    p.setClipRegion(window->mask());
+    window->render(&p, QPoint(), QRegion(), QWidget::DrawChildren);
+    return img;
+  }
+  // Saves a picture into the test output folder as prefix_name.png.
+  void save(const QImage& img, const QString& prefix, const QString& name) {
+    EXPECT_TRUE(img.save(outputDir() + "/" + prefix + "_" + name + ".png")) << name.toStdString();
+  }
+
+  std::unique_ptr<MainWindow> window;
+};
+
+}  // namespace vidorra::test
