@@ -21,21 +21,22 @@
 #include "app/service/suggestion_page.h"
 #include "app/toolkit/ui.h"
 #include "app/window/main_window.h"
-#include "tests/support/demo_sites_process.h"
+#include "tests/support/demo_process.h"
 #include "tests/support/fifo_probe.h"
 #include "tests/support/gui_events.h"
 #include "tests/support/raw_http_server.h"
+#include "web/config/settings.h"
 #include "web/text/gbk.h"
 #include "web/text/text_helpers.h"
 
 using namespace vidorra;
-using vidorra::test::DemoSitesProcess;
+using vidorra::test::DemoSites;
 using vidorra::test::RawHttpServer;
 using vidorra::test::respond;
 
 namespace {
 
-std::unique_ptr<DemoSitesProcess> demoSites;
+std::unique_ptr<DemoSites> demoSites;
 
 void release(QWidget* w) { test::click(w, {3, 3}); }
 void doubleClick(ui::ListView* list) { test::doubleClickEvent(list->viewport(), {3, 3}); }
@@ -75,9 +76,11 @@ const std::vector<std::pair<std::string, std::string>> kHeaders = {
 class ServicePagesTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    demoSites = std::make_unique<DemoSitesProcess>(VIDORRA_DEMO_SITES);
-    ASSERT_TRUE(demoSites->ok());
-    setSettings(demoSites->settings());
+    demoSites = std::make_unique<DemoSites>(VIDORRA_DEMO_SITES);
+    ASSERT_TRUE(demoSites->running()) << demoSites->error;
+    std::vector<std::string> problems;
+    setSettings(loadSettingsFile(demoSites->settingsPath, &problems));
+    ASSERT_TRUE(problems.empty());
   }
   static void TearDownTestSuite() {
     demoSites.reset();
@@ -85,7 +88,7 @@ class ServicePagesTest : public ::testing::Test {
   }
 
   void SetUp() override {
-    ASSERT_TRUE(demoSites && demoSites->ok());
+    ASSERT_TRUE(demoSites && demoSites->running());
     ui::setMessageBoxHook([this](const ui::MessageBoxRequest& r) {
       boxes.push_back(r);
       return ui::kIdOk;

@@ -28,14 +28,15 @@
 #include "app/window/browser_page.h"
 #include "app/window/creation.h"
 #include "app/window/main_window.h"
-#include "tests/support/demo_sites_process.h"
+#include "tests/support/demo_process.h"
 #include "tests/support/raw_http_server.h"
+#include "web/config/settings.h"
 #include "web/text/gbk.h"
 
 extern char** environ;
 
 using namespace vidorra;
-using vidorra::test::DemoSitesProcess;
+using vidorra::test::DemoSites;
 using vidorra::test::RawHttpServer;
 using vidorra::test::respond;
 
@@ -73,12 +74,15 @@ class WindowCreationTest : public ::testing::Test {
 };
 
 TEST_F(WindowCreationTest, AgainstTheDemoSites) {
-  DemoSitesProcess demo(VIDORRA_DEMO_SITES);
-  ASSERT_TRUE(demo.ok());
-  setSettings(demo.settings());
+  DemoSites sites(VIDORRA_DEMO_SITES);
+  ASSERT_TRUE(sites.running()) << sites.error;
+  std::vector<std::string> problems;
+  const Settings demo = loadSettingsFile(sites.settingsPath, &problems);
+  ASSERT_TRUE(problems.empty());
+  setSettings(demo);
   MainWindow w;
   w.created();
-  EXPECT_EQ(programState().pluginListAddress, demo.settings().ServiceSiteBase + "/qelmar/cj.html");
+  EXPECT_EQ(programState().pluginListAddress, demo.ServiceSiteBase + "/qelmar/cj.html");
   EXPECT_EQ(programState().remoteConfigText.rfind("[Config]\r\nVersion=1.2.1\r\n", 0), 0u);
   ui::waitForTasks();
   EXPECT_EQ(w.意见提交_动画物体->geometry(), QRect(0, 0, 455, 288));
@@ -86,7 +90,7 @@ TEST_F(WindowCreationTest, AgainstTheDemoSites) {
 
   ASSERT_TRUE(waitForAnnouncement(w));
   EXPECT_EQ(BrowserPageLoader::of(w.超文本浏览框_公告)->address(),
-            demo.settings().ServiceSiteBase + "/qelmar/sg/index.html");
+            demo.ServiceSiteBase + "/qelmar/sg/index.html");
   EXPECT_TRUE(w.超文本浏览框_公告->toPlainText().contains(QStringLiteral("最新公告")));
   EXPECT_EQ(w.超文本浏览框_公告->geometry(), QRect(-12, -17, 747, 329));
 }
