@@ -83,16 +83,20 @@ new_home() {
   homes+=("$h")
   echo "$h"
 }
-as_user() {
+# run_as_user replaces the calling (sub)shell with the command, so a command
+# started with & is the process $! names: killing it stops the demo sites
+# themselves, not only a shell around them.
+run_as_user() {
   local h=$1
   shift
-  env -i PATH=/usr/bin:/bin HOME="$h" XDG_RUNTIME_DIR="$h/run" LANG=C.UTF-8 QT_QPA_PLATFORM=offscreen "$@"
+  exec env -i PATH=/usr/bin:/bin HOME="$h" XDG_RUNTIME_DIR="$h/run" LANG=C.UTF-8 QT_QPA_PLATFORM=offscreen "$@"
 }
+as_user() { (run_as_user "$@"); }
 user=$(new_home)
 mkdir -m 700 "$user/run"
 
 step "vidorra-demo and the installed vidorra-cli"
-as_user "$user" vidorra-demo >"$user/sites.txt" 2>"$user/demo.txt" &
+run_as_user "$user" vidorra-demo >"$user/sites.txt" 2>"$user/demo.txt" &
 demo_pid=$!
 for _ in $(seq 200); do
   [[ $(wc -l <"$user/sites.txt") -ge 3 ]] && break
@@ -144,6 +148,7 @@ grep -qx 'account=' <<<"$(drive "$other" look)" || fail "another user sees the r
 kill "$demo_pid"
 wait "$demo_pid" 2>/dev/null || true
 demo_pid=
+! pgrep -f '^/usr/lib/vidorra/' >/dev/null || fail "a program of the package still runs after its stop"
 
 step "removing the packages"
 dpkg --purge vidorra-demo vidorra >/dev/null
