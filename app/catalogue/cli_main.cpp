@@ -271,14 +271,14 @@ int parseArguments(int argc, char** argv, Arguments& a) {
     const std::string opt = argv[i];
     if (opt == "--secret" || opt.rfind("--secret=", 0) == 0)
       return usageError("the secret is read only from a file (--secret-file FILE), never from the command line");
-    const OptionSpec* spec = nullptr;
+    const OptionSpec* option = nullptr;
     for (const OptionSpec& o : optionSpecs())
-      if (opt == o.name) spec = &o;
-    if (!spec) return usageError("unknown argument '" + opt + "'");
+      if (opt == o.name) option = &o;
+    if (!option) return usageError("unknown argument '" + opt + "'");
     if (std::find(command->options.begin(), command->options.end(), opt) == command->options.end())
       return usageError(takesOnly(*command));
     std::string value;
-    if (spec->takesValue) {
+    if (option->takesValue) {
       if (i + 1 >= argc) {
         if (opt == "--category") return usageError("--category needs a category index");
         if (opt == "--url") return usageError("--url needs an address");
@@ -288,7 +288,7 @@ int parseArguments(int argc, char** argv, Arguments& a) {
       }
       value = argv[++i];
     }
-    if (const std::string problem = spec->apply(a, value); !problem.empty()) return usageError(problem);
+    if (const std::string problem = option->apply(a, value); !problem.empty()) return usageError(problem);
   }
   if (a.command == "list" && a.category && a.url) return usageError("list takes --category or --url, not both");
   if (a.command == "list" && !a.category && !a.url) return usageError("list needs --category N or --url URL");

@@ -24,9 +24,9 @@ std::string homeFolder() {
   return "/";
 }
 
-// An XDG base folder: the variable when it holds an absolute path (the
-// specification says relative ones are to be ignored), else the default
-// below the home folder.
+// An XDG base folder: the variable when it holds an absolute path (a
+// relative one is ignored, as the XDG base directory rules ask), else the
+// default below the home folder.
 std::string baseFolder(const char* variable, const char* belowHome) {
   if (const char* v = std::getenv(variable); v && v[0] == '/') return v;
   std::string home = homeFolder();
