@@ -193,14 +193,7 @@ class LinkMenu : public ::testing::Test {
   void save(const QImage& image, const char* name) {
     EXPECT_TRUE(image.save(test::outputDir() + "/links_" + name + ".png")) << name;
   }
-  QImage windowPicture() {
-    QApplication::processEvents();
-    QImage img(w->size(), QImage::Format_ARGB32_Premultiplied);
-    img.fill(Qt::transparent);
-    QPainter p(&img);
-    w->render(&p, QPoint(), QRegion(), QWidget::DrawChildren);
-    return img;
-  }
+  QImage windowPicture() { return test::widgetPicture(w.get()); }
 
   static test::DemoSites* sites;
   static Site* site;

@@ -502,14 +502,7 @@ TEST_F(LoadControlTest, EscapeCancelsALoadBeforeItClosesTheFilter) {
 // bar, the list's context menu during a load, the cancelled load, and the
 // filter field over the list.
 TEST_F(LoadControlTest, PicturesOfTheListPage) {
-  const auto picture = [this] {
-    QApplication::processEvents();
-    QImage img(w->size(), QImage::Format_ARGB32_Premultiplied);
-    img.fill(Qt::transparent);
-    QPainter p(&img);
-    w->render(&p, QPoint(), QRegion(), QWidget::DrawChildren);
-    return img;
-  };
+  const auto picture = [this] { return test::widgetPicture(w.get()); };
   const auto save = [](const QImage& image, const char* name) {
     EXPECT_TRUE(image.save(test::outputDir() + "/load_" + name + ".png")) << name;
   };

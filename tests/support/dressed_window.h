@@ -61,15 +61,7 @@ class DressedWindow : public ::testing::Test {
 
   // The window as the screen shows it: the frame buffer with the child
   // controls over it, cut to the window's rounded shape.
-  QImage shot() {
-    QApplication::processEvents();
-    QImage img(window->size(), QImage::Format_ARGB32_Premultiplied);
-    img.fill(Qt::transparent);
-    QPainter p(&img);
-    p.setClipRegion(window->mask());
-    window->render(&p, QPoint(), QRegion(), QWidget::DrawChildren);
-    return img;
-  }
+  QImage shot() { return widgetPicture(window.get(), true); }
   // Saves a picture into the test output folder as prefix_name.png.
   void save(const QImage& img, const QString& prefix, const QString& name) {
     EXPECT_TRUE(img.save(outputDir() + "/" + prefix + "_" + name + ".png")) << name.toStdString();

@@ -5,7 +5,9 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QImage>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QWidget>
 
 namespace vidorra::test {
@@ -14,6 +16,19 @@ inline QString outputDir() {
   const QString dir = QStringLiteral(VIDORRA_TEST_OUTPUT_DIR);
   QDir().mkpath(dir);
   return dir;
+}
+
+// The widget and its children drawn over a transparent picture, after the
+// pending events; cut to the widget's mask when `toMask` (a dressed window's
+// rounded shape, as the screen shows it).
+inline QImage widgetPicture(QWidget* w, bool toMask = false) {
+  QApplication::processEvents();
+  QImage img(w->size(), QImage::Format_ARGB32_Premultiplied);
+  img.fill(Qt::transparent);
+  QPainter p(&img);
+  if (toMask) p.setClipRegion(w->mask());
+  w->render(&p, QPoint(), QRegion(), QWidget::DrawChildren);
+  return img;
 }
 
 inline void sendMouse(QWidget* w, QEvent::Type type, QPoint pos, Qt::MouseButton button = Qt::NoButton,
