@@ -21,6 +21,7 @@
 #include "tests/support/demo_process.h"
 #include "tests/support/gui_events.h"
 #include "tests/support/message_boxes.h"
+#include "tests/support/program_folder.h"
 #include "web/config/ini.h"
 #include "web/config/settings.h"
 #include "web/http/visit_page.h"
@@ -54,16 +55,8 @@ class MemberWindowTest : public ::testing::Test {
   }
 
   void SetUp() override {
-    dir = fs::temp_directory_path() / ("vidorra_member_window_" + std::to_string(::getpid()) + "_" +
-                                       std::to_string(counter++));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    std::ofstream(dir / "portable");  // everything beside the program
-    for (const char* lib : {"Ostrel.so", "purview.so", "libvidorra_net.so"}) {
-      fs::create_symlink(fs::path(VIDORRA_PROGRAM_DIR) / lib, dir / lib);
-    }
-    ASSERT_TRUE(CredentialStore::create((dir / "Data.dll").string(), settings().RecordStorePassword));
-    libs::setProgramDirectory(dir.string());
+    dir = test::freshProgramFolderName("vidorra_member_window");
+    ASSERT_TRUE(test::makeProgramFolder(dir, VIDORRA_PROGRAM_DIR));
     resetRememberedState();
     w = std::make_unique<MainWindow>();
     w->show();
@@ -99,7 +92,6 @@ class MemberWindowTest : public ::testing::Test {
   test::MessageBoxRecorder recorder;
   fs::path dir;
   std::unique_ptr<MainWindow> w;
-  static inline int counter = 0;
 };
 
 }  // namespace

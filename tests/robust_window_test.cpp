@@ -33,6 +33,7 @@
 #include "tests/support/fifo_probe.h"
 #include "tests/support/gui_events.h"
 #include "tests/support/message_boxes.h"
+#include "tests/support/program_folder.h"
 #include "tests/support/raw_http_server.h"
 #include "web/config/settings.h"
 #include "web/net/internet.h"
@@ -101,15 +102,8 @@ class RobustWindowTest : public ::testing::Test {
     memberSite->on("/home/index.php?r=member/index/welcome", respond(memberTable("4")));
     memberSite->on("/home/index.php?r=member/index/logout", respond("'您已成功退出~"));
     memberSite->on("/avatar.jpg", respond(defaultMemberPicture()));
-    dir = fs::temp_directory_path() / ("vidorra_robust_window_" + std::to_string(::getpid()) + "_" +
-                                       std::to_string(counter++));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    std::ofstream(dir / "portable");  // everything beside the program
-    for (const char* lib : {"Ostrel.so", "purview.so", "libvidorra_net.so"})
-      fs::create_symlink(fs::path(VIDORRA_PROGRAM_DIR) / lib, dir / lib);
-    ASSERT_TRUE(CredentialStore::create((dir / "Data.dll").string(), settings().RecordStorePassword));
-    libs::setProgramDirectory(dir.string());
+    dir = test::freshProgramFolderName("vidorra_robust_window");
+    ASSERT_TRUE(test::makeProgramFolder(dir, VIDORRA_PROGRAM_DIR));
     resetRememberedState();
     w = std::make_unique<MainWindow>();
     w->show();
@@ -149,7 +143,6 @@ class RobustWindowTest : public ::testing::Test {
   test::MessageBoxRecorder recorder;
   fs::path dir;
   std::unique_ptr<MainWindow> w;
-  static inline int counter = 0;
 };
 
 // ---------------------------------------------------------------- closing

@@ -1,0 +1,40 @@
+// A private program folder for one window test: the built libraries linked
+// in beside a fresh credential store and the portable marker (so configure.ini
+// and the store are read and written there), made the program directory the
+// member code loads its libraries from.
+#pragma once
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "app/member/credential_store.h"
+#include "app/member/library_functions.h"
+#include "web/config/settings.h"
+
+namespace vidorra::test {
+
+// A new, empty folder name under the temporary folder for this process.
+inline std::filesystem::path freshProgramFolderName(const std::string& prefix) {
+  static int counter = 0;
+  return std::filesystem::temp_directory_path() /
+         (prefix + "_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
+}
+
+// Makes `dir` the program folder (replacing what it held). False, with the
+// program directory left as it was, when the store cannot be made.
+inline bool makeProgramFolder(const std::filesystem::path& dir, const std::string& programDir) {
+  namespace fs = std::filesystem;
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  std::ofstream(dir / "portable");  // everything beside the program
+  for (const char* lib : {"Ostrel.so", "purview.so", "libvidorra_net.so"})
+    fs::create_symlink(fs::path(programDir) / lib, dir / lib);
+  if (!CredentialStore::create((dir / "Data.dll").string(), settings().RecordStorePassword)) return false;
+  libs::setProgramDirectory(dir.string());
+  return true;
+}
+
+}  // namespace vidorra::test
