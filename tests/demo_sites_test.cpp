@@ -3,11 +3,6 @@
 // and markers the program uses, and sign-in, sessions and sign-out must
 // behave like the member site.
 #include <curl/curl.h>
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -19,12 +14,11 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/demo_process.h"
 #include "web/config/settings.h"
 #include "web/regex/regex_object.h"
 #include "web/text/convert.h"
 #include "web/text/gbk.h"
-
-extern char** environ;
 
 namespace {
 
@@ -103,20 +97,6 @@ std::string sessionCookie(const Reply& r) {
   return c.find("=deleted") == std::string::npos ? c : std::string();
 }
 
-std::string readLine(int fd, int timeoutMs) {
-  std::string line;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (std::chrono::steady_clock::now() < deadline) {
-    pollfd p{fd, POLLIN, 0};
-    if (poll(&p, 1, 100) <= 0) continue;
-    char ch;
-    if (read(fd, &ch, 1) != 1) break;
-    if (ch == '\n') return line;
-    line += ch;
-  }
-  return line;
-}
-
 // ---- the patterns and markers the program uses (UTF-8 here) ----
 
 const std::string kRowA =
@@ -149,81 +129,45 @@ std::string pluginRowPattern() {
 
 // ---- the running sites, shared by all tests ----
 
-struct Sites {
-  pid_t pid = -1;
-  std::string dir, settingsPath;
-  std::string catalogue, member, service;
-  vidorra::Settings settings;
-};
-Sites* g_sites = nullptr;
+vidorra::test::DemoSites* g_sites = nullptr;
 
 class DemoSites : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     curl_global_init(CURL_GLOBAL_ALL);
-    g_sites = new Sites;
-    char tmpl[] = "/tmp/vidorra-demo-test-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    g_sites->dir = tmpl;
-    g_sites->settingsPath = g_sites->dir + "/settings.ini";
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_adddup2(&fa, fds[1], 1);
-    posix_spawn_file_actions_addclose(&fa, fds[0]);
-    const std::string exe = VIDORRA_DEMO_SITES;
-    std::vector<std::string> args = {exe, "--port-base", "0", "--settings-out", g_sites->settingsPath, "--seed", "7"};
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    ASSERT_EQ(posix_spawn(&g_sites->pid, exe.c_str(), &fa, nullptr, argv.data(), environ), 0);
-    posix_spawn_file_actions_destroy(&fa);
-    close(fds[1]);
-    g_sites->catalogue = readLine(fds[0], 30000);
-    g_sites->member = readLine(fds[0], 30000);
-    g_sites->service = readLine(fds[0], 30000);
-    close(fds[0]);
-    std::vector<std::string> problems;
-    g_sites->settings = vidorra::loadSettingsFile(g_sites->settingsPath, &problems);
-    EXPECT_TRUE(problems.empty());
+    g_sites = new vidorra::test::DemoSites(VIDORRA_DEMO_SITES, {"--seed", "7"});
+    ASSERT_TRUE(g_sites->running()) << g_sites->error;
+    EXPECT_TRUE(g_sites->settingsProblems.empty());
   }
   static void TearDownTestSuite() {
-    if (g_sites->pid > 0) {
-      kill(g_sites->pid, SIGTERM);
-      int status = 0;
-      waitpid(g_sites->pid, &status, 0);
-      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the sites must stop cleanly on SIGTERM";
-    }
-    std::remove(g_sites->settingsPath.c_str());
-    rmdir(g_sites->dir.c_str());
+    EXPECT_EQ(g_sites->stop(), 0) << "the sites must stop cleanly on SIGTERM";
     delete g_sites;
     g_sites = nullptr;
     curl_global_cleanup();
   }
-  const Sites& s() const { return *g_sites; }
+  const vidorra::test::DemoSites& s() const { return *g_sites; }
   std::string listUrl(int n, int page) const {
-    return s().catalogue + "/List000/Catalog_" + std::to_string(n) + "_T" + std::to_string(page) + ".html";
+    return s().catalogueBase + "/List000/Catalog_" + std::to_string(n) + "_T" + std::to_string(page) + ".html";
   }
 };
 
 TEST_F(DemoSites, PrintsItsAddressesAndWritesMatchingSettings) {
-  EXPECT_EQ(s().catalogue.rfind("http://127.0.0.1:", 0), 0u) << s().catalogue;
-  EXPECT_EQ(s().member.rfind("http://127.0.0.2:", 0), 0u) << s().member;
-  EXPECT_EQ(s().service.rfind("http://127.0.0.3:", 0), 0u) << s().service;
+  EXPECT_EQ(s().catalogueBase.rfind("http://127.0.0.1:", 0), 0u) << s().catalogueBase;
+  EXPECT_EQ(s().memberBase.rfind("http://127.0.0.2:", 0), 0u) << s().memberBase;
+  EXPECT_EQ(s().serviceBase.rfind("http://127.0.0.3:", 0), 0u) << s().serviceBase;
   const vidorra::Settings& st = s().settings;
-  EXPECT_EQ(st.catalogueSiteBase, s().catalogue);
-  EXPECT_EQ(st.MemberSiteBase, s().member);
-  EXPECT_EQ(st.ServiceSiteBase, s().service);
-  EXPECT_EQ(st.detailAdScriptAddress, s().catalogue + "/pagead/show_ads.js");
-  EXPECT_EQ(st.detailSelectScriptAddress, s().catalogue + "/js/select.js");
+  EXPECT_EQ(st.catalogueSiteBase, s().catalogueBase);
+  EXPECT_EQ(st.MemberSiteBase, s().memberBase);
+  EXPECT_EQ(st.ServiceSiteBase, s().serviceBase);
+  EXPECT_EQ(st.detailAdScriptAddress, s().catalogueBase + "/pagead/show_ads.js");
+  EXPECT_EQ(st.detailSelectScriptAddress, s().catalogueBase + "/js/select.js");
   EXPECT_EQ(st.LoginCheckCode, "127.0.0.2");
   EXPECT_EQ(st.LoginSuccessMarker, "<title>Tavrel官方网(127.0.0.2)</title>");
   EXPECT_EQ(st.GuestAccount, "vguest");
   EXPECT_EQ(fetch(st.detailAdScriptAddress).status, 200);
   EXPECT_EQ(fetch(st.detailSelectScriptAddress).status, 200);
   // Each site is bound to its own address only.
-  const std::string port = s().member.substr(s().member.rfind(':'));
+  const std::string port = s().memberBase.substr(s().memberBase.rfind(':'));
   EXPECT_EQ(fetch("http://127.0.0.1" + port + "/home/index.php").status, 0);
 }
 
@@ -322,7 +266,7 @@ TEST_F(DemoSites, DetailPagesCarryTheSectionsAndDownloadTable) {
   std::set<std::string> checkedGaps;
   for (const auto& row : rows) {
     SCOPED_TRACE(row[2]);
-    const Reply d = fetch(s().catalogue + row[2]);
+    const Reply d = fetch(s().catalogueBase + row[2]);
     ASSERT_EQ(d.status, 200);
     EXPECT_EQ(between(d.body, "<h1>", "</h1>"), row[3]);
     const std::string info = between(d.body, infoStart, infoEnd);
@@ -350,7 +294,7 @@ TEST_F(DemoSites, DetailPagesCarryTheSectionsAndDownloadTable) {
       shortName |= gbkBytes <= 23;
       longName |= gbkBytes > 23;
       chineseName |= l[2].size() != gbkBytes;
-      EXPECT_TRUE(l[1].rfind("ed2k://|file|", 0) == 0 || l[1].rfind(s().catalogue + "/down/", 0) == 0) << l[1];
+      EXPECT_TRUE(l[1].rfind("ed2k://|file|", 0) == 0 || l[1].rfind(s().catalogueBase + "/down/", 0) == 0) << l[1];
       EXPECT_TRUE(contains(l[3], "MB")) << l[3];
       if (!httpLink && l[1].rfind("http://", 0) == 0) {
         httpLink = true;
@@ -361,7 +305,7 @@ TEST_F(DemoSites, DetailPagesCarryTheSectionsAndDownloadTable) {
   EXPECT_GT(complete, 0);
   EXPECT_EQ(checkedGaps.size(), 3u) << "entries without information block, description and links";
   EXPECT_TRUE(shortName && longName && chineseName && httpLink);
-  EXPECT_EQ(fetch(s().catalogue + "/Soft/73/9999999.html").status, 404);
+  EXPECT_EQ(fetch(s().catalogueBase + "/Soft/73/9999999.html").status, 404);
 }
 
 TEST_F(DemoSites, OneCategoryAnswersSlowly) {
@@ -378,7 +322,7 @@ std::string signInBody(const std::string& name, const std::string& word, const s
 }
 
 TEST_F(DemoSites, SignInAnswersByMarker) {
-  const std::string url = s().member + "/home/index.php?r=member/index/login";
+  const std::string url = s().memberBase + "/home/index.php?r=member/index/login";
   const std::string& marker = s().settings.LoginSuccessMarker;
   const std::string codeError = std::string("验证码错误，请重新输入").substr(0, 32);
   const std::string accountError = std::string("用户名或密码错误，或者您的账户已被锁定").substr(0, 56);
@@ -414,14 +358,14 @@ TEST_F(DemoSites, SignInAnswersByMarker) {
 struct SignedIn {
   std::string cookie;
 };
-SignedIn signIn(const Sites& s, const std::string& name, const std::string& word) {
+SignedIn signIn(const vidorra::test::DemoSites& s, const std::string& name, const std::string& word) {
   const std::string body = signInBody(name, word, "127.0.0.2");
-  return {sessionCookie(fetch(s.member + "/home/index.php?r=member/index/login", &body))};
+  return {sessionCookie(fetch(s.memberBase + "/home/index.php?r=member/index/login", &body))};
 }
 
 TEST_F(DemoSites, HomeAndWelcomePagesFollowTheSession) {
-  const std::string home = s().member + "/home/index.php";
-  const std::string welcome = s().member + "/home/index.php?r=member/index/welcome";
+  const std::string home = s().memberBase + "/home/index.php";
+  const std::string welcome = s().memberBase + "/home/index.php?r=member/index/welcome";
   const std::string avatarStart = "<!--判断会员是否登陆-->\r\n                <img src=\"";
   const std::string avatarEnd = "\" width=\"30\" height=\"30\">";
 
@@ -433,11 +377,11 @@ TEST_F(DemoSites, HomeAndWelcomePagesFollowTheSession) {
   ASSERT_FALSE(m.cookie.empty());
   const std::string avatar = between(fetch(home, nullptr, m.cookie).body, avatarStart, avatarEnd);
   ASSERT_FALSE(avatar.empty());
-  const Reply picture = fetch(s().member + avatar);
+  const Reply picture = fetch(s().memberBase + avatar);
   ASSERT_EQ(picture.status, 200);
   ASSERT_GT(picture.body.size(), 100u);
   EXPECT_EQ(picture.body.substr(0, 2), "\xFF\xD8");
-  EXPECT_EQ(fetch(s().member + avatar).body, picture.body);
+  EXPECT_EQ(fetch(s().memberBase + avatar).body, picture.body);
 
   const auto table = matchAll(memberTablePattern(), fetch(welcome, nullptr, m.cookie).body);
   ASSERT_EQ(table.size(), 1u);
@@ -448,15 +392,15 @@ TEST_F(DemoSites, HomeAndWelcomePagesFollowTheSession) {
 
   // Sign-out answers its marker and ends the session.
   const std::string empty;
-  const Reply out = fetch(s().member + "/home/index.php?r=member/index/logout", &empty, m.cookie);
+  const Reply out = fetch(s().memberBase + "/home/index.php?r=member/index/logout", &empty, m.cookie);
   EXPECT_TRUE(contains(out.body, "'您已成功退出~"));
   EXPECT_TRUE(matchAll(memberTablePattern(), fetch(welcome, nullptr, m.cookie).body).empty());
   EXPECT_TRUE(between(fetch(home, nullptr, m.cookie).body, avatarStart, avatarEnd).empty());
 }
 
 TEST_F(DemoSites, SpecialAccountsShapeTheirPages) {
-  const std::string home = s().member + "/home/index.php";
-  const std::string welcome = s().member + "/home/index.php?r=member/index/welcome";
+  const std::string home = s().memberBase + "/home/index.php";
+  const std::string welcome = s().memberBase + "/home/index.php?r=member/index/welcome";
   const std::string avatarStart = "<!--判断会员是否登陆-->\r\n                <img src=\"";
 
   const SignedIn noAvatar = signIn(s(), "vnoavatar", "nopic555");
@@ -484,8 +428,8 @@ TEST_F(DemoSites, SpecialAccountsShapeTheirPages) {
   const SignedIn guest = signIn(s(), s().settings.GuestAccount, s().settings.GuestPassword);
   EXPECT_FALSE(guest.cookie.empty());
 
-  EXPECT_EQ(fetch(s().member + "/home/index.php?r=member/index/regist").status, 200);
-  EXPECT_TRUE(contains(fetch(s().member + "/home/index.php?r=member/index/login", nullptr, guest.cookie).body,
+  EXPECT_EQ(fetch(s().memberBase + "/home/index.php?r=member/index/regist").status, 200);
+  EXPECT_TRUE(contains(fetch(s().memberBase + "/home/index.php?r=member/index/login", nullptr, guest.cookie).body,
                        "会员中心"));
 }
 
@@ -497,7 +441,7 @@ TEST_F(DemoSites, PluginListIsAGbkPageInTheListFormats) {
   ASSERT_EQ(vidorra::gbkFromUtf8(pluginRowPattern()).size(), 473u);
   ASSERT_EQ(vidorra::gbkFromUtf8(memberTablePattern()).size(), 264u);
 
-  const Reply r = fetch(s().service + "/qelmar/cj.html");
+  const Reply r = fetch(s().serviceBase + "/qelmar/cj.html");
   ASSERT_EQ(r.status, 200);
   EXPECT_EQ(vidorra::gbkFromUtf8(vidorra::utf8FromGbk(r.body)), r.body) << "the page is GBK";
   const std::string page = vidorra::utf8FromGbk(r.body);
@@ -523,8 +467,8 @@ TEST_F(DemoSites, PluginListIsAGbkPageInTheListFormats) {
   EXPECT_EQ(spacedHash, 1);
   EXPECT_EQ(served + 2, static_cast<int>(rows.size()));
   EXPECT_GT(breaks, 0);
-  EXPECT_EQ(fetch(s().service + "/qelmar/peiz/configure.html").status, 200);
-  const Reply notice = fetch(s().service + "/qelmar/sg/index.html");
+  EXPECT_EQ(fetch(s().serviceBase + "/qelmar/peiz/configure.html").status, 200);
+  const Reply notice = fetch(s().serviceBase + "/qelmar/sg/index.html");
   EXPECT_EQ(notice.status, 200);
   EXPECT_TRUE(contains(notice.body, "<title>"));
 }

@@ -6,10 +6,6 @@
 // the program does, to show that the library's sign-in cookies reach it.
 #include <dlfcn.h>
 #include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -28,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/demo_process.h"
 #include "tests/support/raw_http_server.h"
 #include "web/http/visit_page.h"
 #include "web/text/convert.h"
@@ -37,8 +34,6 @@
 #include <sanitizer/asan_interface.h>
 #define OSTREL_TEST_SEES_FREES 1
 #endif
-
-extern char** environ;
 
 using namespace vidorra;
 using vidorra::test::CannedResponse;
@@ -146,20 +141,6 @@ std::string readFile(const std::string& path) {
   return s.str();
 }
 
-std::string readLine(int fd, int timeoutMs) {
-  std::string line;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (std::chrono::steady_clock::now() < deadline) {
-    pollfd p{fd, POLLIN, 0};
-    if (::poll(&p, 1, 100) <= 0) continue;
-    char ch;
-    if (::read(fd, &ch, 1) != 1) break;
-    if (ch == '\n') return line;
-    line += ch;
-  }
-  return line;
-}
-
 // The body of a recorded request.
 std::string bodyOf(const std::string& request) {
   const auto end = request.find("\r\n\r\n");
@@ -194,49 +175,16 @@ class OstrelTest : public ::testing::Test {
 // ---------------------------------------------------------------------------
 // Against the demo member site.
 
-struct DemoSites {
-  pid_t pid = -1;
-  std::string dir;
-  std::string settingsPath;
-  std::string memberBase;
-};
-DemoSites* g_demo = nullptr;
+vidorra::test::DemoSites* g_demo = nullptr;
 
 class OstrelOnDemo : public OstrelTest {
  protected:
   static void SetUpTestSuite() {
-    g_demo = new DemoSites;
-    g_demo->dir = tempDir();
-    g_demo->settingsPath = g_demo->dir + "/settings.ini";
-    int fds[2];
-    ASSERT_EQ(::pipe(fds), 0);
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_adddup2(&fa, fds[1], 1);
-    posix_spawn_file_actions_addclose(&fa, fds[0]);
-    std::string exe = VIDORRA_DEMO_SITES;
-    std::vector<std::string> args = {exe, "--port-base", "0", "--settings-out", g_demo->settingsPath};
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    ASSERT_EQ(::posix_spawn(&g_demo->pid, exe.c_str(), &fa, nullptr, argv.data(), environ), 0);
-    posix_spawn_file_actions_destroy(&fa);
-    ::close(fds[1]);
-    readLine(fds[0], 30000);  // catalogue
-    g_demo->memberBase = readLine(fds[0], 30000);
-    readLine(fds[0], 30000);  // service
-    ::close(fds[0]);
+    g_demo = new vidorra::test::DemoSites(VIDORRA_DEMO_SITES);
+    ASSERT_TRUE(g_demo->running()) << g_demo->error;
     ASSERT_EQ(g_demo->memberBase.rfind("http://127.0.0.2:", 0), 0u) << g_demo->memberBase;
   }
   static void TearDownTestSuite() {
-    if (g_demo->pid > 0) {
-      ::kill(g_demo->pid, SIGTERM);
-      int status = 0;
-      ::waitpid(g_demo->pid, &status, 0);
-    }
-    std::remove(g_demo->settingsPath.c_str());
-    std::remove((g_demo->dir + "/wrong-check-code.ini").c_str());
-    ::rmdir(g_demo->dir.c_str());
     delete g_demo;
     g_demo = nullptr;
   }
@@ -320,7 +268,7 @@ TEST_F(OstrelOnDemo, WrongConfiguredCheckCodeGivesTheCheckCodeMessage) {
   const auto at = settings.find("LoginCheckCode=");
   ASSERT_NE(at, std::string::npos);
   settings.replace(at, settings.find('\n', at) - at, "LoginCheckCode=wrong.example");
-  const std::string path = g_demo->dir + "/wrong-check-code.ini";
+  const std::string path = g_demo->directory + "/wrong-check-code.ini";
   writeFile(path, settings);
   load(path);
 

@@ -78,9 +78,8 @@ class ServicePagesTest : public ::testing::Test {
   static void SetUpTestSuite() {
     demoSites = std::make_unique<DemoSites>(VIDORRA_DEMO_SITES);
     ASSERT_TRUE(demoSites->running()) << demoSites->error;
-    std::vector<std::string> problems;
-    setSettings(loadSettingsFile(demoSites->settingsPath, &problems));
-    ASSERT_TRUE(problems.empty());
+    ASSERT_TRUE(demoSites->settingsProblems.empty());
+    setSettings(demoSites->settings);
   }
   static void TearDownTestSuite() {
     demoSites.reset();

@@ -11,8 +11,6 @@
 #include <QTimer>
 
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -32,8 +30,6 @@
 #include "tests/support/raw_http_server.h"
 #include "web/config/settings.h"
 #include "web/text/gbk.h"
-
-extern char** environ;
 
 using namespace vidorra;
 using vidorra::test::DemoSites;
@@ -76,9 +72,8 @@ class WindowCreationTest : public ::testing::Test {
 TEST_F(WindowCreationTest, AgainstTheDemoSites) {
   DemoSites sites(VIDORRA_DEMO_SITES);
   ASSERT_TRUE(sites.running()) << sites.error;
-  std::vector<std::string> problems;
-  const Settings demo = loadSettingsFile(sites.settingsPath, &problems);
-  ASSERT_TRUE(problems.empty());
+  ASSERT_TRUE(sites.settingsProblems.empty());
+  const Settings& demo = sites.settings;
   setSettings(demo);
   MainWindow w;
   w.created();
@@ -185,20 +180,6 @@ TEST_F(WindowCreationTest, SizeChangePlacesTheAnnouncementBrowser) {
   waitForAnnouncement(w);
 }
 
-}  // namespace
-
-namespace {
-
-// True once the process catches SIGTERM, i.e. its handler is installed.
-bool catchesSigterm(pid_t pid) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind("SigCgt:", 0) == 0) return (std::stoull(line.substr(7), nullptr, 16) >> (SIGTERM - 1)) & 1u;
-  }
-  return false;
-}
-
 // The whole program: asked to end while its window's creation still waits
 // for the configuration page, it ends once that fetch has returned instead
 // of entering a message loop without a window.
@@ -215,36 +196,20 @@ TEST(ProgramDuringConfigurationFetch, EndsWhenTerminatedWhileTheFetchWaits) {
     for (const SettingKey& k : settingKeys())
       f << k.key << "=" << (k.keepUtf8 ? s.*(k.field) : utf8FromGbk(s.*(k.field))) << "\n";
   }
-  std::vector<std::string> env;
-  for (char** e = environ; *e; ++e) {
-    const std::string v = *e;
-    if (v.rfind("VIDORRA_SETTINGS=", 0) != 0 && v.rfind("QT_QPA_PLATFORM=", 0) != 0) env.push_back(v);
-  }
-  env.push_back("QT_QPA_PLATFORM=offscreen");
-  env.push_back("VIDORRA_SETTINGS=" + settingsPath);
-  std::vector<char*> envp;
-  for (auto& v : env) envp.push_back(v.data());
-  envp.push_back(nullptr);
-  std::string program = VIDORRA_PROGRAM;
-  char* argv[] = {program.data(), nullptr};
-  pid_t pid = 0;
-  ASSERT_EQ(posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, envp.data()), 0);
-
+  test::ChildProcess program(VIDORRA_PROGRAM, {},
+                            {{"QT_QPA_PLATFORM", "offscreen"}, {"VIDORRA_SETTINGS", settingsPath}},
+                            test::Output::Inherit, test::Output::Inherit);
+  ASSERT_TRUE(program.started());
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(40);
-  while (!catchesSigterm(pid) && std::chrono::steady_clock::now() < deadline)
+  while (!program.catches(SIGTERM) && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   // The configuration request has arrived: the creation handler waits.
   EXPECT_TRUE(site.waitForRequests(1, std::chrono::seconds(30)));
-  ::kill(pid, SIGTERM);
-  int status = 0;
-  pid_t done = 0;
-  while ((done = ::waitpid(pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  if (done == 0) ::kill(pid, SIGKILL), ::waitpid(pid, &status, 0);
+  program.signal(SIGTERM);
+  const bool ended = program.waitFor(std::chrono::seconds(30));
   std::remove(settingsPath.c_str());
-  ASSERT_EQ(done, pid) << "still running after the terminate request";
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  ASSERT_TRUE(ended) << "still running after the terminate request";
+  EXPECT_EQ(program.exitStatus(), 0);
 }
 
 }  // namespace

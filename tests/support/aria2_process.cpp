@@ -1,20 +1,15 @@
 #include "tests/support/aria2_process.h"
 
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <netinet/in.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <thread>
+#include <map>
 #include <vector>
-
-extern char** environ;
 
 namespace vidorra::test {
 namespace {
@@ -75,10 +70,9 @@ Aria2Process::Aria2Process(std::string s) : secret(std::move(s)) {
   std::filesystem::create_directories(directory);
 
   // A port taken between the probe and aria2's bind: try again.
-  for (int attempt = 0; attempt < 5 && pid_ <= 0; ++attempt) {
+  for (int attempt = 0; attempt < 5 && !process_; ++attempt) {
     port = freeLoopbackPort();
-    std::vector<std::string> args = {"aria2c",
-                                     "--enable-rpc=true",
+    std::vector<std::string> args = {"--enable-rpc=true",
                                      "--rpc-listen-all=false",
                                      "--rpc-listen-port=" + std::to_string(port),
                                      "--rpc-secret=" + secret,
@@ -87,38 +81,23 @@ Aria2Process::Aria2Process(std::string s) : secret(std::move(s)) {
                                      "--log-level=notice",
                                      "--stop-with-process=" + std::to_string(::getpid())};
     for (const char* const* o = aria2LocalOptions(); *o; ++o) args.emplace_back(*o);
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    const int rc = ::posix_spawnp(&pid, "aria2c", &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) {
+    auto aria2 = std::make_unique<ChildProcess>("aria2c", args, std::map<std::string, std::string>{},
+                                                Output::Discard, Output::Discard);
+    if (!aria2->started()) {
       error = "aria2c cannot be started (is the Debian package aria2 installed?)";
       return;
     }
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (std::chrono::steady_clock::now() < deadline) {
+    while (std::chrono::steady_clock::now() < deadline && aria2->running()) {
       if (accepts(port)) {
-        pid_ = pid;
+        process_ = std::move(aria2);
         break;
       }
-      int status = 0;
-      if (::waitpid(pid, &status, WNOHANG) == pid) break;  // ended: port taken, try again
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    if (pid_ <= 0 && ::waitpid(pid, nullptr, WNOHANG) == 0) {
-      ::kill(pid, SIGKILL);
-      ::waitpid(pid, nullptr, 0);
-    }
+    // Ended (port taken) or never listening: killed when `aria2` goes.
   }
-  if (pid_ <= 0) {
+  if (!process_) {
     error = "aria2c did not start listening";
     return;
   }
@@ -126,19 +105,7 @@ Aria2Process::Aria2Process(std::string s) : secret(std::move(s)) {
 }
 
 Aria2Process::~Aria2Process() {
-  if (pid_ > 0) {
-    ::kill(pid_, SIGTERM);
-    int status = 0;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (::waitpid(pid_, &status, WNOHANG) == 0) {
-      if (std::chrono::steady_clock::now() >= deadline) {
-        ::kill(pid_, SIGKILL);
-        ::waitpid(pid_, &status, 0);
-        break;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-  }
+  if (process_) process_->stop(std::chrono::seconds(5));
   if (!home.empty()) {
     std::error_code ignored;
     std::filesystem::remove_all(home, ignored);

@@ -4,9 +4,10 @@
 // it also ends by itself when the test program does.
 #pragma once
 
-#include <sys/types.h>
-
+#include <memory>
 #include <string>
+
+#include "tests/support/child_process.h"
 
 namespace vidorra::test {
 
@@ -17,7 +18,7 @@ class Aria2Process {
   Aria2Process(const Aria2Process&) = delete;
   Aria2Process& operator=(const Aria2Process&) = delete;
 
-  bool running() const { return pid_ > 0; }
+  bool running() const { return process_ != nullptr; }
   std::string error;       // why it did not start
   std::string secret;
   int port = 0;
@@ -26,7 +27,7 @@ class Aria2Process {
   std::string home;        // a temporary folder for the test's own files
 
  private:
-  pid_t pid_ = -1;
+  std::unique_ptr<ChildProcess> process_;
 };
 
 // The options every aria2c of the tests runs with: nothing reaches outside

@@ -1,13 +1,13 @@
-// Child processes for end-to-end tests: the demo sites on free loopback
-// ports, and one-off runs of a program with its output captured.
+// The demo sites for end-to-end tests and benchmarks: vidorra-demo-sites on
+// free loopback ports, with the settings file it writes read back.
 #pragma once
 
-#include <sys/types.h>
-
-#include <functional>
-#include <map>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "tests/support/child_process.h"
+#include "web/config/settings.h"
 
 namespace vidorra::test {
 
@@ -15,38 +15,27 @@ namespace vidorra::test {
 // it; stops it (SIGTERM, then waits) when destroyed.
 class DemoSites {
  public:
-  explicit DemoSites(const std::string& program);
+  // `extraArgs` follow the port and settings options (--seed N, say).
+  explicit DemoSites(const std::string& program, const std::vector<std::string>& extraArgs = {});
   ~DemoSites();
   DemoSites(const DemoSites&) = delete;
   DemoSites& operator=(const DemoSites&) = delete;
 
-  bool running() const { return pid_ > 0 && !catalogueBase.empty(); }
+  bool running() const { return process_ && process_->started() && !catalogueBase.empty(); }
+  // Stops the sites now: their exit status (0 when they stopped cleanly).
+  int stop();
+
   std::string error;            // why it did not start
   std::string catalogueBase;    // "http://127.0.0.1:PORT"
   std::string memberBase;
   std::string serviceBase;
   std::string settingsPath;     // settings file written by the sites
   std::string directory;        // temporary directory holding it
+  Settings settings;            // that file, read
+  std::vector<std::string> settingsProblems;  // what reading it reported
 
  private:
-  pid_t pid_ = -1;
+  std::unique_ptr<ChildProcess> process_;
 };
-
-struct RunResult {
-  int status = -1;  // exit status, or -1 when the program did not end normally
-  std::string out;
-  std::string err;
-};
-
-// Runs a program with the arguments and extra environment variables and
-// waits for it (at most timeoutSeconds, then it is killed).
-RunResult runProgram(const std::string& program, const std::vector<std::string>& args,
-                     const std::map<std::string, std::string>& env = {}, int timeoutSeconds = 60);
-
-// The same; `started` is called with the child's process id once it runs
-// (to signal it, for instance), on this thread, before the output is read.
-RunResult runProgram(const std::string& program, const std::vector<std::string>& args,
-                     const std::map<std::string, std::string>& env, int timeoutSeconds,
-                     const std::function<void(pid_t)>& started);
 
 }  // namespace vidorra::test

@@ -1,20 +1,17 @@
 #include "tests/support/stalled_program.h"
 
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "tests/support/child_process.h"
 #include "tests/support/raw_http_server.h"
-
-extern char** environ;
 
 namespace vidorra::test {
 namespace fs = std::filesystem;
@@ -56,36 +53,19 @@ StalledProgram::StalledProgram(const std::string& givenDir)
 }
 
 StalledProgram::~StalledProgram() {
-  if (pid_ > 0) {
-    ::kill(pid_, SIGKILL);
-    ::waitpid(pid_, nullptr, 0);
-  }
+  process_.reset();  // killed when it still runs
   member_->stop();
   service_->stop();
   fs::remove_all(dir_);
 }
 
 bool StalledProgram::startAndWait(std::chrono::seconds limit) {
-  std::vector<std::string> env;
-  for (char** e = environ; *e; ++e) {
-    const std::string v = *e;
-    if (v.rfind("VIDORRA_SETTINGS=", 0) != 0 && v.rfind("QT_QPA_PLATFORM=", 0) != 0) env.push_back(v);
-  }
-  env.push_back("QT_QPA_PLATFORM=offscreen");
-  env.push_back("VIDORRA_SETTINGS=" + dir_ + "/settings.ini");
-  std::vector<char*> envp;
-  for (auto& v : env) envp.push_back(v.data());
-  envp.push_back(nullptr);
-  std::string program = dir_ + "/Vidorra";
-  char* argv[] = {program.data(), nullptr};
   // Its notes on stderr (settings left at their defaults) are not wanted here.
-  posix_spawn_file_actions_t quiet;
-  posix_spawn_file_actions_init(&quiet);
-  posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
-  const int spawned = ::posix_spawn(&pid_, program.c_str(), &quiet, nullptr, argv, envp.data());
-  posix_spawn_file_actions_destroy(&quiet);
-  if (spawned != 0) return false;
+  process_ = std::make_unique<ChildProcess>(
+      dir_ + "/Vidorra", std::vector<std::string>{},
+      std::map<std::string, std::string>{{"QT_QPA_PLATFORM", "offscreen"}, {"VIDORRA_SETTINGS", dir_ + "/settings.ini"}},
+      Output::Discard, Output::Discard);
+  if (!process_->started()) return false;
   const auto deadline = std::chrono::steady_clock::now() + limit;
   while (std::chrono::steady_clock::now() < deadline) {
     if (requestsFor(*member_, "/home/index.php?r=member/index/login") > 0 &&
@@ -97,22 +77,13 @@ bool StalledProgram::startAndWait(std::chrono::seconds limit) {
 }
 
 std::optional<std::chrono::steady_clock::duration> StalledProgram::closeAndTime(std::chrono::seconds limit) {
-  if (pid_ <= 0) return std::nullopt;
+  if (!process_ || !process_->running()) return std::nullopt;
   const auto asked = std::chrono::steady_clock::now();
-  ::kill(pid_, SIGTERM);
-  const auto deadline = asked + limit;
-  for (;;) {
-    int status = 0;
-    const pid_t done = ::waitpid(pid_, &status, WNOHANG);
-    if (done == pid_) {
-      const auto took = std::chrono::steady_clock::now() - asked;
-      pid_ = -1;
-      status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-      return took;
-    }
-    if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
-    std::this_thread::sleep_for(std::chrono::microseconds(500));
-  }
+  process_->signal(SIGTERM);
+  if (!process_->waitFor(limit)) return std::nullopt;
+  return std::chrono::steady_clock::now() - asked;
 }
+
+int StalledProgram::exitStatus() const { return process_ ? process_->exitStatus() : -1; }
 
 }  // namespace vidorra::test

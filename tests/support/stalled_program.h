@@ -5,8 +5,6 @@
 // measure how soon the program ends once its window is closed.
 #pragma once
 
-#include <sys/types.h>
-
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -14,6 +12,7 @@
 
 namespace vidorra::test {
 
+class ChildProcess;
 class RawHttpServer;
 
 class StalledProgram {
@@ -32,14 +31,13 @@ class StalledProgram {
   // request to the end, or nothing when it did not end within `limit` (it
   // is then killed). exitStatus() tells how it ended.
   std::optional<std::chrono::steady_clock::duration> closeAndTime(std::chrono::seconds limit);
-  int exitStatus() const { return status_; }
+  int exitStatus() const;
 
  private:
   std::string dir_;
   std::unique_ptr<RawHttpServer> member_;
   std::unique_ptr<RawHttpServer> service_;
-  pid_t pid_ = -1;
-  int status_ = -1;
+  std::unique_ptr<ChildProcess> process_;
 };
 
 }  // namespace vidorra::test
