@@ -11,14 +11,13 @@
 
 namespace {
 
-constexpr std::uint64_t kSeed = 20101201;
 constexpr int kCatalogue = 67;
 const std::string kBase = "http://127.0.0.1:18561";
 
 // List pages of one category joined until the text holds 1 MB.
 const std::string& megabyteListPage() {
   static const std::string page = [] {
-    demo::CatalogueSite site(kSeed, kBase, kBase + "/pagead/show_ads.js", kBase + "/js/select.js");
+    demo::CatalogueSite site(demo::CatalogueSite::kDefaultSeed, kBase, kBase + "/pagead/show_ads.js", kBase + "/js/select.js");
     std::string utf8;
     for (int p = 1; utf8.size() < (1u << 20); p = p % site.pageCount(kCatalogue) + 1) utf8 += *site.listPage(kCatalogue, p);
     std::string gbk = vidorra::gbkFromUtf8(utf8);
@@ -53,7 +52,7 @@ BENCHMARK(BM_ListParseSmartByRules)->Unit(benchmark::kMillisecond);
 
 void BM_DetailClean(benchmark::State& state) {
   const std::string ad = kBase + "/pagead/show_ads.js", select = kBase + "/js/select.js";
-  demo::CatalogueSite site(kSeed, kBase, ad, select);
+  demo::CatalogueSite site(demo::CatalogueSite::kDefaultSeed, kBase, ad, select);
   const int id = site.rows(kCatalogue, 1)[5].id;
   const std::string page = vidorra::gbkFromUtf8(*site.detailPage(kCatalogue, id));
   const std::string sections = vidorra::detailSections(page, ad, select);

@@ -16,7 +16,7 @@
 #include "app/toolkit/ui.h"
 #include "app/window/main_window.h"
 #include "bench/quick.h"
-#include "tests/support/demo_process.h"
+#include "bench/demo_sites.h"
 #include "web/config/settings.h"
 #include "web/http/visit_page.h"
 
@@ -38,11 +38,7 @@ int main(int argc, char** argv) {
   if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   QApplication app(argc, argv);
   test::DemoSites sites(VIDORRA_DEMO_SITES);
-  if (!sites.running()) {
-    std::fprintf(stderr, "catalogue_load_bench: %s\n", sites.error.c_str());
-    return 1;
-  }
-  setSettings(loadSettingsFile(sites.settingsPath, nullptr));
+  if (!bench::useDemoSites(sites, "catalogue_load_bench")) return 1;
 
   constexpr int kCategory = 1;
   MainWindow w;

@@ -27,7 +27,7 @@
 #include "app/window/main_window.h"
 #include "bench/quick.h"
 #include "demo/catalogue.h"  // the demo site's content generator
-#include "tests/support/demo_process.h"
+#include "bench/demo_sites.h"
 #include "tests/support/raw_http_server.h"
 #include "web/config/settings.h"
 #include "web/text/gbk.h"
@@ -82,12 +82,8 @@ int main(int argc, char** argv) {
   if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   QApplication app(argc, argv);
   test::DemoSites sites(VIDORRA_DEMO_SITES);
-  if (!sites.running()) {
-    std::fprintf(stderr, "load_figures: %s\n", sites.error.c_str());
-    return 1;
-  }
-  const Settings demo = loadSettingsFile(sites.settingsPath, nullptr);
-  setSettings(demo);
+  if (!bench::useDemoSites(sites, "load_figures")) return 1;
+  const Settings& demo = sites.settings;
 
   MainWindow w;
   w.show();
@@ -122,7 +118,7 @@ int main(int argc, char** argv) {
   }
 
   // --- filter_ms: 10,000 rows of demo titles
-  const demo::CatalogueSite site(20101201, sites.catalogueBase, "", "");
+  const demo::CatalogueSite site(demo::CatalogueSite::kDefaultSeed, sites.catalogueBase, "", "");
   QWidget* lv = w.超级列表框_列表读取;
   ui::listview::deleteAllRows(lv);
   for (int page = 1; ui::listview::rowCount(lv) < 10000; ++page) {

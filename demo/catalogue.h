@@ -21,6 +21,9 @@ struct ListRow {
 
 class CatalogueSite {
  public:
+  // The seed the demo sites generate their content from unless told otherwise.
+  static constexpr std::uint64_t kDefaultSeed = 20101201;
+
   // selfBase: "http://host:port" of this site; the two script addresses
   // are written into every detail page.
   CatalogueSite(std::uint64_t seed, std::string selfBase, std::string adScriptAddress,

@@ -45,7 +45,7 @@ struct Options {
   int portBase = kDefaultPort;
   std::string settingsOut;
   bool userSettings = false;
-  std::uint64_t seed = 20101201;
+  std::uint64_t seed = demo::CatalogueSite::kDefaultSeed;
 };
 
 void usage(FILE* out) {
@@ -56,8 +56,8 @@ void usage(FILE* out) {
                "  --settings-out F   write a settings file pointing at the running sites\n"
                "  --user-settings    point the user's own settings file at the running sites\n"
                "                     (other lines of it are kept)\n"
-               "  --seed N           seed of the generated content (default 20101201)\n",
-               kDefaultPort);
+               "  --seed N           seed of the generated content (default %llu)\n",
+               kDefaultPort, static_cast<unsigned long long>(demo::CatalogueSite::kDefaultSeed));
 }
 
 bool parseNumber(const char* text, unsigned long long max, unsigned long long* out) {

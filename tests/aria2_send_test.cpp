@@ -24,7 +24,7 @@
 #include "app/links/real_address.h"
 #include "demo/catalogue.h"  // the demo site's content generator
 #include "tests/support/aria2_process.h"
-#include "tests/support/demo_process.h"
+#include "tests/support/demo_catalogue.h"
 #include "tests/support/raw_http_server.h"
 #include "web/config/settings.h"
 #include "web/http/visit_page.h"
@@ -37,7 +37,6 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-constexpr std::uint64_t kDemoSeed = 20101201;
 using Site = demo::CatalogueSite;
 
 std::string readAll(const std::string& path) {
@@ -79,22 +78,8 @@ std::map<std::string, std::string> filesIn(const std::string& folder) {
   return out;
 }
 
-class Aria2Send : public ::testing::Test {
+class Aria2Send : public test::DemoCatalogueSuite {
  protected:
-  static void SetUpTestSuite() {
-    sites = new test::DemoSites(VIDORRA_DEMO_SITES);
-    if (!sites->running()) return;
-    const Settings s = loadSettingsFile(sites->settingsPath, nullptr);
-    setSettings(s);
-    site = new Site(kDemoSeed, sites->catalogueBase, utf8FromGbk(s.detailAdScriptAddress),
-                    utf8FromGbk(s.detailSelectScriptAddress));
-  }
-  static void TearDownTestSuite() {
-    delete site;
-    delete sites;
-    site = nullptr;
-    sites = nullptr;
-  }
   void SetUp() override {
     ASSERT_TRUE(sites->running()) << sites->error;
     aria = std::make_unique<test::Aria2Process>();
@@ -169,14 +154,9 @@ class Aria2Send : public ::testing::Test {
     }
   }
 
-  static test::DemoSites* sites;
-  static Site* site;
   std::unique_ptr<test::Aria2Process> aria;
   std::string secretFile;
 };
-
-test::DemoSites* Aria2Send::sites = nullptr;
-Site* Aria2Send::site = nullptr;
 
 }  // namespace
 

@@ -16,7 +16,7 @@
 
 #include "app/links/real_address.h"
 #include "demo/catalogue.h"  // the demo site's content generator
-#include "tests/support/demo_process.h"
+#include "tests/support/demo_catalogue.h"
 #include "tests/support/raw_http_server.h"
 #include "web/config/settings.h"
 #include "web/text/gbk.h"
@@ -26,25 +26,11 @@ using json = nlohmann::json;
 
 namespace {
 
-constexpr std::uint64_t kDemoSeed = 20101201;
 constexpr int kCatalogue = 67;  // category 1, many pages
 const std::string kOnlineTag = "<img src=\"/images/sword03.gif\" alt=\"在线视频\"/>";
 
-class CliTest : public ::testing::Test {
+class CliTest : public test::DemoCatalogueSuite {
  protected:
-  static void SetUpTestSuite() {
-    sites = new test::DemoSites(VIDORRA_DEMO_SITES);
-    if (!sites->running()) return;
-    const Settings s = loadSettingsFile(sites->settingsPath, nullptr);
-    site = new demo::CatalogueSite(kDemoSeed, sites->catalogueBase, utf8FromGbk(s.detailAdScriptAddress),
-                                   utf8FromGbk(s.detailSelectScriptAddress));
-  }
-  static void TearDownTestSuite() {
-    delete site;
-    delete sites;
-  }
-  void SetUp() override { ASSERT_TRUE(sites->running()) << sites->error; }
-
   static test::RunResult cli(const std::vector<std::string>& args) {
     return test::runProgram(VIDORRA_CLI, args, {{"VIDORRA_SETTINGS", sites->settingsPath}});
   }
@@ -58,13 +44,7 @@ class CliTest : public ::testing::Test {
     return "/List000/Catalog_" + std::to_string(kCatalogue) + "_T" + std::to_string(page) + ".html";
   }
   std::string counter(int page) const { return std::to_string(page) + "/" + std::to_string(site->pageCount(kCatalogue)); }
-
-  static test::DemoSites* sites;
-  static demo::CatalogueSite* site;
 };
-
-test::DemoSites* CliTest::sites = nullptr;
-demo::CatalogueSite* CliTest::site = nullptr;
 
 }  // namespace
 

@@ -56,7 +56,7 @@ std::string rowB(const std::string& date, const std::string& href, const std::st
 TEST(ListPageScan, SameAsTheRulesOnTheDemoCataloguePages) {
   const std::string base = "http://127.0.0.1:18561";
   int pages = 0;
-  for (std::uint64_t seed : {20101201ull, 7ull}) {
+  for (std::uint64_t seed : {demo::CatalogueSite::kDefaultSeed, std::uint64_t{7}}) {
     demo::CatalogueSite site(seed, base, base + "/pagead/show_ads.js", base + "/js/select.js");
     const std::vector<int>& catalogues = demo::CatalogueSite::catalogueNumbers();
     for (std::size_t c = 0; c < catalogues.size(); c += 4) {

@@ -15,7 +15,6 @@ using namespace vidorra;
 
 namespace {
 
-constexpr std::uint64_t kDemoSeed = 20101201;
 constexpr const char* kBase = "http://catalogue.test";
 using Site = demo::CatalogueSite;
 
@@ -25,7 +24,7 @@ std::string listAddress(int catalogue, int page) {
 
 class WalkTest : public ::testing::Test {
  protected:
-  Site site{kDemoSeed, kBase, "http://ads.test/pagead/show_ads.js", "http://static.test/js/select.js"};
+  Site site{Site::kDefaultSeed, kBase, "http://ads.test/pagead/show_ads.js", "http://static.test/js/select.js"};
   std::vector<std::string> fetched;
 
   // The page at an address of the demo site, parsed as the window does.

@@ -18,7 +18,7 @@
 #include "app/toolkit/ui.h"
 #include "app/window/main_window.h"
 #include "demo/catalogue.h"  // the demo site's content generator
-#include "tests/support/demo_process.h"
+#include "tests/support/demo_catalogue.h"
 #include "tests/support/gui_events.h"
 #include "web/config/settings.h"
 #include "web/text/gbk.h"
@@ -27,7 +27,6 @@ using namespace vidorra;
 
 namespace {
 
-constexpr std::uint64_t kDemoSeed = 20101201;  // the demo sites' default seed
 const std::string kOnlineTag = "<img src=\"/images/sword03.gif\" alt=\"在线视频\"/>";
 
 std::string g(const std::string& utf8) { return gbkFromUtf8(utf8); }
@@ -113,24 +112,8 @@ void doubleClickAt(MainWindow& w, QPoint at) {
 // Runs `probe` once, `ms` after now, while a handler waits.
 void during(int ms, std::function<void()> probe) { QTimer::singleShot(ms, qApp, std::move(probe)); }
 
-class CatalogueWindowTest : public ::testing::Test {
+class CatalogueWindowTest : public test::DemoCatalogueSuite {
  protected:
-  static void SetUpTestSuite() {
-    sites = new test::DemoSites(VIDORRA_DEMO_SITES);
-    if (!sites->running()) return;
-    std::vector<std::string> problems;
-    setSettings(loadSettingsFile(sites->settingsPath, &problems));
-    const Settings& s = settings();
-    site = new demo::CatalogueSite(kDemoSeed, sites->catalogueBase, utf8FromGbk(s.detailAdScriptAddress),
-                                   utf8FromGbk(s.detailSelectScriptAddress));
-  }
-  static void TearDownTestSuite() {
-    delete site;
-    delete sites;
-    site = nullptr;
-    sites = nullptr;
-    setSettings(defaultSettings());
-  }
   void SetUp() override {
     ASSERT_TRUE(sites->running()) << sites->error;
     releaseProgramState();
@@ -170,14 +153,9 @@ class CatalogueWindowTest : public ::testing::Test {
     return -1;
   }
 
-  static test::DemoSites* sites;
-  static demo::CatalogueSite* site;
   std::unique_ptr<MainWindow> w;
   std::vector<ui::MessageBoxRequest> boxes;
 };
-
-test::DemoSites* CatalogueWindowTest::sites = nullptr;
-demo::CatalogueSite* CatalogueWindowTest::site = nullptr;
 
 // Categories with many pages (1, 4), a few pages (2) and the slow one (48).
 constexpr int kManyPages = 1, kManyPagesToo = 4, kSlowCategory = 48;

@@ -40,7 +40,7 @@
 #include "demo/catalogue.h"  // the demo site's content generator
 #include "skin/setup.h"
 #include "tests/support/aria2_process.h"
-#include "tests/support/demo_process.h"
+#include "tests/support/demo_catalogue.h"
 #include "tests/support/dressed_window.h"
 #include "tests/support/gui_events.h"
 #include "tests/support/message_boxes.h"
@@ -53,7 +53,6 @@ using Site = demo::CatalogueSite;
 
 namespace {
 
-constexpr std::uint64_t kDemoSeed = 20101201;
 
 std::string g(std::string_view utf8) { return gbkFromUtf8(utf8); }
 
@@ -98,25 +97,16 @@ void onModalDialog(std::function<void(T*)> act) {
   poll->start(10);
 }
 
-class LinkMenu : public ::testing::Test {
+class LinkMenu : public test::DemoCatalogueSuite {
  protected:
   static void SetUpTestSuite() {
-    sites = new test::DemoSites(VIDORRA_DEMO_SITES);
-    if (!sites->running()) return;
-    setSettings(loadSettingsFile(sites->settingsPath, nullptr));
+    DemoCatalogueSuite::SetUpTestSuite();
     // The window reads and writes aria2's settings in this file.
     ::setenv("VIDORRA_SETTINGS", sites->settingsPath.c_str(), 1);
-    const Settings& s = settings();
-    site = new Site(kDemoSeed, sites->catalogueBase, utf8FromGbk(s.detailAdScriptAddress),
-                    utf8FromGbk(s.detailSelectScriptAddress));
   }
   static void TearDownTestSuite() {
     ::unsetenv("VIDORRA_SETTINGS");
-    delete site;
-    delete sites;
-    site = nullptr;
-    sites = nullptr;
-    setSettings(defaultSettings());
+    DemoCatalogueSuite::TearDownTestSuite();
   }
   void SetUp() override {
     ASSERT_TRUE(sites->running()) << sites->error;
@@ -195,17 +185,12 @@ class LinkMenu : public ::testing::Test {
   }
   QImage windowPicture() { return test::widgetPicture(w.get()); }
 
-  static test::DemoSites* sites;
-  static Site* site;
   std::unique_ptr<test::Aria2Process> aria;
   std::string secretFile;
   std::unique_ptr<test::MessageBoxRecorder> boxes;
   std::unique_ptr<MainWindow> w;
   QMenu* menu = nullptr;
 };
-
-test::DemoSites* LinkMenu::sites = nullptr;
-Site* LinkMenu::site = nullptr;
 
 const std::string kVersion = " 当前版本:V1.2.1";
 

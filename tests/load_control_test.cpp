@@ -30,7 +30,7 @@
 #include "app/window/main_window.h"
 #include "demo/catalogue.h"  // the demo site's content generator
 #include "skin/setup.h"
-#include "tests/support/demo_process.h"
+#include "tests/support/demo_catalogue.h"
 #include "tests/support/dressed_window.h"
 #include "tests/support/gui_events.h"
 #include "tests/support/message_boxes.h"
@@ -46,7 +46,6 @@ using Site = demo::CatalogueSite;
 
 namespace {
 
-constexpr std::uint64_t kDemoSeed = 20101201;
 constexpr int kSlowCategory = 48;  // the demo answers its list pages after three seconds
 
 std::string g(const std::string& utf8) { return gbkFromUtf8(utf8); }
@@ -73,28 +72,12 @@ void doubleClick(QWidget* viewport, QPoint at) {
 // Runs `probe` once, `ms` after now, while a handler waits.
 void during(int ms, std::function<void()> probe) { QTimer::singleShot(ms, qApp, std::move(probe)); }
 
-class LoadControlTest : public ::testing::Test {
+class LoadControlTest : public test::DemoCatalogueSuite {
  protected:
-  static void SetUpTestSuite() {
-    sites = new test::DemoSites(VIDORRA_DEMO_SITES);
-    if (!sites->running()) return;
-    demoSettings = new Settings(loadSettingsFile(sites->settingsPath, nullptr));
-    site = new Site(kDemoSeed, sites->catalogueBase, utf8FromGbk(demoSettings->detailAdScriptAddress),
-                    utf8FromGbk(demoSettings->detailSelectScriptAddress));
-  }
-  static void TearDownTestSuite() {
-    delete site;
-    delete demoSettings;
-    delete sites;
-    site = nullptr;
-    demoSettings = nullptr;
-    sites = nullptr;
-    setSettings(defaultSettings());
-  }
 
   void SetUp() override {
     ASSERT_TRUE(sites->running()) << sites->error;
-    setSettings(*demoSettings);
+    setSettings(sites->settings);
     releaseProgramState();
     boxes = std::make_unique<test::MessageBoxRecorder>();
     w = test::makeDressedWindow();
@@ -109,12 +92,12 @@ class LoadControlTest : public ::testing::Test {
     skin::releaseSkin();
     boxes.reset();
     releaseProgramState();
-    setSettings(*demoSettings);
+    setSettings(sites->settings);
   }
 
   // The catalogue site is the stalling test server from now on.
   void catalogueOn(RawHttpServer& server) {
-    Settings s = *demoSettings;
+    Settings s = sites->settings;
     s.catalogueSiteBase = server.url("");
     setSettings(s);
   }
@@ -160,17 +143,10 @@ class LoadControlTest : public ::testing::Test {
     return out;
   }
 
-  static test::DemoSites* sites;
-  static Settings* demoSettings;
-  static Site* site;
   std::unique_ptr<test::MessageBoxRecorder> boxes;
   std::unique_ptr<MainWindow> w;
   std::string version;
 };
-
-test::DemoSites* LoadControlTest::sites = nullptr;
-Settings* LoadControlTest::demoSettings = nullptr;
-Site* LoadControlTest::site = nullptr;
 
 }  // namespace
 
@@ -205,7 +181,7 @@ TEST_F(LoadControlTest, EscapeCancelsAListLoadAtOnceAndAbortsItsTransfer) {
 
   // The next load brings back the version text alone; an Esc after a load
   // that ended normally changes nothing.
-  setSettings(*demoSettings);
+  setSettings(sites->settings);
   ui::combo::setCurrentIndex(w->组合框_类别, 2);
   w->按钮_加载->click();
   const std::vector<std::string> loaded = addresses();
