@@ -39,14 +39,13 @@ test::DemoSites* sites = nullptr;
 
 void release(QWidget* w) { test::click(w, w->rect().center()); }
 
-class MemberWindowTest : public ::testing::Test {
+class MemberWindowTest : public test::WindowInProgramFolder {
  protected:
   static void SetUpTestSuite() {
     sites = new test::DemoSites(std::string(VIDORRA_PROGRAM_DIR) + "/vidorra-demo-sites");
     ASSERT_TRUE(sites->running()) << sites->error;
     ::setenv("VIDORRA_SETTINGS", sites->settingsPath.c_str(), 1);
-    std::vector<std::string> problems;
-    setSettings(loadSettingsFile(sites->settingsPath, &problems));
+    setSettings(sites->settings);
   }
   static void TearDownTestSuite() {
     delete sites;
@@ -54,18 +53,7 @@ class MemberWindowTest : public ::testing::Test {
     setSettings(defaultSettings());
   }
 
-  void SetUp() override {
-    dir = test::freshProgramFolderName("vidorra_member_window");
-    ASSERT_TRUE(test::makeProgramFolder(dir, VIDORRA_PROGRAM_DIR));
-    resetRememberedState();
-    w = std::make_unique<MainWindow>();
-    w->show();
-  }
-  void TearDown() override {
-    ui::waitForTasks();
-    w.reset();
-    fs::remove_all(dir);
-  }
+  void SetUp() override { openWindow("vidorra_member_window"); }
 
   void signInAs(const std::string& account, const std::string& password) {
     ui::setText(w->编辑框_帐号, account);
@@ -90,8 +78,6 @@ class MemberWindowTest : public ::testing::Test {
   }
 
   test::MessageBoxRecorder recorder;
-  fs::path dir;
-  std::unique_ptr<MainWindow> w;
 };
 
 }  // namespace

@@ -73,13 +73,9 @@ std::string memberTable(const std::string& level) {
 }
 
 // A left click on the middle of a control.
-void release(QWidget* w) {
-  const QPoint at = w->rect().center();
-  test::sendMouse(w, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
-  test::sendMouse(w, QEvent::MouseButtonRelease, at, Qt::LeftButton);
-}
+void release(QWidget* w) { test::click(w, w->rect().center()); }
 
-class RobustWindowTest : public ::testing::Test {
+class RobustWindowTest : public test::WindowInProgramFolder {
  protected:
   static void SetUpTestSuite() {
     memberSite = new RawHttpServer;
@@ -102,17 +98,11 @@ class RobustWindowTest : public ::testing::Test {
     memberSite->on("/home/index.php?r=member/index/welcome", respond(memberTable("4")));
     memberSite->on("/home/index.php?r=member/index/logout", respond("'您已成功退出~"));
     memberSite->on("/avatar.jpg", respond(defaultMemberPicture()));
-    dir = test::freshProgramFolderName("vidorra_robust_window");
-    ASSERT_TRUE(test::makeProgramFolder(dir, VIDORRA_PROGRAM_DIR));
-    resetRememberedState();
-    w = std::make_unique<MainWindow>();
-    w->show();
+    openWindow("vidorra_robust_window");
   }
   void TearDown() override {
-    ui::waitForTasks();
-    w.reset();
+    WindowInProgramFolder::TearDown();
     net::setDefaultLimits({});
-    fs::remove_all(dir);
   }
 
   void signInAs(const std::string& account) {
@@ -141,8 +131,6 @@ class RobustWindowTest : public ::testing::Test {
   }
 
   test::MessageBoxRecorder recorder;
-  fs::path dir;
-  std::unique_ptr<MainWindow> w;
 };
 
 // ---------------------------------------------------------------- closing

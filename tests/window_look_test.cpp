@@ -31,8 +31,6 @@
 #include <memory>
 #include <unistd.h>
 
-#include "app/member/credential_store.h"
-#include "app/member/library_functions.h"
 #include "app/member/remembered.h"
 #include "app/toolkit/controls.h"
 #include "app/toolkit/ui.h"
@@ -44,6 +42,7 @@
 #include "tests/support/demo_process.h"
 #include "tests/support/gui_events.h"
 #include "tests/support/message_boxes.h"
+#include "tests/support/program_folder.h"
 #include "web/config/settings.h"
 #include "web/text/gbk.h"
 
@@ -238,16 +237,9 @@ class WindowLook : public ::testing::Test {
     stage->sites = std::make_unique<test::DemoSites>(std::string(VIDORRA_PROGRAM_DIR) + "/vidorra-demo-sites");
     if (!stage->sites->running()) return;
     ::setenv("VIDORRA_SETTINGS", stage->sites->settingsPath.c_str(), 1);
-    std::vector<std::string> problems;
-    setSettings(loadSettingsFile(stage->sites->settingsPath, &problems));
-    stage->dir = fs::temp_directory_path() / ("vidorra_window_look_" + std::to_string(::getpid()));
-    fs::remove_all(stage->dir);
-    fs::create_directories(stage->dir);
-    std::ofstream(stage->dir / "portable");  // everything beside the program
-    for (const char* lib : {"Ostrel.so", "purview.so", "libvidorra_net.so"})
-      fs::create_symlink(fs::path(VIDORRA_PROGRAM_DIR) / lib, stage->dir / lib);
-    CredentialStore::create((stage->dir / "Data.dll").string(), settings().RecordStorePassword);
-    libs::setProgramDirectory(stage->dir.string());
+    setSettings(stage->sites->settings);
+    stage->dir = test::freshProgramFolderName("vidorra_window_look");
+    test::makeProgramFolder(stage->dir, VIDORRA_PROGRAM_DIR);
     resetRememberedState();
 
     skin::createSkinObjects();
@@ -582,7 +574,9 @@ TEST_F(WindowLook, TheFrameEdgesAndCaptionButtonsSitOnTheDevicePixelsOfTheScale)
     const double fromTwice = meanDifference(shown, pictureCoverage(b.image2x.image(), device, area));
     // (At scale 1 the natural picture and the reduced twice-size one look
     // alike; above it an enlarged natural picture is the blurred one.)
-    if (s > 1.01) EXPECT_LT(fromTwice, fromNatural) << "drawn from the natural-size picture";
+    if (s > 1.01) {
+      EXPECT_LT(fromTwice, fromNatural) << "drawn from the natural-size picture";
+    }
     EXPECT_LT(s > 1.01 ? fromTwice : fromNatural, 0.05);
   }
   // The last button ends at the frame's right edge.

@@ -6,12 +6,18 @@
 
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 
 #include "app/member/credential_store.h"
 #include "app/member/library_functions.h"
+#include "app/member/remembered.h"
+#include "app/toolkit/ui.h"
+#include "app/window/main_window.h"
 #include "web/config/settings.h"
 
 namespace vidorra::test {
@@ -36,5 +42,29 @@ inline bool makeProgramFolder(const std::filesystem::path& dir, const std::strin
   libs::setProgramDirectory(dir.string());
   return true;
 }
+
+// Tests of the main window running from a private program folder.
+class WindowInProgramFolder : public ::testing::Test {
+ protected:
+  // Makes a fresh program folder named after `prefix`, forgets what an
+  // earlier test remembered of the member and shows a new window.
+  void openWindow(const std::string& prefix) {
+    dir = freshProgramFolderName(prefix);
+    ASSERT_TRUE(makeProgramFolder(dir, VIDORRA_PROGRAM_DIR));
+    resetRememberedState();
+    w = std::make_unique<MainWindow>();
+    w->show();
+  }
+  // Closes the window once its background tasks have ended, then removes
+  // the folder.
+  void TearDown() override {
+    ui::waitForTasks();
+    w.reset();
+    std::filesystem::remove_all(dir);
+  }
+
+  std::filesystem::path dir;
+  std::unique_ptr<MainWindow> w;
+};
 
 }  // namespace vidorra::test
