@@ -22,9 +22,7 @@
 #include "web/http/visit_page.h"
 
 using namespace vidorra;
-using vidorra::test::CannedResponse;
-using vidorra::test::RawHttpServer;
-using vidorra::test::respond;
+using namespace vidorra::test;
 using Clock = std::chrono::steady_clock;
 
 namespace {
@@ -84,26 +82,37 @@ Overhead overhead(RawHttpServer& server) {
   return {median(ratios), median(differences)};
 }
 
-// Longest gap between 1 ms timer events while the event loop waits for
-// `durationMs` with nothing else to do: how much of a stall the machine
-// itself causes.
+// Longest gap between the events of a 1 ms timer while it runs: how long
+// the event loop was kept from handling events.
+class GapMeter {
+ public:
+  GapMeter() {
+    ticker_.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&ticker_, &QTimer::timeout, [this] {
+      const auto now = Clock::now();
+      if (measuring_) maxGap_ = std::max(maxGap_, ms(now - last_));
+      last_ = now;
+      measuring_ = true;
+    });
+    ticker_.start(1);
+  }
+  double maxGapMs() const { return maxGap_; }
+
+ private:
+  QTimer ticker_;
+  double maxGap_ = 0;
+  bool measuring_ = false;
+  Clock::time_point last_;
+};
+
+// The longest gap while the event loop waits for `durationMs` with nothing
+// else to do: how much of a stall the machine itself causes.
 double idleStallMax(int durationMs) {
-  double maxGap = 0;
-  bool measuring = false;
-  Clock::time_point last;
-  QTimer ticker;
-  ticker.setTimerType(Qt::PreciseTimer);
-  QObject::connect(&ticker, &QTimer::timeout, [&] {
-    const auto now = Clock::now();
-    if (measuring) maxGap = std::max(maxGap, ms(now - last));
-    last = now;
-    measuring = true;
-  });
+  GapMeter meter;
   QEventLoop loop;
   QTimer::singleShot(durationMs, &loop, &QEventLoop::quit);
-  ticker.start(1);
   loop.exec();
-  return maxGap;
+  return meter.maxGapMs();
 }
 
 double uiStallMax(RawHttpServer& server, double* downloadMs) {
@@ -113,24 +122,12 @@ double uiStallMax(RawHttpServer& server, double* downloadMs) {
   server.on("/page5m", slow);
   std::string url = server.url("/page5m");
 
-  double maxGap = 0;
-  bool measuring = false;
-  Clock::time_point last;
-  QTimer ticker;
-  ticker.setTimerType(Qt::PreciseTimer);
-  QObject::connect(&ticker, &QTimer::timeout, [&] {
-    const auto now = Clock::now();
-    if (measuring) maxGap = std::max(maxGap, ms(now - last));
-    last = now;
-    measuring = true;
-  });
-  ticker.start(1);
+  GapMeter meter;
   const auto began = Clock::now();
   const std::string body = visitPage(url);
   *downloadMs = ms(Clock::now() - began);
-  ticker.stop();
   if (body.size() != 5u * 1024 * 1024) std::fprintf(stderr, "ui_stall: short body %zu\n", body.size());
-  return maxGap;
+  return meter.maxGapMs();
 }
 
 double abortLatency(RawHttpServer& server) {
