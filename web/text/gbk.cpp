@@ -12,27 +12,6 @@
 namespace vidorra {
 namespace {
 
-// Length of the well-formed UTF-8 sequence at p, or 0 when the bytes there
-// are not one.
-std::size_t utf8SequenceLength(const unsigned char* p, std::size_t avail) {
-  const unsigned char c = p[0];
-  std::size_t len;
-  unsigned min;
-  if (c < 0x80) return 1;
-  if (c >= 0xC2 && c <= 0xDF) { len = 2; min = 0x80; }
-  else if (c >= 0xE0 && c <= 0xEF) { len = 3; min = 0x800; }
-  else if (c >= 0xF0 && c <= 0xF4) { len = 4; min = 0x10000; }
-  else return 0;
-  if (avail < len) return 0;
-  unsigned cp = c & (0xFF >> (len + 1));
-  for (std::size_t i = 1; i < len; ++i) {
-    if ((p[i] & 0xC0) != 0x80) return 0;
-    cp = (cp << 6) | (p[i] & 0x3F);
-  }
-  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-  return len;
-}
-
 // Length of the GBK character at p: 1 for ASCII, 2 for a lead byte with a
 // valid trail byte, 0 when the bytes are not a GBK character.
 std::size_t gbkSequenceLength(const unsigned char* p, std::size_t avail) {
@@ -46,7 +25,8 @@ std::size_t gbkSequenceLength(const unsigned char* p, std::size_t avail) {
 std::string gbkFromUtf8Slow(std::string_view utf8) {
   thread_local detail::Iconv conv("CP936", "UTF-8");
   return conv.run(utf8, "?", [](const unsigned char* p, std::size_t avail) {
-    const std::size_t n = utf8SequenceLength(p, avail);
+    char32_t ignored;
+    const std::size_t n = decodeUtf8(p, avail, ignored);
     return n == 0 ? std::size_t{1} : n;  // unrepresentable char or bad byte
   });
 }
@@ -148,7 +128,8 @@ std::string gbkFromUtf8(std::string_view utf8) {
     }
     // Everything else (not UTF-8, or a character without a table entry)
     // goes through iconv on its own.
-    len = utf8SequenceLength(p + i, n - i);
+    char32_t ignored;
+    len = decodeUtf8(p + i, n - i, ignored);
     if (len == 0) len = 1;
     const std::string part = gbkFromUtf8Slow(utf8.substr(i, len));
     if (out.size() < used + part.size() + 8) out.resize((out.size() + part.size()) * 2);
