@@ -353,7 +353,7 @@ class Interrupt {
           if (sigwait(&set, &sig) != 0 || sig != SIGINT) return;  // SIGUSR1: the program is done
           std::lock_guard lock(mutex_);
           interrupted_ = true;
-          if (current_) current_->abort();
+          if (current_) current_->cancel();
         }
       });
     } catch (const std::system_error&) {
@@ -435,7 +435,7 @@ std::optional<std::string> fetchBody(std::string& url, std::string& failure) {
     inTime = shared.ended.wait_for(lock, kFetchLimit, [&shared] { return shared.done; });
   }
   // An abandoned transfer ends at once, so the worker is joined promptly.
-  if (!inTime) shared.cancel.abort();
+  if (!inTime) shared.cancel.cancel();
   worker.join();
   if (!inTime) return std::nullopt;
   failure = interrupt.interrupted() && !record.failure.empty() ? "interrupted" : record.failure;

@@ -19,21 +19,6 @@
 
 namespace vidorra::aria2 {
 
-struct CallAccess {
-  // Registers the running transfer; false when the send was cancelled
-  // already (the transfer is then aborted at once).
-  static bool attach(Cancel& c, const std::shared_ptr<net::Transfer>& transfer) {
-    std::lock_guard lock(c.mutex_);
-    if (c.cancelled_) return false;
-    c.transfer_ = transfer;
-    return true;
-  }
-  static void detach(Cancel& c) {
-    std::lock_guard lock(c.mutex_);
-    c.transfer_.reset();
-  }
-};
-
 namespace {
 
 constexpr const char* kSection = "Settings";
@@ -170,16 +155,6 @@ std::string defaultSecretFilePath() { return paths::defaultAria2SecretFile(); }
 
 // --- One call -------------------------------------------------------------------
 
-void Cancel::cancel() {
-  std::shared_ptr<net::Transfer> transfer;
-  {
-    std::lock_guard lock(mutex_);
-    cancelled_ = true;
-    transfer = transfer_;
-  }
-  if (transfer) transfer->abort();
-}
-
 CallResult call(const std::string& rpcAddress, const std::string& requestBody, const std::string& id, Cancel* cancel,
                 int timeoutMs) {
   CallResult result;
@@ -203,7 +178,7 @@ CallResult call(const std::string& rpcAddress, const std::string& requestBody, c
   request.followRedirects = false;
 
   const std::shared_ptr<net::Transfer> transfer = net::start(std::move(request));
-  if (cancel && !CallAccess::attach(*cancel, transfer)) transfer->abort();
+  if (cancel && !cancel->attach(transfer)) transfer->abort();
   auto response = std::async(std::launch::async, [transfer] { return transfer->wait(); });
   bool timedOut = false;
   if (response.wait_for(std::chrono::milliseconds(timeoutMs)) != std::future_status::ready) {
@@ -211,7 +186,7 @@ CallResult call(const std::string& rpcAddress, const std::string& requestBody, c
     transfer->abort();
   }
   const net::Response r = response.get();
-  if (cancel) CallAccess::detach(*cancel);
+  if (cancel) cancel->detach();
 
   if (timedOut) {
     result.status = CallResult::Status::timedOut;

@@ -4,20 +4,15 @@
 // background task, vidorra-cli on its main thread.
 #pragma once
 
-#include <atomic>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "app/links/aria2_rpc.h"
 #include "app/links/link_export.h"
-
-namespace vidorra::net {
-class Transfer;
-}
+#include "web/net/transfer_cancel.h"
 
 namespace vidorra::aria2 {
 
@@ -76,17 +71,7 @@ std::string defaultSecretFilePath();
 // --- One call ---------------------------------------------------------------
 
 // Lets another thread end a running send at once.
-class Cancel {
- public:
-  void cancel();
-  bool cancelled() const { return cancelled_; }
-
- private:
-  friend struct CallAccess;
-  std::atomic<bool> cancelled_{false};
-  std::mutex mutex_;
-  std::shared_ptr<net::Transfer> transfer_;
-};
+using Cancel = net::TransferCancel;
 
 inline constexpr int kCallTimeoutMs = 10000;
 

@@ -22,7 +22,7 @@ BrowserPageLoader::BrowserPageLoader(QTextBrowser* browser) : QObject(browser), 
   connect(&limit_, &QTimer::timeout, this, [this] {
     if (!fetch_) return;
     fetch_->timedOut = true;
-    fetch_->cancel.abort();  // the worker ends at once and reports
+    fetch_->cancel.cancel();  // the worker ends at once and reports
   });
 }
 
@@ -35,7 +35,7 @@ BrowserPageLoader* BrowserPageLoader::of(QTextBrowser* browser) {
 
 void BrowserPageLoader::stop() {
   limit_.stop();
-  if (fetch_) fetch_->cancel.abort();
+  if (fetch_) fetch_->cancel.cancel();
   if (worker_.joinable()) worker_.join();
   fetch_.reset();
 }

@@ -165,16 +165,6 @@ void wipe(std::string& s) {
   if (!s.empty()) ::explicit_bzero(s.data(), s.size());
 }
 
-void ExchangeCancel::abort() {
-  std::shared_ptr<net::Transfer> transfer;
-  {
-    std::lock_guard lock(mutex_);
-    aborted_ = true;
-    transfer = transfer_;
-  }
-  if (transfer) transfer->abort();
-}
-
 std::shared_ptr<net::Transfer> startExchange(ExchangeRecord& record, std::function<void()> onEnd) {
   record.failure.clear();
   const std::string& address = record.field(1);
@@ -242,11 +232,7 @@ void httpExchange(ExchangeRecord& record, ExchangeCancel* cancel) {
     done = true;
     ended.notify_all();
   });
-  if (transfer && cancel) {
-    std::lock_guard lock(cancel->mutex_);
-    if (cancel->aborted_) transfer->abort();
-    else cancel->transfer_ = transfer;
-  }
+  if (transfer && cancel && !cancel->attach(transfer)) transfer->abort();
   {
     std::unique_lock lock(mutex);
     ended.wait(lock, [&] { return done; });
@@ -254,10 +240,7 @@ void httpExchange(ExchangeRecord& record, ExchangeCancel* cancel) {
   // The network thread is done with the callback (code of this copy of the
   // web layer, which may be unloaded right after).
   if (transfer) transfer->wait();
-  if (transfer && cancel) {
-    std::lock_guard lock(cancel->mutex_);
-    cancel->transfer_.reset();
-  }
+  if (transfer && cancel) cancel->detach();
 }
 
 }  // namespace vidorra

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "web/net/transfer_cancel.h"
+
 namespace vidorra {
 
 // Seven byte buffers shared by visitPage and the worker running
@@ -31,22 +33,9 @@ struct ExchangeRecord {
   const std::string& field(int n) const { return fields.at(static_cast<std::size_t>(n - 1)); }
 };
 
-namespace net {
-class Transfer;
-}
-
 // Lets another thread end a running exchange at once: its transfer is
 // aborted, or the coming one ends as soon as it starts.
-class ExchangeCancel {
- public:
-  void abort();
-
- private:
-  friend void httpExchange(ExchangeRecord&, ExchangeCancel*);
-  std::mutex mutex_;
-  bool aborted_ = false;
-  std::shared_ptr<net::Transfer> transfer_;
-};
+using ExchangeCancel = net::TransferCancel;
 
 // Runs the exchange described by the record and writes the response into
 // it. Blocking; meant for a worker thread. A transfer that fails (it could
