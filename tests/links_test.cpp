@@ -492,6 +492,8 @@ TEST(Links, AnyBytesGiveSafeNamesAndPrintableAddresses) {
     const std::string real = realAddress(s);
     const std::string exported = exportedAddress(real);
     for (const char c : exported) ASSERT_TRUE(c > 0x20 && c < 0x7F) << exported;
-    if (decodeLink(s).decoded) ASSERT_TRUE(aria2CanFetch(exported)) << exported;
+    if (decodeLink(s).decoded) {
+      ASSERT_TRUE(aria2CanFetch(exported)) << exported;
+    }
   }
 }
