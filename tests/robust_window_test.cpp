@@ -7,7 +7,6 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QMouseEvent>
 #include <QTimer>
 
 #include <sqlite3.h>
@@ -159,9 +158,7 @@ TEST_F(RobustWindowTest, ClosingEndsEveryWaitOnTheWindowThreadAtOnce) {
          const int row = ui::listview::appendRow(win.超级列表框_列表读取);
          ui::listview::setCell(win.超级列表框_列表读取, row, 4, "/detail.html");
          ui::listview::setCurrentRow(win.超级列表框_列表读取, row);
-         QMouseEvent dbl(QEvent::MouseButtonDblClick, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::LeftButton,
-                         Qt::NoModifier);
-         QApplication::sendEvent(win.超级列表框_列表读取->viewport(), &dbl);
+         test::doubleClickEvent(win.超级列表框_列表读取->viewport(), QPoint(5, 5));
        }},
       {"plug-in list",
        [&](MainWindow& win) {

@@ -9,7 +9,6 @@
 #include <QFile>
 #include <QFrame>
 #include <QHelpEvent>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
@@ -462,9 +461,9 @@ TEST_F(SkinFrame, DraggingMovesTheWindowWhenThePlatformWillNot) {
   sendMouse(w, QEvent::MouseButtonPress, {300, 60}, Qt::LeftButton, Qt::LeftButton);
   if (skin->record(idx)->manualEdges < 0) GTEST_SKIP() << "the platform moves the window itself";
   EXPECT_EQ(skin->record(idx)->manualEdges, 0);
-  QMouseEvent move(QEvent::MouseMove, QPointF(300, 60), QPointF(w->mapToGlobal(QPoint(300, 60)) + QPoint(15, 10)),
-                   Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(w, &move);
+  // The pointer moves on the screen while the window has not followed yet.
+  sendMouse(w, QEvent::MouseMove, {300, 60}, w->mapToGlobal(QPoint(300, 60)) + QPoint(15, 10), Qt::NoButton,
+            Qt::LeftButton);
   EXPECT_EQ(w->pos(), start + QPoint(15, 10));
   sendMouse(w, QEvent::MouseButtonRelease, {315, 70}, Qt::LeftButton, Qt::NoButton);
   EXPECT_EQ(skin->record(idx)->manualEdges, -1);
@@ -850,7 +849,9 @@ TEST(FramePainters, BackgroundPlacesThePictureByItsLayout) {
     g.end();
     EXPECT_EQ(qAlpha(img.pixel(0, 0)), 0) << c.layout;  // rounded corner
     EXPECT_EQ(img.pixel(c.inside), qRgb(255, 0, 0)) << c.layout;
-    if (c.outside.x() >= 0) EXPECT_EQ(img.pixel(c.outside), qRgb(0, 0, 255)) << c.layout;
+    if (c.outside.x() >= 0) {
+      EXPECT_EQ(img.pixel(c.outside), qRgb(0, 0, 255)) << c.layout;
+    }
   }
   QImage glossy = emptyBitmap({200, 100});
   QPainter g(&glossy);

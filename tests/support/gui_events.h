@@ -31,10 +31,16 @@ inline QImage widgetPicture(QWidget* w, bool toMask = false) {
   return img;
 }
 
+// A mouse event at `pos` in the widget, at `globalPos` on the screen.
+inline void sendMouse(QWidget* w, QEvent::Type type, QPoint pos, QPoint globalPos, Qt::MouseButton button,
+                      Qt::MouseButtons buttons) {
+  QMouseEvent e(type, QPointF(pos), QPointF(globalPos), button, buttons, Qt::NoModifier);
+  QApplication::sendEvent(w, &e);
+}
+// The same where the screen position is the widget's point.
 inline void sendMouse(QWidget* w, QEvent::Type type, QPoint pos, Qt::MouseButton button = Qt::NoButton,
                       Qt::MouseButtons buttons = Qt::NoButton) {
-  QMouseEvent e(type, QPointF(pos), QPointF(w->mapToGlobal(pos)), button, buttons, Qt::NoModifier);
-  QApplication::sendEvent(w, &e);
+  sendMouse(w, type, pos, w->mapToGlobal(pos), button, buttons);
 }
 
 // A left click at a point: press, then release.
