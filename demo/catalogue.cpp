@@ -8,6 +8,7 @@
 #include "app/core/categories.h"
 #include "demo/random.h"
 #include "web/text/gbk.h"
+#include "web/text/text_helpers.h"
 
 namespace demo {
 namespace {
@@ -379,7 +380,7 @@ std::vector<CatalogueSite::Link> CatalogueSite::links(int catalogue, int id, con
     const auto a = row.title.rfind('['), b = row.title.rfind(']');
     if (a != std::string::npos && b != std::string::npos && b > a + 1) {
       f = row.title.substr(a + 1, b - a - 1);
-      for (char& c : f) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      f = vidorra::lowerAscii(f);
     }
     return f;
   }();

@@ -1,6 +1,7 @@
 // The internet facility over libcurl: one network thread, one multi handle,
 // one cookie store (a curl share used only on that thread).
 #include "web/net/internet.h"
+#include "web/text/text_helpers.h"
 
 #include <curl/curl.h>
 #include <string.h>
@@ -125,7 +126,7 @@ struct Operation {
 };
 
 std::string lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (char& c : s) c = lowerAscii(c);
   return s;
 }
 
