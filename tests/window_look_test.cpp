@@ -527,7 +527,9 @@ TEST_F(WindowLook, TheFrameEdgesAndCaptionButtonsSitOnTheDevicePixelsOfTheScale)
     for (int i = 0; i < 2 * n + 1; ++i) {
       const QPoint at = e.start + e.inward * i;
       const int l = luminance(img.pixel(at));
-      if (i < n) EXPECT_LT(l, 48) << "pixel " << i << " of the outer line";
+      if (i < n) {
+        EXPECT_LT(l, 48) << "pixel " << i << " of the outer line";
+      }
       else if (i < 2 * n) EXPECT_GT(l, 170) << "pixel " << i << " of the inner line";
       else EXPECT_LT(l, 110) << "pixel " << i << " inside the lines";
     }
