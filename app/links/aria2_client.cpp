@@ -35,12 +35,12 @@ std::string octalMode(mode_t mode) {
   return text;
 }
 
-// Makes every missing folder of path (mode 0700); true when it exists after.
+// The status code of a response's header block ("HTTP/1.1 200 OK" gives
+// 200); 0 when the block starts otherwise.
 int httpStatusOf(const std::string& headers) {
-  // "HTTP/1.1 200 OK"
   const auto space = headers.find(' ');
   if (headers.rfind("HTTP/", 0) != 0 || space == std::string::npos) return 0;
-  return std::atoi(headers.c_str() + space + 1);
+  return leadingWholeNumber(std::string_view(headers).substr(space + 1));
 }
 
 }  // namespace
