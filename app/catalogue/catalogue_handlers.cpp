@@ -221,30 +221,21 @@ void escapePressed(MainWindow& w) {
 
 // The list's context menu: cancel, every page of the category, filter.
 void installListMenu(MainWindow& w) {
-  QTreeWidget* lv = w.超级列表框_列表读取;
-  auto* menu = new QMenu(lv);
-  menu->setObjectName(QStringLiteral("列表菜单"));
+  QMenu* menu = ui::makeListMenu(w.超级列表框_列表读取, "列表菜单");
   MainWindow* window = &w;
-  const auto add = [&](const char* name, const char* text, auto handler) {
-    QAction* a = menu->addAction(QString::fromUtf8(text));
-    a->setObjectName(QString::fromUtf8(name));
-    QObject::connect(a, &QAction::triggered, window, handler);
-    return a;
-  };
   // The keys are only named in the menu (after the tab): the window's own
   // keys act, and Esc on the open menu closes the menu.
-  QAction* cancel = add("列表菜单_取消加载", "取消加载\tEsc", [window] { cancelLoads(*window); });
-  QAction* all = add("列表菜单_加载全部页", "加载全部页\tShift+单击“加载”", [window] { loadButtonClicked(*window, true); });
+  QAction* cancel =
+      ui::addMenuItem(menu, "列表菜单_取消加载", "取消加载\tEsc", window, [window] { cancelLoads(*window); });
+  QAction* all = ui::addMenuItem(menu, "列表菜单_加载全部页", "加载全部页\tShift+单击“加载”", window,
+                                 [window] { loadButtonClicked(*window, true); });
   menu->addSeparator();
-  add("列表菜单_筛选", "筛选...\tCtrl+F", [window] { openListFilter(*window); });
+  ui::addMenuItem(menu, "列表菜单_筛选", "筛选...\tCtrl+F", window, [window] { openListFilter(*window); });
   QObject::connect(menu, &QMenu::aboutToShow, window, [window, cancel, all] {
     const bool running = loadRunning(*window);
     cancel->setEnabled(running);
     all->setEnabled(!running && ui::combo::currentIndex(window->组合框_类别) > 0);
   });
-  lv->setContextMenuPolicy(Qt::CustomContextMenu);
-  QObject::connect(lv, &QWidget::customContextMenuRequested, menu,
-                   [lv, menu](const QPoint& at) { menu->popup(lv->viewport()->mapToGlobal(at)); });
 }
 
 void selectAllClicked(MainWindow& w) {

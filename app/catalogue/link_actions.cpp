@@ -278,28 +278,20 @@ void editAria2Settings(MainWindow& w) {
 }
 
 void installLinkMenu(MainWindow& w) {
-  QListWidget* cl = w.读_选择列表框_下载链接;
-  auto* menu = new QMenu(cl);
-  menu->setObjectName(QStringLiteral("链接菜单"));
+  QMenu* menu = ui::makeListMenu(w.读_选择列表框_下载链接, "链接菜单");
   MainWindow* window = &w;
-  const auto add = [&](const char* name, const char* text, auto handler) {
-    QAction* a = menu->addAction(QString::fromUtf8(text));
-    a->setObjectName(QString::fromUtf8(name));
-    QObject::connect(a, &QAction::triggered, window, handler);
+  const auto add = [menu, window](const char* name, const char* text, void (*action)(MainWindow&)) {
+    ui::addMenuItem(menu, name, text, window, [window, action] { action(*window); });
   };
-  add("链接菜单_全选", "全选", [window] { tickAll(*window, false); });
-  add("链接菜单_反选", "反选", [window] { tickAll(*window, true); });
+  add("链接菜单_全选", "全选", [](MainWindow& win) { tickAll(win, false); });
+  add("链接菜单_反选", "反选", [](MainWindow& win) { tickAll(win, true); });
   menu->addSeparator();
-  add("链接菜单_复制", "复制所选链接", [window] { copyTickedLinks(*window); });
-  add("链接菜单_保存", "保存所选链接...", [window] { saveTickedLinks(*window); });
+  add("链接菜单_复制", "复制所选链接", copyTickedLinks);
+  add("链接菜单_保存", "保存所选链接...", saveTickedLinks);
   menu->addSeparator();
-  add("链接菜单_发送", "发送到 aria2", [window] { sendTickedLinksToAria2(*window); });
-  add("链接菜单_设置", "aria2 设置...", [window] { editAria2Settings(*window); });
+  add("链接菜单_发送", "发送到 aria2", sendTickedLinksToAria2);
+  add("链接菜单_设置", "aria2 设置...", editAria2Settings);
   QObject::connect(menu, &QMenu::aboutToShow, window, [window, menu] { updateMenu(*window, menu); });
-
-  cl->setContextMenuPolicy(Qt::CustomContextMenu);
-  QObject::connect(cl, &QWidget::customContextMenuRequested, menu,
-                   [cl, menu](const QPoint& at) { menu->popup(cl->viewport()->mapToGlobal(at)); });
 
   w.installEventFilter(new SendCloser(&w));
   QObject::connect(qApp, &QCoreApplication::aboutToQuit, window, [] { cancelSend(); });

@@ -1,6 +1,7 @@
 #include "app/toolkit/ui.h"
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QClipboard>
 #include <QCursor>
@@ -540,6 +541,23 @@ std::string clipboardText() {
 }
 
 void popupMenu(QMenu* menu, QPoint screenPos) { onUiThread([menu, screenPos] { menu->popup(screenPos); }); }
+
+QMenu* makeListMenu(QAbstractScrollArea* list, const char* name) {
+  auto* menu = new QMenu(list);
+  menu->setObjectName(QString::fromUtf8(name));
+  list->setContextMenuPolicy(Qt::CustomContextMenu);
+  QObject::connect(list, &QWidget::customContextMenuRequested, menu,
+                   [list, menu](const QPoint& at) { menu->popup(list->viewport()->mapToGlobal(at)); });
+  return menu;
+}
+
+QAction* addMenuItem(QMenu* menu, const char* name, const char* text, QObject* context,
+                     std::function<void()> handler) {
+  QAction* item = menu->addAction(QString::fromUtf8(text));
+  item->setObjectName(QString::fromUtf8(name));
+  QObject::connect(item, &QAction::triggered, context, std::move(handler));
+  return item;
+}
 
 QPoint mousePosition() { return onUiThread([] { return QCursor::pos(); }); }
 

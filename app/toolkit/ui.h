@@ -22,6 +22,8 @@
 #include <string_view>
 #include <type_traits>
 
+class QAbstractScrollArea;
+class QAction;
 class QMenu;
 class QTabWidget;
 class QWidget;
@@ -174,6 +176,13 @@ std::string clipboardText();
 
 // Pops up the menu at a screen position.
 void popupMenu(QMenu* menu, QPoint screenPos);
+// A context menu of a list control, named `name` (UTF-8), popped up where
+// the list is clicked with the right button. The list owns it.
+QMenu* makeListMenu(QAbstractScrollArea* list, const char* name);
+// Adds an item named `name` that shows `text` (both UTF-8); `handler` runs
+// on `context`'s thread while `context` lives.
+QAction* addMenuItem(QMenu* menu, const char* name, const char* text, QObject* context,
+                     std::function<void()> handler);
 QPoint mousePosition();
 
 // Balloon tip: pops up at a screen position with a text.
