@@ -17,12 +17,13 @@
 #include <QFile>
 #include <QGenericPlugin>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QPushButton>
 #include <QTimer>
 
 #include <cstdlib>
 #include <functional>
+
+#include "tests/support/gui_events.h"
 
 namespace {
 
@@ -36,14 +37,7 @@ T* control(const char* name) {
   return nullptr;
 }
 
-void click(QWidget* w) {
-  const QPointF at(w->width() / 2.0, w->height() / 2.0);
-  for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
-    QMouseEvent e(type, at, w->mapToGlobal(at), Qt::LeftButton,
-                  type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(w, &e);
-  }
-}
+void click(QWidget* w) { vidorra::test::click(w, w->rect().center()); }
 
 class Driver : public QObject {
  public:
