@@ -93,16 +93,11 @@ ChildProcess::~ChildProcess() {
 
 bool ChildProcess::reap(bool block) {
   if (pid_ <= 0 || ended_) return ended_;
-  int status = 0;
   pid_t done;
-  while ((done = ::waitpid(pid_, &status, block ? 0 : WNOHANG)) < 0 && errno == EINTR) {
+  while ((done = ::waitpid(pid_, &status_, block ? 0 : WNOHANG)) < 0 && errno == EINTR) {
   }
-  if (done != pid_) return false;
-  ended_ = true;
-  exited_ = WIFEXITED(status);
-  exitCode_ = exited_ ? WEXITSTATUS(status) : -1;
-  endSignal_ = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
-  return true;
+  ended_ = done == pid_;
+  return ended_;
 }
 
 bool ChildProcess::running() { return pid_ > 0 && !reap(false); }
@@ -162,10 +157,8 @@ bool ChildProcess::readLine(std::string& line, std::chrono::milliseconds limit) 
 bool ChildProcess::waitFor(std::chrono::milliseconds limit) {
   if (pid_ <= 0) return false;
   const auto deadline = Clock::now() + limit;
-  for (;;) {
-    // Output first: a child blocked on a full pipe never ends.
-    collect(0);
-    if (reap(false)) break;
+  // Reads while it waits: a child blocked on a full pipe never ends.
+  while (!reap(false)) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
     if (left <= 0) return false;
     collect(static_cast<int>(std::min<long long>(left, 5)));

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <sys/types.h>
+#include <sys/wait.h>
 
 #include <chrono>
 #include <functional>
@@ -56,9 +57,9 @@ class ChildProcess {
 
   // The exit status once ended normally; -1 while it runs or when a signal
   // ended it.
-  int exitStatus() const { return exited_ ? exitCode_ : -1; }
+  int exitStatus() const { return ended_ && WIFEXITED(status_) ? WEXITSTATUS(status_) : -1; }
   // The signal that ended it, 0 otherwise.
-  int endingSignal() const { return endSignal_; }
+  int endingSignal() const { return ended_ && WIFSIGNALED(status_) ? WTERMSIG(status_) : 0; }
   // What it wrote so far (captured streams only; readLine() takes lines
   // from out()).
   const std::string& out() const { return out_; }
@@ -71,9 +72,7 @@ class ChildProcess {
 
   pid_t pid_ = -1;
   bool ended_ = false;
-  bool exited_ = false;
-  int exitCode_ = -1;
-  int endSignal_ = 0;
+  int status_ = 0;  // waitpid's status, once ended_
   int outFd_ = -1;
   int errFd_ = -1;
   std::string out_;

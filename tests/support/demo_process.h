@@ -21,7 +21,8 @@ class DemoSites {
   DemoSites(const DemoSites&) = delete;
   DemoSites& operator=(const DemoSites&) = delete;
 
-  bool running() const { return process_ && process_->started() && !catalogueBase.empty(); }
+  // The addresses arrive only from sites that started and listen.
+  bool running() const { return !catalogueBase.empty(); }
   // Stops the sites now: their exit status (0 when they stopped cleanly).
   int stop();
 
