@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <mutex>
 
 #include "web/net/internet.h"
 #include "web/text/gbk.h"
