@@ -1,13 +1,13 @@
-// visitPage: fetch a page or post a form with a time limit, on a worker
-// thread, while the calling thread keeps handling its events.
+// visitPage: fetch a page or post a form with a time limit while the
+// calling thread keeps handling its events (the fetch core's exchange with
+// an event-loop wait).
 #pragma once
 
-#include <memory>
 #include <string>
 
-namespace vidorra {
+#include "web/http/fetch.h"
 
-struct VisitOptions;
+namespace vidorra {
 
 // Ends the visitPage calls made with it at once, from any thread: each
 // waiting call gives up its exchange (the transfer is aborted through the
@@ -15,22 +15,7 @@ struct VisitOptions;
 // failure being cancelledFailure(); a call made once it is cancelled
 // returns so without fetching. A call whose page had already arrived keeps
 // it. Stays cancelled.
-class VisitCancel {
- public:
-  VisitCancel();
-  ~VisitCancel();
-  VisitCancel(const VisitCancel&) = delete;
-  VisitCancel& operator=(const VisitCancel&) = delete;
-
-  void cancel();
-  bool cancelled() const;
-
-  struct Calls;  // the calls waiting under it
-
- private:
-  friend std::string visitPage(std::string& url, const VisitOptions& options);
-  std::unique_ptr<Calls> calls_;
-};
+using VisitCancel = FetchCancel;
 
 // The failure a cancelled call reports: "cancelled".
 const std::string& cancelledFailure();
