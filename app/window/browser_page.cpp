@@ -5,24 +5,18 @@
 
 #include "app/toolkit/ui.h"
 #include "web/http/exchange.h"
+#include "web/http/fetch.h"
 #include "web/text/gbk.h"
 
 namespace vidorra {
-
-struct BrowserPageLoader::Fetch {
-  ExchangeRecord record;
-  ExchangeCancel cancel;
-  bool timedOut = false;  // window thread only
-};
 
 BrowserPageLoader::BrowserPageLoader(QTextBrowser* browser) : QObject(browser), browser_(browser) {
   setObjectName(QStringLiteral("browserPageLoader"));
   limit_.setSingleShot(true);
   limit_.setInterval(kTimeLimitMs);
+  // The fetch ends at once and reports as timed out.
   connect(&limit_, &QTimer::timeout, this, [this] {
-    if (!fetch_) return;
-    fetch_->timedOut = true;
-    fetch_->cancel.cancel();  // the worker ends at once and reports
+    if (fetch_) fetch_->abandon(FetchEnd::timedOut);
   });
 }
 
@@ -35,8 +29,11 @@ BrowserPageLoader* BrowserPageLoader::of(QTextBrowser* browser) {
 
 void BrowserPageLoader::stop() {
   limit_.stop();
-  if (fetch_) fetch_->cancel.cancel();
-  if (worker_.joinable()) worker_.join();
+  if (!fetch_) return;
+  // No report comes after this: the waker is gone before the fetch is given
+  // up (a report already posted goes with this object or is ignored).
+  fetch_->onEnd(nullptr);
+  fetch_->abandon(FetchEnd::interrupted);
   fetch_.reset();
 }
 
@@ -44,17 +41,16 @@ void BrowserPageLoader::load(std::string address) {
   stop();
   if (address.rfind("http://", 0) != 0 && address.rfind("https://", 0) != 0) address = "http://" + address;
   address_ = address;
-  auto fetch = std::make_shared<Fetch>();
-  fetch->record.field(1) = address;
-  fetch->record.field(2) = "GET";
-  fetch->record.field(7) = "真"_gbk;
+  ExchangeRecord record;
+  record.address() = address;
+  record.method() = "GET";
+  record.followRedirects() = "真"_gbk;
+  auto fetch = Fetch::exchange(std::move(record), std::chrono::milliseconds(kTimeLimitMs));
   fetch_ = fetch;
   limit_.start();
-  // The worker is joined before this object goes away, so posting to it
-  // from the worker is safe; a report that comes after a newer load has
-  // started is recognised by its fetch and ignored.
-  worker_ = std::thread([this, fetch] {
-    httpExchange(fetch->record, &fetch->cancel);
+  // The end is reported on the window thread; a report that comes after a
+  // newer load has started is recognised by its fetch and ignored.
+  fetch->onEnd([this, fetch] {
     QMetaObject::invokeMethod(this, [this, fetch] { arrived(fetch); }, Qt::QueuedConnection);
   });
 }
@@ -62,10 +58,9 @@ void BrowserPageLoader::load(std::string address) {
 void BrowserPageLoader::arrived(const std::shared_ptr<Fetch>& fetch) {
   if (fetch != fetch_) return;
   limit_.stop();
-  if (worker_.joinable()) worker_.join();
   fetch_.reset();
-  const std::string& body = fetch->record.field(1);
-  if (fetch->timedOut || body.empty()) {
+  const std::string& body = fetch->record().page();
+  if (fetch->settle() != FetchEnd::page || body.empty()) {
     browser_->clear();
   } else {
     browser_->setHtml(decodeHtmlPage(body));

@@ -1,8 +1,8 @@
 // A web page shown in a hypertext browser box.
 //
 // The page is fetched through the program's own web layer (same request
-// headers and cookie store as every other request) on a thread of its own,
-// so the window never waits for it; its HTML is put into the browser on
+// headers and cookie store as every other request) by the fetch core, so
+// the window never waits for it; its HTML is put into the browser on
 // the window thread once it has arrived. Nothing on the page is run, and
 // the browser loads nothing else by itself (no pictures, no style sheets,
 // no local files). An unreachable page leaves the browser empty.
@@ -13,7 +13,8 @@
 
 #include <memory>
 #include <string>
-#include <thread>
+
+#include "web/http/fetch.h"
 
 class QTextBrowser;
 
@@ -43,14 +44,12 @@ class BrowserPageLoader : public QObject {
   void finished();
 
  private:
-  struct Fetch;
   void stop();
   void arrived(const std::shared_ptr<Fetch>& fetch);
 
   QTextBrowser* browser_;
   std::string address_;
   std::shared_ptr<Fetch> fetch_;
-  std::thread worker_;
   QTimer limit_;
 };
 
