@@ -168,12 +168,12 @@ void wipe(std::string& s) {
 
 std::shared_ptr<net::Transfer> startExchange(ExchangeRecord& record, std::function<void()> onEnd) {
   record.failure.clear();
-  const std::string& address = record.field(1);
-  const bool post = record.field(2) == "POST";
-  const std::string& callerHeaders = record.field(4);
-  const std::string& body = record.field(5);
-  const std::string& cookies = record.field(6);
-  const bool followRedirects = record.field(7) == "\xD5\xE6";  // "真" in GBK
+  const std::string& address = record.address();
+  const bool post = record.method() == "POST";
+  const std::string& callerHeaders = record.headerLines();
+  const std::string& body = record.body();
+  const std::string& cookies = record.cookieText();
+  const bool followRedirects = record.followRedirects() == "\xD5\xE6";  // "真" in GBK
 
   const bool secure = isSecureAddress(address);
   std::string host = hostOfUrl(address);
@@ -184,7 +184,7 @@ std::shared_ptr<net::Transfer> startExchange(ExchangeRecord& record, std::functi
   // break into the request (its Referer line): the request cannot be opened.
   if (host.empty() || port <= 0 || port > 65535 ||
       address.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos) {
-    record.field(1).clear();
+    record.page().clear();
     record.failure = "the address cannot be requested";
     onEnd();
     return nullptr;
@@ -193,7 +193,7 @@ std::shared_ptr<net::Transfer> startExchange(ExchangeRecord& record, std::functi
   net::Request request;
   request.url = (secure ? "https://" : "http://") + host + ":" + std::to_string(port) + pathOfUrl(address);
   // The proxy setting applies to plain requests only.
-  if (!secure) request.proxy = record.field(3);
+  if (!secure) request.proxy = record.proxy();
   request.post = post;
   request.userAgent = userAgentFor(callerHeaders);
   request.headers = composeRequestHeaders(callerHeaders, address, post, body, cookies);
@@ -205,7 +205,7 @@ std::shared_ptr<net::Transfer> startExchange(ExchangeRecord& record, std::functi
 
   return net::start(std::move(request), [&record, host = std::move(host), onEnd = std::move(onEnd)](net::Response& response) {
     if (!response.started || response.aborted || !response.error.empty()) {
-      record.field(1).clear();
+      record.page().clear();
       record.failure = response.error.empty() ? "the request failed" : response.error;
       onEnd();
       return;
@@ -217,9 +217,9 @@ std::shared_ptr<net::Transfer> startExchange(ExchangeRecord& record, std::functi
     if (response.effectiveUrl.empty() || hostOfUrl(response.effectiveUrl) == host) {
       for (const auto& cookie : received.cookies) net::setCookie(host, cookie.name, cookie.data);
     }
-    record.field(1) = std::move(response.body);
-    record.field(2) = std::move(received.cookieString);
-    record.field(6) = std::move(response.headers);
+    record.page() = std::move(response.body);
+    record.receivedCookies() = std::move(received.cookieString);
+    record.responseHeaders() = std::move(response.headers);
     onEnd();
   });
 }

@@ -30,6 +30,22 @@ struct ExchangeRecord {
   // Field n, counted from 1.
   std::string& field(int n) { return fields.at(static_cast<std::size_t>(n - 1)); }
   const std::string& field(int n) const { return fields.at(static_cast<std::size_t>(n - 1)); }
+
+  // The fields by their use. The request side:
+  std::string& address() { return fields[0]; }
+  std::string& method() { return fields[1]; }
+  std::string& proxy() { return fields[2]; }
+  std::string& headerLines() { return fields[3]; }
+  std::string& body() { return fields[4]; }
+  std::string& cookieText() { return fields[5]; }
+  std::string& followRedirects() { return fields[6]; }
+  // The response side, written over the request's slots 1, 2 and 6:
+  std::string& page() { return fields[0]; }
+  std::string& receivedCookies() { return fields[1]; }
+  std::string& responseHeaders() { return fields[5]; }
+  const std::string& page() const { return fields[0]; }
+  const std::string& receivedCookies() const { return fields[1]; }
+  const std::string& responseHeaders() const { return fields[5]; }
 };
 
 // Lets another thread end a running exchange at once: its transfer is
