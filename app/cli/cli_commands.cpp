@@ -26,6 +26,7 @@
 #include "web/config/settings.h"
 #include "web/http/exchange.h"
 #include "web/text/gbk.h"
+#include "web/text/text_helpers.h"
 
 namespace vidorra::cli {
 namespace {
@@ -58,14 +59,21 @@ std::string resolveAddress(const std::string& utf8Url) {
   return url;
 }
 
-// Text from outside (aria2's messages, addresses from pages) on a terminal: control characters,
-// which could steer the terminal, become "?", and a long text is cut.
-std::string printable(std::string s) {
+// Text from a page or a server (UTF-8) for one field of a printed line:
+// every control character written visibly (escapeControls), so nothing
+// steers the terminal and the line keeps its fields.
+std::string field(std::string_view utf8) { return escapeControls(utf8); }
+// The same of the system's GBK text.
+std::string gbkField(std::string_view gbk) { return escapeControls(out(gbk)); }
+
+// Outside text inside a message (aria2's messages, addresses): as field(),
+// and a long text cut (at a character's start) after 300 bytes.
+std::string printable(std::string_view utf8) {
   constexpr std::size_t kMax = 300;
-  if (s.size() > kMax) s = s.substr(0, kMax) + "...";
-  for (char& c : s)
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
-  return s;
+  if (utf8.size() <= kMax) return field(utf8);
+  std::size_t cut = kMax;
+  while (cut > 0 && (static_cast<unsigned char>(utf8[cut]) & 0xC0) == 0x80) --cut;
+  return field(utf8.substr(0, cut)) + "...";
 }
 
 // Ctrl+C during a walk over every page: the fetch under way is aborted at
@@ -194,7 +202,7 @@ bool fetchPage(const std::string& address, std::string& text, bool newLineFirst 
   if (!body || !failure.empty() || body->empty()) {
     std::cerr << (newLineFirst ? "\n" : "") << "vidorra-cli: could not fetch " << printable(out(url)) << " ("
               << (!body              ? "timed out"
-                  : !failure.empty() ? failure
+                  : !failure.empty() ? printable(failure)
                                      : "no answer")
               << ")\n";
     return false;
@@ -233,12 +241,18 @@ ListRoute routeOf(const Arguments& a) {
   return a.route == 1 ? ListRoute::one : a.route == 2 ? ListRoute::two : ListRoute::smart;
 }
 
+// One line of tab-separated fields a row.
+void printRows(const std::vector<ListRow>& rows) {
+  for (const ListRow& r : rows)
+    std::cout << gbkField(r.title) << '\t' << gbkField(r.recommended) << '\t' << gbkField(r.size) << '\t'
+              << gbkField(r.date) << '\t' << gbkField(r.address) << '\n';
+}
+
 // The rows, then the paging links and counter of the last page read; with
-// `pages` (a walk) also the number of pages read.
+// `pages` (a walk) also the number of pages read. Text without rows: the
+// lines after the rows alone.
 void printList(const Arguments& a, const std::vector<ListRow>& rows, const ListPage& last,
                std::optional<int> pages = std::nullopt) {
-  const std::string prev = out(last.prevLink.value_or("")), next = out(last.nextLink.value_or("")),
-                    counter = out(last.counter.value_or(""));
   if (a.json) {
     json list = json::array();
     for (const ListRow& r : rows)
@@ -249,16 +263,15 @@ void printList(const Arguments& a, const std::vector<ListRow>& rows, const ListP
                       {"address", out(r.address)}});
     json doc = {{"rows", list}};
     if (pages) doc["pages"] = *pages;
-    doc["prev"] = prev;
-    doc["next"] = next;
-    doc["counter"] = counter;
+    doc["prev"] = out(last.prevLink.value_or(""));
+    doc["next"] = out(last.nextLink.value_or(""));
+    doc["counter"] = out(last.counter.value_or(""));
     print(doc);
     return;
   }
-  for (const ListRow& r : rows)
-    std::cout << lines(r.title) << '\t' << lines(r.recommended) << '\t' << lines(r.size) << '\t' << lines(r.date)
-              << '\t' << lines(r.address) << '\n';
-  std::cout << "prev: " << prev << "\nnext: " << next << "\ncounter: " << counter << '\n';
+  printRows(rows);
+  std::cout << "prev: " << gbkField(last.prevLink.value_or("")) << "\nnext: " << gbkField(last.nextLink.value_or(""))
+            << "\ncounter: " << gbkField(last.counter.value_or("")) << '\n';
   if (pages) std::cout << "pages: " << *pages << '\n';
 }
 
@@ -322,10 +335,13 @@ int runDetail(const Arguments& a) {
     print({{"content", out(page.content)}, {"links", links}});
     return kOk;
   }
-  std::cout << lines(page.content);
-  if (!page.content.empty() && page.content.back() != '\n') std::cout << '\n';
+  // The content keeps its lines and tabs; every other control is written
+  // visibly.
+  const std::string content = escapeControls(lines(page.content), true);
+  std::cout << content;
+  if (!content.empty() && content.back() != '\n') std::cout << '\n';
   std::cout << "links: " << page.links.size() << '\n';
-  for (const DetailLink& l : page.links) std::cout << out(l.item) << '\t' << out(l.address) << '\n';
+  for (const DetailLink& l : page.links) std::cout << gbkField(l.item) << '\t' << gbkField(l.address) << '\n';
   return kOk;
 }
 
@@ -440,12 +456,12 @@ int runSend(const Arguments& a) {
             << printable(options.rpcAddress) << std::endl;
   const aria2::SendReport report = aria2::sendLinks(found, options, nullptr, [](const aria2::LinkOutcome& o) {
     switch (o.state) {
-      case aria2::LinkOutcome::State::added: std::cout << o.gid << '\t' << o.address << std::endl; break;
+      case aria2::LinkOutcome::State::added: std::cout << field(o.gid) << '\t' << field(o.address) << std::endl; break;
       case aria2::LinkOutcome::State::leftOut:
-        std::cout << "-\t" << o.address << '\t' << leftOutReason(o.scheme) << std::endl;
+        std::cout << "-\t" << field(o.address) << '\t' << leftOutReason(o.scheme) << std::endl;
         break;
       case aria2::LinkOutcome::State::notAdded:
-        std::cout << "-\t" << o.address << '\t' << notAddedReason(o) << std::endl;
+        std::cout << "-\t" << field(o.address) << '\t' << notAddedReason(o) << std::endl;
         break;
     }
   });
