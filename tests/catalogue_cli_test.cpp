@@ -286,10 +286,11 @@ class CliWalkTest : public CliTest {
     for (const json& r : doc["rows"]) out.push_back(r["address"]);
     return out;
   }
-  // A settings file whose catalogue site is `server`, the rest the demo's.
-  std::string settingsFor(const RawHttpServer& server) {
+  // A settings file whose catalogue site is `server`, with `more` lines,
+  // the rest the demo's.
+  std::string settingsFor(const RawHttpServer& server, const std::string& more = "") {
     const std::string path = sites->directory + "/walk-" + std::to_string(server.port()) + ".ini";
-    std::ofstream(path) << "[Settings]\ncatalogueSiteBase=" << server.url("") << "\n";
+    std::ofstream(path) << "[Settings]\ncatalogueSiteBase=" << server.url("") << "\n" << more;
     return path;
   }
   // The walk catalogue's first pages on `server`, as the demo serves them.
@@ -403,7 +404,7 @@ TEST_F(CliWalkTest, CtrlCStopsTheWalkWithTheRowsSoFar) {
   EXPECT_TRUE(server.waitForOpenConnections(0, std::chrono::seconds(5)));
 }
 
-// --- Hostile pages and servers: control characters ---------------------------
+// --- Hostile pages: control characters and walks without end -----------------
 
 namespace {
 
@@ -424,6 +425,8 @@ std::string controlsIn(const std::string& text, const std::string& allowed) {
   }
   return found;
 }
+
+std::string chainPath(int n) { return "/chain/" + std::to_string(n) + ".html"; }
 
 }  // namespace
 
@@ -492,6 +495,106 @@ TEST_F(CliWalkTest, ControlCharactersFromPagesArePrintedVisibly) {
     EXPECT_EQ(links.status, 0) << format;
     EXPECT_EQ(controlsIn(links.out, "\n"), "") << format;
   }
+}
+
+// An endless chain of distinct pages stops at the page limit: WalkMaxPages
+// (500 unless set), which --max-pages overrides either way. The chain's
+// pages 1 to 620 are served; page 620 leads nowhere.
+TEST_F(CliWalkTest, AnEndlessChainStopsAtThePageLimit) {
+  constexpr int kServed = 620;
+  RawHttpServer server;
+  const std::string first = *site->listPage(Site::kWalkCatalogue, 1);
+  const std::size_t perPage = expectedAddresses(1, 1).size();
+  for (int n = 1; n <= kServed; ++n) {
+    std::string page = first;
+    replaceAll(page, "/Soft/93/", "/Soft/93/c" + std::to_string(n) + "-");
+    replaceAll(page, "<a href=\"" + walkPath(2) + "\">下一页</a>",
+               n < kServed ? "<a href=\"" + chainPath(n + 1) + "\">下一页</a>" : std::string());
+    server.on(chainPath(n), respond(page));
+  }
+  const struct {
+    std::vector<std::string> args;
+    std::string setting;  // a WalkMaxPages line
+    int pages;
+    bool stopped;  // at the limit, with pages left
+  } cases[] = {
+      {{}, "", 500, true},
+      {{"--max-pages", "3"}, "", 3, true},
+      {{"--max-pages", "600"}, "", 600, true},
+      {{}, "WalkMaxPages=7\n", 7, true},
+      {{"--max-pages", "9"}, "WalkMaxPages=7\n", 9, true},
+      {{"--max-pages", "2"}, "WalkMaxPages=7\n", 2, true},
+      {{"--max-pages", "9999"}, "", kServed, false},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = {"list", "--url", chainPath(1), "--all", "--json"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const std::string name = c.setting + (c.args.empty() ? "" : c.args[1]);
+    const auto r = test::runProgram(VIDORRA_CLI, args, {{"VIDORRA_SETTINGS", settingsFor(server, c.setting)}});
+    EXPECT_EQ(r.status, 0) << name << r.err;
+    const json doc = json::parse(r.out);
+    EXPECT_EQ(doc["pages"], c.pages) << name;
+    EXPECT_EQ(doc["rows"].size(), perPage * static_cast<std::size_t>(c.pages)) << name;
+    const std::string said = "stopped at the limit of " + std::to_string(c.pages) + " pages";
+    EXPECT_EQ(r.err.find(said) != std::string::npos, c.stopped) << name << r.err;
+    EXPECT_EQ(r.err.find("--max-pages N") != std::string::npos, c.stopped) << name << r.err;
+  }
+
+  // Text comes page by page: the first rows are out while a later page
+  // is still awaited.
+  CannedResponse silent;
+  silent.stall = true;
+  server.on(chainPath(3), silent);
+  const std::size_t before = server.requests().size();
+  test::ChildProcess walk(VIDORRA_CLI, {"list", "--url", chainPath(1), "--all"},
+                          {{"VIDORRA_SETTINGS", settingsFor(server)}});
+  std::string line;
+  ASSERT_TRUE(walk.readLine(line, std::chrono::seconds(20)));
+  EXPECT_NE(line.find("\t/Soft/93/c1-"), std::string::npos) << line;
+  EXPECT_TRUE(walk.running());
+  EXPECT_TRUE(server.waitForRequests(before + 3, std::chrono::seconds(20)));
+  walk.signal(SIGINT);
+  ASSERT_TRUE(walk.waitFor(std::chrono::seconds(20)));
+  EXPECT_EQ(walk.exitStatus(), 130);
+  EXPECT_EQ(lines(walk.out()).size(), 2 * perPage + 4) << walk.out();
+}
+
+// The rows a walk keeps are bounded too: 100000, however many pages the
+// limit allows.
+TEST_F(CliWalkTest, AWalkStopsAtTheRowLimit) {
+  // One row of route one, as the demo writes it, repeated with addresses
+  // of its own: 1001 rows a page.
+  const std::string first = *site->listPage(Site::kWalkCatalogue, 1);
+  const std::string rowStart = "        <TR bgcolor", rowEnd = "        </tr>\n";
+  const auto rowAt = first.find(rowStart);
+  std::string row;
+  for (auto at = rowAt; at != std::string::npos && row.empty(); at = first.find(rowStart, at + 1)) {
+    row = first.substr(at, first.find(rowEnd, at) + rowEnd.size() - at);
+    if (row.find("\n\n</td>") != std::string::npos) row.clear();  // route two's layout
+  }
+  const auto idAt = row.find("/Soft/93/");
+  ASSERT_NE(idAt, std::string::npos);
+  const std::string head = first.substr(0, rowAt);
+  const std::string tail = first.substr(first.rfind(rowEnd) + rowEnd.size());
+  constexpr int kRows = 1001;
+  RawHttpServer server;
+  for (int n = 1; n <= 101; ++n) {
+    std::string page = head;
+    for (int i = 0; i < kRows; ++i)
+      page +=
+          row.substr(0, idAt) + "/Soft/93/r" + std::to_string(n) + "-" + std::to_string(i) + "-" + row.substr(idAt + 9);
+    std::string paging = tail;
+    replaceAll(paging, "<a href=\"" + walkPath(2) + "\">", "<a href=\"" + chainPath(n + 1) + "\">");
+    server.on(chainPath(n), respond(page + paging));
+  }
+  const auto r = test::runProgram(VIDORRA_CLI, {"list", "--url", chainPath(1), "--all"},
+                                  {{"VIDORRA_SETTINGS", settingsFor(server)}});
+  EXPECT_EQ(r.status, 0) << r.err;
+  const auto l = lines(r.out);
+  ASSERT_EQ(l.size(), 100000u + 4);
+  EXPECT_EQ(l[l.size() - 1], "pages: 100");  // page 100 holds row 100000; its next rows end the walk
+  EXPECT_NE(r.err.find("stopped at the limit of 100000 rows"), std::string::npos) << r.err;
+  EXPECT_EQ(server.requests().size(), 100u);
 }
 
 // aria2's error texts reach the output as visibly as page texts: a JSON

@@ -4,8 +4,10 @@
 #include <iostream>
 #include <vector>
 
+#include "app/catalogue/walk.h"
 #include "app/links/aria2_client.h"
 #include "app/links/link_export.h"
+#include "web/config/settings.h"
 
 namespace vidorra::cli {
 
@@ -39,7 +41,10 @@ const char* const kUsage =
     "                                   default), 2, or 3 (smart: both layouts, duplicates\n"
     "                                   removed). --all: the rows of every page, following\n"
     "                                   the next links (each page and each address once),\n"
-    "                                   then the links and counter of the last page read\n"
+    "                                   printed page by page, then the links and counter\n"
+    "                                   of the last page read; it stops at the page limit\n"
+    "                                   (--max-pages) or at 100000 rows, and says so on\n"
+    "                                   stderr\n"
     "  detail --url URL                 an entry's cleaned content, then each link's item\n"
     "                                   text and address\n"
     "  links --url URL [--format text|aria2|json] [--output FILE]\n"
@@ -58,7 +63,8 @@ const char* const kUsage =
     "  --route 1|2|3       the parsing route of a list page (default 1)\n"
     "  --all               every page of the category (list); Ctrl+C stops and prints\n"
     "                      the rows read so far\n"
-    "  --max-pages N       read at most N pages (1 to 9999; default: no limit)\n"
+    "  --max-pages N       read at most N pages (1 to 9999; setting WalkMaxPages,\n"
+    "                      default 500)\n"
     "  --json              print one JSON document instead of text (links: --format json)\n"
     "  --format text|aria2|json\n"
     "                      what links prints or writes (default text)\n"
@@ -72,7 +78,7 @@ const char* const kUsage =
     "  --help, -h          print this text\n"
     "\n"
     "exit status:\n"
-    "  0  done\n"
+    "  0  done (also list --all stopped at its page or row limit)\n"
     "  1  a page could not be fetched, a file could not be written or a link was\n"
     "     not added to aria2\n"
     "  2  bad arguments\n"
@@ -92,6 +98,10 @@ const char* const kUsage =
     "                      file named portable (a portable copy reads only its own)\n"
     "  $XDG_CONFIG_HOME/vidorra/aria2.secret\n"
     "                      where the window's aria2 dialog writes aria2's secret\n";
+
+// The help text and the messages name these bounds.
+static_assert(kMaxWalkPages == 9999, "--max-pages and its messages name the bound of WalkMaxPages");
+static_assert(kWalkMaxRows == 100000, "the help text names the row limit of a walk");
 
 int usageError(const std::string& message) {
   std::cerr << "vidorra-cli: " << message << "\n\n" << kUsage;

@@ -275,22 +275,28 @@ void printList(const Arguments& a, const std::vector<ListRow>& rows, const ListP
   if (pages) std::cout << "pages: " << *pages << '\n';
 }
 
-// Every page of the category, each next page by its "下一页" link. A page
-// that cannot be fetched or Ctrl+C ends the walk: the rows read so far are
-// printed all the same.
+// Every page of the category, each next page by its "下一页" link, up to
+// the page limit (--max-pages, else the setting WalkMaxPages) and the row
+// limit. Text is printed page by page as the pages come; JSON, one
+// document, at the end. A page that cannot be fetched or Ctrl+C ends the
+// walk: the rows read so far are printed all the same. A walk ended by a
+// limit says so on stderr and exits with 0: the rows it printed are valid.
 int runListAll(const Arguments& a, const std::string& firstAddress) {
   Interrupt::instance().catchSigint();
   // Progress goes to a terminal only: "page 3 of 20, 57 rows", rewritten
   // in place.
   const bool progress = isatty(STDERR_FILENO) == 1;
-  ListWalk walk(firstAddress, settings().catalogueSiteBase, a.maxPages.value_or(0));
-  std::vector<ListRow> rows;
+  const auto clearProgress = [progress] {
+    if (progress) std::cerr << "\r\x1b[K" << std::flush;
+  };
+  ListWalk walk(firstAddress, settings().catalogueSiteBase, a.maxPages.value_or(walkMaxPagesOf(settings())));
+  std::vector<ListRow> rows;  // JSON only
   int status = kOk;
   while (!walk.done()) {
     if (progress) {
       std::cerr << "\rvidorra-cli: page " << walk.pagesRead() + 1;
       if (!walk.pageCount().empty()) std::cerr << " of " << walk.pageCount();
-      std::cerr << ", " << rows.size() << " rows so far\x1b[K" << std::flush;
+      std::cerr << ", " << walk.rowsListed() << " rows so far\x1b[K" << std::flush;
     }
     std::string text;
     const bool fetched = !Interrupt::instance().interrupted() && fetchPage(walk.next(), text, progress);
@@ -302,12 +308,26 @@ int runListAll(const Arguments& a, const std::string& firstAddress) {
       status = kFetchFailed;
       break;
     }
-    for (ListRow& r : walk.take(parseListPage(text, routeOf(a)))) rows.push_back(std::move(r));
+    std::vector<ListRow> fresh = walk.take(parseListPage(text, routeOf(a)));
+    if (a.json) {
+      for (ListRow& r : fresh) rows.push_back(std::move(r));
+    } else if (!fresh.empty()) {
+      clearProgress();
+      printRows(fresh);
+      std::cout << std::flush;
+    }
   }
-  if (progress) std::cerr << "\r\x1b[K" << std::flush;
+  clearProgress();
   if (status == kInterrupted)
     std::cerr << "vidorra-cli: stopped after " << walk.pagesRead() << " page" << (walk.pagesRead() == 1 ? "" : "s")
               << "\n";
+  if (walk.limitReached() == WalkLimit::pages)
+    std::cerr << "vidorra-cli: stopped at the limit of " << walk.maxPages()
+              << " pages; the pages after it were not read (raise the limit with --max-pages N, up to " << kMaxWalkPages
+              << ", or the setting WalkMaxPages)\n";
+  else if (walk.limitReached() == WalkLimit::rows)
+    std::cerr << "vidorra-cli: stopped at the limit of " << walk.maxRows()
+              << " rows; the rows and pages after it were not read\n";
   printList(a, rows, walk.lastPage(), walk.pagesRead());
   return status;
 }

@@ -5,8 +5,9 @@
 // prints UTF-8 text or one JSON document; hands an entry's links to aria2.
 // It has no window and no event loop, so it waits for its fetch plainly and
 // links no window toolkit: a command loads only the libraries it uses.
-// Exit codes: 0 success, 1 a page could not be fetched (or a file could not
-// be written, or a link was not added to aria2), 2 bad arguments, 130 a walk
+// Exit codes: 0 success (a walk over every page stopped at its page or row
+// limit too), 1 a page could not be fetched (or a file could not be
+// written, or a link was not added to aria2), 2 bad arguments, 130 a walk
 // over every page stopped by Ctrl+C.
 //
 // The command line and its help text: cli_args.*; the commands:
