@@ -7,6 +7,7 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -16,6 +17,7 @@
 
 #include "app/links/real_address.h"
 #include "demo/catalogue.h"  // the demo site's content generator
+#include "tests/support/child_process.h"
 #include "tests/support/demo_catalogue.h"
 #include "tests/support/raw_http_server.h"
 #include "web/config/settings.h"
@@ -284,10 +286,11 @@ class CliWalkTest : public CliTest {
     for (const json& r : doc["rows"]) out.push_back(r["address"]);
     return out;
   }
-  // A settings file whose catalogue site is `server`, the rest the demo's.
-  std::string settingsFor(const RawHttpServer& server) {
+  // A settings file whose catalogue site is `server`, with `more` lines,
+  // the rest the demo's.
+  std::string settingsFor(const RawHttpServer& server, const std::string& more = "") {
     const std::string path = sites->directory + "/walk-" + std::to_string(server.port()) + ".ini";
-    std::ofstream(path) << "[Settings]\ncatalogueSiteBase=" << server.url("") << "\n";
+    std::ofstream(path) << "[Settings]\ncatalogueSiteBase=" << server.url("") << "\n" << more;
     return path;
   }
   // The walk catalogue's first pages on `server`, as the demo serves them.
@@ -399,4 +402,216 @@ TEST_F(CliWalkTest, CtrlCStopsTheWalkWithTheRowsSoFar) {
   EXPECT_NE(r.err.find("stopped after 2 pages"), std::string::npos) << r.err;
   // The stalled transfer was ended, not left to the server.
   EXPECT_TRUE(server.waitForOpenConnections(0, std::chrono::seconds(5)));
+}
+
+// --- Hostile pages: control characters and walks without end -----------------
+
+namespace {
+
+void replaceAll(std::string& text, const std::string& from, const std::string& to) {
+  for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+}
+
+// Bytes that steer a terminal: a C0 control other than those `allowed`,
+// DEL, or a C1 control as UTF-8.
+std::string controlsIn(const std::string& text, const std::string& allowed) {
+  std::string found;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    const bool c1 = c == 0xC2 && i + 1 < text.size() && (static_cast<unsigned char>(text[i + 1]) & 0xE0) == 0x80;
+    if (((c < 0x20 || c == 0x7F) && allowed.find(static_cast<char>(c)) == std::string::npos) || c1)
+      found += "@" + std::to_string(i) + " ";
+  }
+  return found;
+}
+
+std::string chainPath(int n) { return "/chain/" + std::to_string(n) + ".html"; }
+
+}  // namespace
+
+TEST_F(CliWalkTest, ControlCharactersFromPagesArePrintedVisibly) {
+  const struct {
+    const char* text;            // put into a page
+    const char* printed;         // as the text output shows it
+    const char* read = nullptr;  // the text as the program reads it, when not `text`
+  } cases[] = {
+      {"\x1b]0;owned\x07", "\\x1b]0;owned\\x07"},  // sets the terminal's title
+      {"\x1b[2J\x1b[H", "\\x1b[2J\\x1b[H"},        // clears the screen
+      {"ok\rEVIL", "ok\\rEVIL"},                   // overwrites the line
+      {"a\tb", "a\\tb"},                           // an extra column
+      // C1 CSI as UTF-8: GBK, the program's text, has no C1 controls.
+      {"\xC2\x9B\x33\x31m", "?31m", "?31m"},
+      {"del\x7f", "del\\x7f"},
+      {"C:\\x1b", "C:\\\\x1b"},  // a backslash of the page's own
+  };
+  // A list page whose first rows carry the texts as titles, its next link
+  // the first of them.
+  std::string list = *site->listPage(Site::kWalkCatalogue, 1);
+  const auto rows = site->rows(Site::kWalkCatalogue, 1);
+  std::vector<std::string> aTitles;
+  for (const auto& r : rows)
+    if (!r.layoutB) aTitles.push_back(r.title);
+  ASSERT_GE(aTitles.size(), std::size(cases));
+  for (std::size_t i = 0; i < std::size(cases); ++i)
+    replaceAll(list, "\">" + aTitles[i] + "</a>", std::string("\">") + cases[i].text + "</a>");
+  replaceAll(list, "<a href=\"" + walkPath(2) + "\">", std::string("<a href=\"/next") + cases[0].text + "\">");
+  RawHttpServer server;
+  server.on("/hostile", respond(list));
+
+  const auto text = cli({"list", "--url", server.url("/hostile")});
+  ASSERT_EQ(text.status, 0) << text.err;
+  EXPECT_EQ(controlsIn(text.out, "\t\n"), "");
+  const auto l = lines(text.out);
+  ASSERT_EQ(l.size(), aTitles.size() + 3);  // one line a row, then prev, next, counter
+  for (std::size_t i = 0; i < aTitles.size(); ++i) EXPECT_EQ(std::count(l[i].begin(), l[i].end(), '\t'), 4) << l[i];
+  for (std::size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(l[i].substr(0, l[i].find('\t')), cases[i].printed) << i;
+  EXPECT_EQ(l[l.size() - 2], std::string("next: /next") + cases[0].printed);
+
+  // JSON escapes as JSON does: the texts come back as they were.
+  const json doc = json::parse(cli({"list", "--url", server.url("/hostile"), "--json"}).out);
+  for (std::size_t i = 0; i < std::size(cases); ++i)
+    EXPECT_EQ(doc["rows"][i]["title"], cases[i].read ? cases[i].read : cases[i].text) << i;
+
+  // An entry's content keeps its lines; its links' items are one line each.
+  const demo::ListRow entry = rows[5];
+  std::string detail = *site->detailPage(Site::kWalkCatalogue, entry.id);
+  ASSERT_NE(detail.find(entry.title), std::string::npos);
+  std::string hostile;
+  for (const auto& c : cases) hostile += c.text;
+  replaceAll(detail, entry.title, hostile);
+  server.on("/entry", respond(detail));
+  const auto shown = cli({"detail", "--url", server.url("/entry")});
+  ASSERT_EQ(shown.status, 0) << shown.err;
+  EXPECT_EQ(controlsIn(shown.out, "\t\n"), "");
+  EXPECT_NE(shown.out.find("\\x1b]0;owned\\x07\\x1b[2J"), std::string::npos) << shown.out;
+  const auto d = lines(shown.out);
+  const auto at = std::find_if(d.begin(), d.end(), [](const std::string& x) { return x.rfind("links: ", 0) == 0; });
+  ASSERT_NE(at, d.end());
+  for (auto it = at + 1; it != d.end(); ++it) EXPECT_EQ(std::count(it->begin(), it->end(), '\t'), 1) << *it;
+  // The links leave as real addresses, percent-encoded.
+  for (const char* format : {"text", "aria2"}) {
+    const auto links = cli({"links", "--url", server.url("/entry"), "--format", format});
+    EXPECT_EQ(links.status, 0) << format;
+    EXPECT_EQ(controlsIn(links.out, "\n"), "") << format;
+  }
+}
+
+// An endless chain of distinct pages stops at the page limit: WalkMaxPages
+// (500 unless set), which --max-pages overrides either way. The chain's
+// pages 1 to 620 are served; page 620 leads nowhere.
+TEST_F(CliWalkTest, AnEndlessChainStopsAtThePageLimit) {
+  constexpr int kServed = 620;
+  RawHttpServer server;
+  const std::string first = *site->listPage(Site::kWalkCatalogue, 1);
+  const std::size_t perPage = expectedAddresses(1, 1).size();
+  for (int n = 1; n <= kServed; ++n) {
+    std::string page = first;
+    replaceAll(page, "/Soft/93/", "/Soft/93/c" + std::to_string(n) + "-");
+    replaceAll(page, "<a href=\"" + walkPath(2) + "\">下一页</a>",
+               n < kServed ? "<a href=\"" + chainPath(n + 1) + "\">下一页</a>" : std::string());
+    server.on(chainPath(n), respond(page));
+  }
+  const struct {
+    std::vector<std::string> args;
+    std::string setting;  // a WalkMaxPages line
+    int pages;
+    bool stopped;  // at the limit, with pages left
+  } cases[] = {
+      {{}, "", 500, true},
+      {{"--max-pages", "3"}, "", 3, true},
+      {{"--max-pages", "600"}, "", 600, true},
+      {{}, "WalkMaxPages=7\n", 7, true},
+      {{"--max-pages", "9"}, "WalkMaxPages=7\n", 9, true},
+      {{"--max-pages", "2"}, "WalkMaxPages=7\n", 2, true},
+      {{"--max-pages", "9999"}, "", kServed, false},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = {"list", "--url", chainPath(1), "--all", "--json"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const std::string name = c.setting + (c.args.empty() ? "" : c.args[1]);
+    const auto r = test::runProgram(VIDORRA_CLI, args, {{"VIDORRA_SETTINGS", settingsFor(server, c.setting)}});
+    EXPECT_EQ(r.status, 0) << name << r.err;
+    const json doc = json::parse(r.out);
+    EXPECT_EQ(doc["pages"], c.pages) << name;
+    EXPECT_EQ(doc["rows"].size(), perPage * static_cast<std::size_t>(c.pages)) << name;
+    const std::string said = "stopped at the limit of " + std::to_string(c.pages) + " pages";
+    EXPECT_EQ(r.err.find(said) != std::string::npos, c.stopped) << name << r.err;
+    EXPECT_EQ(r.err.find("--max-pages N") != std::string::npos, c.stopped) << name << r.err;
+  }
+
+  // Text comes page by page: the first rows are out while a later page
+  // is still awaited.
+  CannedResponse silent;
+  silent.stall = true;
+  server.on(chainPath(3), silent);
+  const std::size_t before = server.requests().size();
+  test::ChildProcess walk(VIDORRA_CLI, {"list", "--url", chainPath(1), "--all"},
+                          {{"VIDORRA_SETTINGS", settingsFor(server)}});
+  std::string line;
+  ASSERT_TRUE(walk.readLine(line, std::chrono::seconds(20)));
+  EXPECT_NE(line.find("\t/Soft/93/c1-"), std::string::npos) << line;
+  EXPECT_TRUE(walk.running());
+  EXPECT_TRUE(server.waitForRequests(before + 3, std::chrono::seconds(20)));
+  walk.signal(SIGINT);
+  ASSERT_TRUE(walk.waitFor(std::chrono::seconds(20)));
+  EXPECT_EQ(walk.exitStatus(), 130);
+  EXPECT_EQ(lines(walk.out()).size(), 2 * perPage + 4) << walk.out();
+}
+
+// The rows a walk keeps are bounded too: 100000, however many pages the
+// limit allows.
+TEST_F(CliWalkTest, AWalkStopsAtTheRowLimit) {
+  // One row of route one, as the demo writes it, repeated with addresses
+  // of its own: 1001 rows a page.
+  const std::string first = *site->listPage(Site::kWalkCatalogue, 1);
+  const std::string rowStart = "        <TR bgcolor", rowEnd = "        </tr>\n";
+  const auto rowAt = first.find(rowStart);
+  std::string row;
+  for (auto at = rowAt; at != std::string::npos && row.empty(); at = first.find(rowStart, at + 1)) {
+    row = first.substr(at, first.find(rowEnd, at) + rowEnd.size() - at);
+    if (row.find("\n\n</td>") != std::string::npos) row.clear();  // route two's layout
+  }
+  const auto idAt = row.find("/Soft/93/");
+  ASSERT_NE(idAt, std::string::npos);
+  const std::string head = first.substr(0, rowAt);
+  const std::string tail = first.substr(first.rfind(rowEnd) + rowEnd.size());
+  constexpr int kRows = 1001;
+  RawHttpServer server;
+  for (int n = 1; n <= 101; ++n) {
+    std::string page = head;
+    for (int i = 0; i < kRows; ++i)
+      page +=
+          row.substr(0, idAt) + "/Soft/93/r" + std::to_string(n) + "-" + std::to_string(i) + "-" + row.substr(idAt + 9);
+    std::string paging = tail;
+    replaceAll(paging, "<a href=\"" + walkPath(2) + "\">", "<a href=\"" + chainPath(n + 1) + "\">");
+    server.on(chainPath(n), respond(page + paging));
+  }
+  const auto r = test::runProgram(VIDORRA_CLI, {"list", "--url", chainPath(1), "--all"},
+                                  {{"VIDORRA_SETTINGS", settingsFor(server)}});
+  EXPECT_EQ(r.status, 0) << r.err;
+  const auto l = lines(r.out);
+  ASSERT_EQ(l.size(), 100000u + 4);
+  EXPECT_EQ(l[l.size() - 1], "pages: 100");  // page 100 holds row 100000; its next rows end the walk
+  EXPECT_NE(r.err.find("stopped at the limit of 100000 rows"), std::string::npos) << r.err;
+  EXPECT_EQ(server.requests().size(), 100u);
+}
+
+// aria2's error texts reach the output as visibly as page texts: a JSON
+// escape may carry any control, C1 included.
+TEST_F(CliTest, Aria2ErrorTextsArePrintedVisibly) {
+  RawHttpServer aria2;
+  aria2.on("/jsonrpc", respond(R"({"id":"vidorra-1","jsonrpc":"2.0","error":{"code":1,)"
+                               R"("message":"bad\u001b]0;owned\u0007\r\tlink\u009b2J\u0085\\x"}})",
+                               "Content-Type: application/json\r\n"));
+  const std::string entry = "/Soft/" + std::to_string(Site::kLinkDemoCatalogue) + "/" +
+                            std::to_string(Site::linkDemoId(Site::kQqdlEntry)) + ".html";
+  const auto r = cli({"send", "--url", entry, "--aria2", aria2.url("/jsonrpc")});
+  EXPECT_EQ(r.status, 1);
+  const std::string shown = "bad\\x1b]0;owned\\x07\\r\\tlink\\u009b2J\\u0085\\\\x";
+  EXPECT_NE(r.out.find("\tnot added: aria2 answered with an error: " + shown + "\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.err.find("answered with an error: " + shown + "\n"), std::string::npos) << r.err;
+  EXPECT_EQ(controlsIn(r.out, "\t\n"), "");
+  EXPECT_EQ(controlsIn(r.err, "\n"), "");
+  for (const std::string& l : lines(r.out)) EXPECT_LE(std::count(l.begin(), l.end(), '\t'), 2) << l;
 }

@@ -47,7 +47,7 @@ class WalkTest : public ::testing::Test {
 };
 
 TEST_F(WalkTest, CircleEndsTheWalkAndRepeatedEntryIsListedOnce) {
-  ListWalk w(listAddress(Site::kWalkCatalogue, 1), kBase);
+  ListWalk w(listAddress(Site::kWalkCatalogue, 1), kBase, 0);
   const std::vector<ListRow> rows = walk(w, ListRoute::one);
 
   // Pages 1 to 20, each once; page 20 leads back to page 7, which is not
@@ -76,7 +76,7 @@ TEST_F(WalkTest, CircleEndsTheWalkAndRepeatedEntryIsListedOnce) {
 }
 
 TEST_F(WalkTest, SmartRouteRemovesDuplicateTitlesOnEachPage) {
-  ListWalk w(listAddress(Site::kWalkCatalogue, 1), kBase);
+  ListWalk w(listAddress(Site::kWalkCatalogue, 1), kBase, 0);
   const std::vector<ListRow> rows = walk(w, ListRoute::smart);
   std::size_t expected = 0;
   std::vector<std::string> seen;
@@ -95,25 +95,65 @@ TEST_F(WalkTest, EndsAtTheLastPageAtThePageLimitOrForABlankAddress) {
   for (int n : Site::catalogueNumbers())
     if (site.pageCount(n) >= 2 && site.pageCount(n) <= 5) few = n;
   ASSERT_NE(few, 0);
-  ListWalk all(listAddress(few, 1), kBase);
+  ListWalk all(listAddress(few, 1), kBase, 0);
   walk(all, ListRoute::one);
   EXPECT_EQ(all.pagesRead(), site.pageCount(few));
   EXPECT_FALSE(all.lastPage().nextLink.has_value());
 
-  fetched.clear();
-  ListWalk limited(listAddress(Site::kWalkCatalogue, 1), kBase, 3);
-  walk(limited, ListRoute::one);
-  EXPECT_EQ(limited.pagesRead(), 3);
-  EXPECT_EQ(fetched.size(), 3u);
+  EXPECT_EQ(all.limitReached(), WalkLimit::none);
 
-  ListWalk blank("  ", kBase);
+  // The page limit ends the walk only when a page it leaves unread follows:
+  // page 20 leads back to page 7, so a limit of 20 reads every page.
+  const struct {
+    int maxPages;
+    int pagesRead;
+    WalkLimit limit;
+  } limits[] = {{1, 1, WalkLimit::pages},  {3, 3, WalkLimit::pages},   {19, 19, WalkLimit::pages},
+                {20, 20, WalkLimit::none}, {500, 20, WalkLimit::none}, {0, 20, WalkLimit::none}};
+  for (const auto& c : limits) {
+    fetched.clear();
+    ListWalk limited(listAddress(Site::kWalkCatalogue, 1), kBase, c.maxPages);
+    walk(limited, ListRoute::one);
+    EXPECT_EQ(limited.pagesRead(), c.pagesRead) << c.maxPages;
+    EXPECT_EQ(fetched.size(), static_cast<std::size_t>(c.pagesRead)) << c.maxPages;
+    EXPECT_EQ(limited.limitReached(), c.limit) << c.maxPages;
+    EXPECT_TRUE(limited.done());
+  }
+
+  ListWalk blank("  ", kBase, 0);
   EXPECT_TRUE(blank.done());
   EXPECT_TRUE(blank.take(ListPage{}).empty());
   EXPECT_EQ(blank.pagesRead(), 0);
 }
 
+TEST_F(WalkTest, TheRowLimitKeepsTheFirstRowsAndEndsTheWalk) {
+  ListWalk whole(listAddress(Site::kWalkCatalogue, 1), kBase, 0);
+  const std::vector<ListRow> all = walk(whole, ListRoute::one);
+  const std::size_t firstPage = read(listAddress(Site::kWalkCatalogue, 1), ListRoute::one).rows.size();
+  ASSERT_GT(firstPage, 5u);
+  const struct {
+    std::size_t maxRows;
+    int pagesRead;
+    WalkLimit limit;
+  } cases[] = {
+      {5, 1, WalkLimit::rows},          // within the first page
+      {firstPage, 2, WalkLimit::rows},  // full after page 1: page 2's first new row ends it
+      {all.size() - 1, Site::kWalkPages, WalkLimit::rows},
+      {all.size(), Site::kWalkPages, WalkLimit::none},  // every row fits: the walk ends by itself
+  };
+  for (const auto& c : cases) {
+    ListWalk w(listAddress(Site::kWalkCatalogue, 1), kBase, 0, c.maxRows);
+    const std::vector<ListRow> rows = walk(w, ListRoute::one);
+    ASSERT_EQ(rows.size(), c.maxRows) << c.maxRows;
+    EXPECT_TRUE(std::equal(rows.begin(), rows.end(), all.begin())) << c.maxRows;
+    EXPECT_EQ(w.rowsListed(), c.maxRows);
+    EXPECT_EQ(w.pagesRead(), c.pagesRead) << c.maxRows;
+    EXPECT_EQ(w.limitReached(), c.limit) << c.maxRows;
+  }
+}
+
 TEST_F(WalkTest, ProgressTextAndPageCountFromTheCounter) {
-  ListWalk w(listAddress(Site::kWalkCatalogue, 1), kBase);
+  ListWalk w(listAddress(Site::kWalkCatalogue, 1), kBase, 0);
   EXPECT_EQ(w.progressText(1), gbkFromUtf8("第 1 页"));
   ListPage page;
   page.counter = "1/20";

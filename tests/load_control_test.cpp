@@ -1,9 +1,9 @@
 // Load control in the real, dressed main window: cancelling list, detail
 // and nested loads (Esc and the list's context menu) against a server that
 // never answers, walking every page of a category of the demo catalogue
-// (a circle and an entry listed twice), a walk cancelled or broken midway,
-// and the list filter (letter case, traditional and simplified
-// characters, rows arriving while it is open).
+// (a circle and an entry listed twice), a walk cancelled, broken midway or
+// stopped at its page limit, and the list filter (letter case, traditional
+// and simplified characters, rows arriving while it is open).
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -370,6 +370,31 @@ TEST_F(LoadControlTest, AWalkCancelledOrBrokenMidwayKeepsItsRows) {
   loadAllListPages(*w, server.url(listPath(c, 1)));
   EXPECT_EQ(addresses(), twoPages);
   EXPECT_EQ(status(), version + "  " + g("第 3/20 页未能读取，已读取 2 页，共 " + std::to_string(twoPages.size()) + " 条"));
+  EXPECT_TRUE(boxes->boxes().empty());
+  expectIdleButtons();
+}
+
+// The page limit (WalkMaxPages) ends a walk with the rows read so far and
+// says so; a limit the category stays within says nothing.
+TEST_F(LoadControlTest, AWalkStopsAtThePageLimitAndSaysSo) {
+  const int c = Site::kWalkCatalogue;
+  const struct {
+    const char* limit;
+    int pages;
+    bool stopped;
+  } cases[] = {{"3", 3, true}, {"1", 1, true}, {"20", 20, false}};
+  for (const auto& k : cases) {
+    Settings s = sites->settings;
+    s.WalkMaxPages = k.limit;
+    setSettings(s);
+    loadAllListPages(*w, sites->catalogueBase + listPath(c, 1));
+    const std::vector<std::string> want = expectedAddresses(c, 1, k.pages);
+    EXPECT_EQ(addresses(), want) << k.limit;
+    const std::string read = "已读取 " + std::to_string(k.pages) + " 页，共 " + std::to_string(want.size()) + " 条";
+    EXPECT_EQ(status(), version + "  " + g(k.stopped ? read + "；已达到页数上限 " + k.limit + "，其余页未读取" : read))
+        << k.limit;
+    EXPECT_EQ(ui::text(w->标签_页数), std::to_string(k.pages) + "/20");
+  }
   EXPECT_TRUE(boxes->boxes().empty());
   expectIdleButtons();
 }

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -194,6 +195,28 @@ TEST(Settings, ByteOrderMarkFolderLineBreaksAndByteBound) {
   ASSERT_EQ(problems.size(), 1u);
   EXPECT_NE(problems[0].find("cannot be read"), std::string::npos) << problems[0];
   std::filesystem::remove_all(folder);
+}
+
+TEST(Settings, WalkMaxPagesIsAWholeNumberOfPagesWithinItsBound) {
+  EXPECT_EQ(walkMaxPagesOf(defaultSettings()), 500);
+  const std::string path = tempPath("settings-walk.ini");
+  const struct {
+    const char* value;
+    int pages;
+    bool reported;
+  } cases[] = {{"1", 1, false},      {"9999", 9999, false}, {"20", 20, false},      {"0", 500, true},
+               {"10000", 500, true}, {"-5", 500, true},     {"5 pages", 500, true}, {"", 500, true}};
+  for (const auto& c : cases) {
+    writeFile(path, std::string("[Settings]\nWalkMaxPages=") + c.value + "\n");
+    std::vector<std::string> problems;
+    const Settings s = loadSettingsFile(path, &problems);
+    EXPECT_EQ(walkMaxPagesOf(s), c.pages) << c.value;
+    const bool reported = std::any_of(problems.begin(), problems.end(), [](const std::string& p) {
+      return p.find("WalkMaxPages") != std::string::npos && p.find("from 1 to 9999") != std::string::npos;
+    });
+    EXPECT_EQ(reported, c.reported) << c.value;
+  }
+  std::remove(path.c_str());
 }
 
 TEST(Settings, DefaultFileMatchesBuiltInDefaults) {

@@ -1,4 +1,4 @@
-// Code-page conversion, textBetween and replaceMany.
+// Code-page conversion, textBetween, replaceMany and the text helpers.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -233,4 +233,37 @@ TEST(TextHelpers, EachBehaviourItsOwnFunction) {
   EXPECT_FALSE(isValidUtf8("\xE4\xB8"));       // cut short
   EXPECT_TRUE(hasControlCharacter("a\x7F"));
   EXPECT_FALSE(hasControlCharacter("a b"));
+}
+
+// Outside text for a terminal: every control written visibly, the rest as
+// it is, and each escape read back one way.
+TEST(TextHelpers, EscapeControlsForATerminal) {
+  const struct {
+    std::string_view text;
+    const char* line;    // one field of a line
+    const char* layout;  // multi-line text: line feeds and tabs kept
+  } cases[] = {
+      {"plain 中文 text", "plain 中文 text", "plain 中文 text"},
+      {"\x1b]0;owned\x07title\x1b[2J", "\\x1b]0;owned\\x07title\\x1b[2J", "\\x1b]0;owned\\x07title\\x1b[2J"},
+      {"a\tb\rc\nd", "a\\tb\\rc\\nd", "a\tb\\rc\nd"},
+      {std::string_view("nul\0end", 7), "nul\\x00end", "nul\\x00end"},
+      {"del\x7f", "del\\x7f", "del\\x7f"},
+      {"\x1f\x01", "\\x1f\\x01", "\\x1f\\x01"},
+      // C1 as UTF-8 (U+009B, the one-byte CSI; U+0085, next line), and
+      // the characters beside them.
+      {"\xC2\x9B\x33\x31m\xC2\x85", "\\u009b31m\\u0085", "\\u009b31m\\u0085"},
+      {"\xC2\x7F", "\\xc2\\x7f", "\\xc2\\x7f"},
+      {"\xC2\xA0\xC2\x80\xC2\x9F\xC2\xA9", "\xC2\xA0\\u0080\\u009f\xC2\xA9", "\xC2\xA0\\u0080\\u009f\xC2\xA9"},
+      // Bytes of no UTF-8 character (a raw C1 byte, GBK, a cut sequence).
+      {"\x9b\x32J", "\\x9b2J", "\\x9b2J"},
+      {"\xC4\xE3", "\\xc4\\xe3", "\\xc4\\xe3"},
+      {"\xE4\xB8", "\\xe4\\xb8", "\\xe4\\xb8"},
+      // A backslash is doubled: the text "\x1b" and the character ESC differ.
+      {"C:\\dir \\x1b", "C:\\\\dir \\\\x1b", "C:\\\\dir \\\\x1b"},
+      {"", "", ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(escapeControls(c.text), c.line) << c.line;
+    EXPECT_EQ(escapeControls(c.text, true), c.layout) << c.layout;
+  }
 }

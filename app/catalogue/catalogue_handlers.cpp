@@ -320,7 +320,7 @@ void loadAllListPages(MainWindow& w, const std::string& firstAddress) {
   showLinkStatus(w, "");
   QWidget* lv = w.超级列表框_列表读取;
   ui::listview::deleteAllRows(lv);
-  ListWalk walk(firstAddress, settings().catalogueSiteBase);
+  ListWalk walk(firstAddress, settings().catalogueSiteBase, walkMaxPagesOf(settings()));
   bool failed = false;
   while (!walk.done()) {
     const int page = walk.pagesRead() + 1;
@@ -337,6 +337,10 @@ void loadAllListPages(MainWindow& w, const std::string& firstAddress) {
                            std::to_string(walk.rowsListed()) + " 条"_gbk;
   if (scope.cancelled()) showLinkStatus(w, "已取消"_gbk);
   else if (failed) showLinkStatus(w, walk.progressText(walk.pagesRead() + 1) + "未能读取，"_gbk + read);
+  else if (walk.limitReached() == WalkLimit::pages)
+    showLinkStatus(w, read + "；已达到页数上限 "_gbk + std::to_string(walk.maxPages()) + "，其余页未读取"_gbk);
+  else if (walk.limitReached() == WalkLimit::rows)
+    showLinkStatus(w, read + "；已达到条数上限 "_gbk + std::to_string(walk.maxRows()) + "，其余条目未读取"_gbk);
   else showLinkStatus(w, read);
 }
 

@@ -20,7 +20,8 @@ void loadListPage(MainWindow& w, const std::string& address);
 // next page by its "下一页" link (catalogue/walk.h): the rows of every page
 // in the list, each address once; each page's paging links and counter
 // kept as loadListPage keeps them. The status bar shows "第 N/M 页" while it
-// runs, then what was read.
+// runs, then what was read, and whether the walk stopped at its page limit
+// (the setting WalkMaxPages) or its row limit with more left to read.
 void loadAllListPages(MainWindow& w, const std::string& firstAddress);
 
 // Cancels every running list and detail load: each fetch waiting now ends

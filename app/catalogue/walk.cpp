@@ -1,13 +1,17 @@
 #include "app/catalogue/walk.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "web/text/gbk.h"
 
 namespace vidorra {
 
-ListWalk::ListWalk(std::string firstAddress, std::string siteBase, int maxPages)
-    : siteBase_(std::move(siteBase)), maxPages_(maxPages < 0 ? 0 : maxPages), next_(std::move(firstAddress)) {
+ListWalk::ListWalk(std::string firstAddress, std::string siteBase, int maxPages, std::size_t maxRows)
+    : siteBase_(std::move(siteBase)),
+      maxPages_(maxPages < 0 ? 0 : maxPages),
+      maxRows_(maxRows),
+      next_(std::move(firstAddress)) {
   // A blank first address names no page: there is nothing to walk.
   if (next_.find_first_not_of(' ') == std::string::npos) next_.clear();
 }
@@ -17,9 +21,16 @@ std::vector<ListRow> ListWalk::take(ListPage page) {
   if (next_.empty()) return fresh;
   visited_.insert(next_);
   ++pagesRead_;
-  fresh.reserve(page.rows.size());
-  for (ListRow& row : page.rows)
-    if (addresses_.insert(row.address).second) fresh.push_back(std::move(row));
+  fresh.reserve(std::min(page.rows.size(), maxRows_ - addresses_.size()));
+  for (ListRow& row : page.rows) {
+    if (addresses_.contains(row.address)) continue;
+    if (addresses_.size() >= maxRows_) {
+      limit_ = WalkLimit::rows;
+      break;
+    }
+    addresses_.insert(row.address);
+    fresh.push_back(std::move(row));
+  }
   page.rows.clear();
 
   if (page.counter) {
@@ -30,9 +41,13 @@ std::vector<ListRow> ListWalk::take(ListPage page) {
       pageCount_ = count;
   }
   next_.clear();
-  if (page.nextLink && !page.nextLink->empty() && (maxPages_ == 0 || pagesRead_ < maxPages_)) {
+  if (limit_ == WalkLimit::none && page.nextLink && !page.nextLink->empty()) {
     std::string address = siteBase_ + *page.nextLink;
-    if (!visited_.contains(address)) next_ = std::move(address);
+    // A link to a page read already closes a circle: every page has been read.
+    if (!visited_.contains(address)) {
+      if (maxPages_ > 0 && pagesRead_ >= maxPages_) limit_ = WalkLimit::pages;
+      else next_ = std::move(address);
+    }
   }
   last_ = std::move(page);
   return fresh;

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Checks vidorra-cli's manual page against its option and command tables.
 
-    check_man_page.py <cli_main.cpp> <vidorra-cli.1>
+    check_man_page.py <cli_args.h> <cli_args.cpp> <vidorra-cli.1>
 
 Every option the argument parser knows and every command it accepts must
 be described under OPTIONS and COMMANDS, every exit status under EXIT
@@ -11,8 +11,9 @@ import re
 import subprocess
 import sys
 
-source, page = sys.argv[1], sys.argv[2]
-code = open(source, encoding="utf-8").read()
+*sources, page = sys.argv[1:]
+source = " ".join(sources)
+code = "\n".join(open(s, encoding="utf-8").read() for s in sources)
 options = re.findall(r'\{"(--[a-z0-9-]+)", (?:true|false),', code)
 specs = code[code.index("commandSpecs()"):]
 commands = re.findall(r'\{"([a-z]+)", \{', specs[: specs.index("return specs;")])

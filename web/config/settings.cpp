@@ -59,9 +59,11 @@ constexpr Utf8Default kDefaults[] = {
     {"detailAdScriptAddress", "http://127.0.0.1:18561/pagead/show_ads.js"},
     {"detailSelectScriptAddress", "http://127.0.0.1:18561/js/select.js"},
     {"MaxResponseBytes", "67108864"},
+    {"WalkMaxPages", "500"},
 };
 
 constexpr unsigned long long kDefaultMaxResponseBytes = 67108864ull;
+constexpr int kDefaultWalkMaxPages = 500;
 
 // Decimal digits only, above zero, within 2^62.
 bool readByteCount(std::string_view s, unsigned long long* out) {
@@ -72,6 +74,19 @@ bool readByteCount(std::string_view s, unsigned long long* out) {
     v = v * 10 + static_cast<unsigned>(c - '0');
   }
   if (v == 0) return false;
+  if (out) *out = v;
+  return true;
+}
+
+// Decimal digits only, from 1 to kMaxWalkPages.
+bool readPageCount(std::string_view s, int* out) {
+  if (s.empty() || s.size() > 4) return false;
+  int v = 0;
+  for (char c : s) {
+    if (c < '0' || c > '9') return false;
+    v = v * 10 + (c - '0');
+  }
+  if (v < 1 || v > kMaxWalkPages) return false;
   if (out) *out = v;
   return true;
 }
@@ -111,6 +126,7 @@ const std::vector<SettingKey>& settingKeys() {
       {"detailAdScriptAddress", &Settings::detailAdScriptAddress, false},
       {"detailSelectScriptAddress", &Settings::detailSelectScriptAddress, false},
       {"MaxResponseBytes", &Settings::MaxResponseBytes, false},
+      {"WalkMaxPages", &Settings::WalkMaxPages, false},
   };
   return keys;
 }
@@ -164,6 +180,11 @@ std::optional<std::string> takeValue(const SettingKey& k, const std::string& val
   if (k.field == &Settings::MaxResponseBytes && !readByteCount(value, nullptr)) {
     report("vidorra: setting MaxResponseBytes in " + path +
            " is not a positive number of bytes; using the built-in default");
+    return std::nullopt;
+  }
+  if (k.field == &Settings::WalkMaxPages && !readPageCount(value, nullptr)) {
+    report("vidorra: setting WalkMaxPages in " + path + " is not a whole number of pages from 1 to " +
+           std::to_string(kMaxWalkPages) + "; using the built-in default");
     return std::nullopt;
   }
   if (k.keepUtf8) return value;
@@ -229,6 +250,11 @@ Settings loadSettingsFiles(const std::vector<std::string>& paths, std::vector<st
 unsigned long long maxResponseBytesOf(const Settings& s) {
   unsigned long long v = kDefaultMaxResponseBytes;
   return readByteCount(s.MaxResponseBytes, &v) ? v : kDefaultMaxResponseBytes;
+}
+
+int walkMaxPagesOf(const Settings& s) {
+  int v = kDefaultWalkMaxPages;
+  return readPageCount(s.WalkMaxPages, &v) ? v : kDefaultWalkMaxPages;
 }
 
 const Settings& settings() {

@@ -31,10 +31,18 @@ struct Settings {
   std::string detailSelectScriptAddress;
   // The largest response body a fetch accepts, in bytes (decimal digits).
   std::string MaxResponseBytes;
+  // The most list pages a walk over every page of a category reads
+  // (decimal digits, 1 to kMaxWalkPages).
+  std::string WalkMaxPages;
 };
 
 // MaxResponseBytes as a number (the default when it is not one).
 unsigned long long maxResponseBytesOf(const Settings& s);
+
+// The bound of WalkMaxPages (and of vidorra-cli's --max-pages).
+inline constexpr int kMaxWalkPages = 9999;
+// WalkMaxPages as a number (the default, 500, when it is not one).
+int walkMaxPagesOf(const Settings& s);
 
 // One setting: its key in the file and where its value goes.
 struct SettingKey {
@@ -55,7 +63,8 @@ std::string defaultSettingsFileText();
 // accepted). A file that cannot be read (missing, a folder, no
 // permission), a missing key, or a value that is not valid UTF-8, cannot
 // be held in GBK, holds a control character (a line break above all) or,
-// for MaxResponseBytes, is no positive number keeps the built-in default;
+// for MaxResponseBytes, is no positive number, or for WalkMaxPages, no
+// whole number from 1 to kMaxWalkPages, keeps the built-in default;
 // each such case adds one line to `problems`.
 Settings loadSettingsFile(const std::string& path, std::vector<std::string>* problems);
 

@@ -132,4 +132,30 @@ bool isValidUtf8(std::string_view text) {
   return true;
 }
 
+std::string escapeControls(std::string_view utf8, bool keepLayout) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
+  std::string out;
+  out.reserve(utf8.size());
+  for (std::size_t i = 0; i < utf8.size();) {
+    char32_t cp = 0;
+    const std::size_t len = decodeUtf8(p + i, utf8.size() - i, cp);
+    if (len == 0 || cp < 0x20 || cp == 0x7F) {
+      const unsigned char c = p[i];
+      if (len != 0 && keepLayout && (c == '\n' || c == '\t')) out += static_cast<char>(c);
+      else if (len != 0 && c == '\t') out += "\\t";
+      else if (len != 0 && c == '\r') out += "\\r";
+      else if (len != 0 && c == '\n') out += "\\n";
+      else out += {'\\', 'x', kHex[c >> 4], kHex[c & 15]};
+      ++i;
+      continue;
+    }
+    if (cp >= 0x80 && cp <= 0x9F) out += {'\\', 'u', '0', '0', kHex[cp >> 4], kHex[cp & 15]};
+    else if (cp == '\\') out += "\\\\";
+    else out.append(utf8.substr(i, len));
+    i += len;
+  }
+  return out;
+}
+
 }  // namespace vidorra

@@ -49,4 +49,16 @@ std::size_t decodeUtf8(const unsigned char* p, std::size_t avail, char32_t& code
 // Every byte of the text belongs to a well-formed UTF-8 sequence.
 bool isValidUtf8(std::string_view text);
 
+// UTF-8 text from a page or a server as it may be printed on a terminal:
+// no control character reaches the terminal, and the text stays within
+// its line and its tab-separated field. Written visibly instead:
+//   backslash            "\\" (doubled, so each escape reads back one way)
+//   tab, CR, line feed   "\t", "\r", "\n"
+//   other C0 and DEL     "\x1b" (two lower-case hex digits)
+//   C1 (U+0080..U+009F)  "\u009b" (the code point)
+//   a byte of no well-formed UTF-8 sequence: "\xff"
+// Everything else passes as it is. With keepLayout, line feeds and tabs
+// pass too: multi-line text printed as its lines.
+std::string escapeControls(std::string_view utf8, bool keepLayout = false);
+
 }  // namespace vidorra

@@ -1,0 +1,495 @@
+#include "app/cli/cli_commands.h"
+
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <iostream>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "app/catalogue/parse.h"
+#include "app/catalogue/walk.h"
+#include "app/core/categories.h"
+#include "app/links/aria2_client.h"
+#include "app/links/link_export.h"
+#include "web/config/paths.h"
+#include "web/config/settings.h"
+#include "web/http/exchange.h"
+#include "web/text/gbk.h"
+#include "web/text/text_helpers.h"
+
+namespace vidorra::cli {
+namespace {
+
+using json = nlohmann::json;
+
+// The window's time limit for a page.
+constexpr auto kFetchLimit = std::chrono::seconds(60);
+
+}  // namespace
+
+std::string programDirectory() {
+  std::string path(4096, '\0');
+  const ssize_t n = readlink("/proc/self/exe", path.data(), path.size() - 1);
+  if (n <= 0) return ".";
+  path.resize(static_cast<std::size_t>(n));
+  const auto slash = path.rfind('/');
+  return slash == std::string::npos ? "." : path.substr(0, slash);
+}
+
+namespace {
+
+// GBK text of the system to UTF-8 for printing.
+std::string out(std::string_view gbk) { return utf8FromGbk(gbk); }
+
+// A site-relative address (beginning with "/") is on the catalogue site.
+std::string resolveAddress(const std::string& utf8Url) {
+  const std::string url = gbkFromUtf8(utf8Url);
+  if (!url.empty() && url[0] == '/') return settings().catalogueSiteBase + url;
+  return url;
+}
+
+// Text from a page or a server (UTF-8) for one field of a printed line:
+// every control character written visibly (escapeControls), so nothing
+// steers the terminal and the line keeps its fields.
+std::string field(std::string_view utf8) { return escapeControls(utf8); }
+// The same of the system's GBK text.
+std::string gbkField(std::string_view gbk) { return escapeControls(out(gbk)); }
+
+// Outside text inside a message (aria2's messages, addresses): as field(),
+// and a long text cut (at a character's start) after 300 bytes.
+std::string printable(std::string_view utf8) {
+  constexpr std::size_t kMax = 300;
+  if (utf8.size() <= kMax) return field(utf8);
+  std::size_t cut = kMax;
+  while (cut > 0 && (static_cast<unsigned char>(utf8[cut]) & 0xC0) == 0x80) --cut;
+  return field(utf8.substr(0, cut)) + "...";
+}
+
+// Ctrl+C during a walk over every page: the fetch under way is aborted at
+// once and the walk stops with the rows it has. SIGINT is blocked in every
+// thread and taken by a thread of its own (sigwait), so nothing runs inside
+// a signal handler.
+class Interrupt {
+ public:
+  static Interrupt& instance() {
+    static Interrupt i;
+    return i;
+  }
+
+  // Takes SIGINT from now on. Called before any other thread starts, so
+  // every thread inherits the blocked signal.
+  void catchSigint() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGUSR1);
+    if (pthread_sigmask(SIG_BLOCK, &set, nullptr) != 0) return;
+    try {
+      watcher_ = std::thread([this, set] {
+        for (;;) {
+          int sig = 0;
+          if (sigwait(&set, &sig) != 0 || sig != SIGINT) return;  // SIGUSR1: the program is done
+          std::lock_guard lock(mutex_);
+          interrupted_ = true;
+          if (current_) current_->cancel();
+        }
+      });
+    } catch (const std::system_error&) {
+      // No thread to take the signal: Ctrl+C ends the program as usual.
+      pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+    }
+  }
+
+  ~Interrupt() {
+    if (!watcher_.joinable()) return;
+    pthread_kill(watcher_.native_handle(), SIGUSR1);
+    watcher_.join();
+  }
+
+  bool interrupted() const {
+    std::lock_guard lock(mutex_);
+    return interrupted_;
+  }
+
+  // The fetch that Ctrl+C aborts; false (nothing to fetch) once interrupted.
+  bool enter(ExchangeCancel* cancel) {
+    std::lock_guard lock(mutex_);
+    if (interrupted_) return false;
+    current_ = cancel;
+    return true;
+  }
+  void leave() {
+    std::lock_guard lock(mutex_);
+    current_ = nullptr;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  bool interrupted_ = false;
+  ExchangeCancel* current_ = nullptr;
+  std::thread watcher_;
+};
+
+// The body of a GET of `url` ("http://" is put in front of an address
+// without a scheme) with the window's request, run on a worker thread and
+// given up after the time limit. nullopt when the limit passed first;
+// `failure` receives the reason of a transfer that failed (empty body).
+std::optional<std::string> fetchBody(std::string& url, std::string& failure) {
+  if (url.rfind("http://", 0) != 0 && url.rfind("https://", 0) != 0) url = "http://" + url;
+  struct Shared {
+    ExchangeRecord record;
+    ExchangeCancel cancel;
+    std::mutex mutex;
+    std::condition_variable ended;
+    bool done = false;
+  } shared;
+  ExchangeRecord& record = shared.record;
+  record.field(1) = url;
+  record.field(2) = "GET";
+  record.field(7) = "真"_gbk;  // follow redirects
+  Interrupt& interrupt = Interrupt::instance();
+  if (!interrupt.enter(&shared.cancel)) {
+    failure = "interrupted";
+    return std::string();
+  }
+  struct Leave {
+    Interrupt& i;
+    ~Leave() { i.leave(); }
+  } leave{interrupt};
+  std::thread worker;
+  try {
+    worker = std::thread([&shared] {
+      httpExchange(shared.record, &shared.cancel);
+      std::lock_guard lock(shared.mutex);
+      shared.done = true;
+      shared.ended.notify_all();
+    });
+  } catch (const std::system_error&) {
+    return std::string();  // no thread to run it: nothing fetched
+  }
+  bool inTime;
+  {
+    std::unique_lock lock(shared.mutex);
+    inTime = shared.ended.wait_for(lock, kFetchLimit, [&shared] { return shared.done; });
+  }
+  // An abandoned transfer ends at once, so the worker is joined promptly.
+  if (!inTime) shared.cancel.cancel();
+  worker.join();
+  if (!inTime) return std::nullopt;
+  failure = interrupt.interrupted() && !record.failure.empty() ? "interrupted" : record.failure;
+  return std::move(record.field(1));
+}
+
+// Fetches the page text into `text`; false (after a message with the
+// reason) when the fetch failed (no answer, a broken or cut-short body, a
+// body past its bound) or ran out of time.
+bool fetchPage(const std::string& address, std::string& text, bool newLineFirst = false) {
+  std::string url = address;
+  std::string failure;
+  const std::optional<std::string> body = fetchBody(url, failure);
+  if (failure == "interrupted") return false;
+  if (!body || !failure.empty() || body->empty()) {
+    std::cerr << (newLineFirst ? "\n" : "") << "vidorra-cli: could not fetch " << printable(out(url)) << " ("
+              << (!body              ? "timed out"
+                  : !failure.empty() ? printable(failure)
+                                     : "no answer")
+              << ")\n";
+    return false;
+  }
+  text = catalogueText(*body);
+  return true;
+}
+
+void print(const json& doc) { std::cout << doc.dump(2, ' ', false, json::error_handler_t::replace) << "\n"; }
+
+// Line breaks of the system's texts (CR LF) as plain line feeds.
+std::string lines(std::string_view gbk) {
+  std::string t = out(gbk), r;
+  r.reserve(t.size());
+  for (std::size_t i = 0; i < t.size(); ++i)
+    if (!(t[i] == '\r' && i + 1 < t.size() && t[i + 1] == '\n')) r += t[i];
+  return r;
+}
+
+}  // namespace
+
+int runCategories(const Arguments& a) {
+  const auto& table = categoryTable();
+  json doc = json::array();
+  for (std::size_t i = 1; i < table.size(); ++i) {
+    if (a.json) doc.push_back({{"index", i}, {"label", table[i].labelUtf8}, {"catalogue", table[i].catalogueNumber}});
+    else std::cout << i << '\t' << table[i].labelUtf8 << '\t' << table[i].catalogueNumber << '\n';
+  }
+  if (a.json) print(doc);
+  return kOk;
+}
+
+namespace {
+
+ListRoute routeOf(const Arguments& a) {
+  return a.route == 1 ? ListRoute::one : a.route == 2 ? ListRoute::two : ListRoute::smart;
+}
+
+// One line of tab-separated fields a row.
+void printRows(const std::vector<ListRow>& rows) {
+  for (const ListRow& r : rows)
+    std::cout << gbkField(r.title) << '\t' << gbkField(r.recommended) << '\t' << gbkField(r.size) << '\t'
+              << gbkField(r.date) << '\t' << gbkField(r.address) << '\n';
+}
+
+// The rows, then the paging links and counter of the last page read; with
+// `pages` (a walk) also the number of pages read. Text without rows: the
+// lines after the rows alone.
+void printList(const Arguments& a, const std::vector<ListRow>& rows, const ListPage& last,
+               std::optional<int> pages = std::nullopt) {
+  if (a.json) {
+    json list = json::array();
+    for (const ListRow& r : rows)
+      list.push_back({{"title", out(r.title)},
+                      {"recommended", out(r.recommended)},
+                      {"size", out(r.size)},
+                      {"date", out(r.date)},
+                      {"address", out(r.address)}});
+    json doc = {{"rows", list}};
+    if (pages) doc["pages"] = *pages;
+    doc["prev"] = out(last.prevLink.value_or(""));
+    doc["next"] = out(last.nextLink.value_or(""));
+    doc["counter"] = out(last.counter.value_or(""));
+    print(doc);
+    return;
+  }
+  printRows(rows);
+  std::cout << "prev: " << gbkField(last.prevLink.value_or("")) << "\nnext: " << gbkField(last.nextLink.value_or(""))
+            << "\ncounter: " << gbkField(last.counter.value_or("")) << '\n';
+  if (pages) std::cout << "pages: " << *pages << '\n';
+}
+
+// Every page of the category, each next page by its "下一页" link, up to
+// the page limit (--max-pages, else the setting WalkMaxPages) and the row
+// limit. Text is printed page by page as the pages come; JSON, one
+// document, at the end. A page that cannot be fetched or Ctrl+C ends the
+// walk: the rows read so far are printed all the same. A walk ended by a
+// limit says so on stderr and exits with 0: the rows it printed are valid.
+int runListAll(const Arguments& a, const std::string& firstAddress) {
+  Interrupt::instance().catchSigint();
+  // Progress goes to a terminal only: "page 3 of 20, 57 rows", rewritten
+  // in place.
+  const bool progress = isatty(STDERR_FILENO) == 1;
+  const auto clearProgress = [progress] {
+    if (progress) std::cerr << "\r\x1b[K" << std::flush;
+  };
+  ListWalk walk(firstAddress, settings().catalogueSiteBase, a.maxPages.value_or(walkMaxPagesOf(settings())));
+  std::vector<ListRow> rows;  // JSON only
+  int status = kOk;
+  while (!walk.done()) {
+    if (progress) {
+      std::cerr << "\rvidorra-cli: page " << walk.pagesRead() + 1;
+      if (!walk.pageCount().empty()) std::cerr << " of " << walk.pageCount();
+      std::cerr << ", " << walk.rowsListed() << " rows so far\x1b[K" << std::flush;
+    }
+    std::string text;
+    const bool fetched = !Interrupt::instance().interrupted() && fetchPage(walk.next(), text, progress);
+    if (Interrupt::instance().interrupted()) {
+      status = kInterrupted;
+      break;
+    }
+    if (!fetched) {
+      status = kFetchFailed;
+      break;
+    }
+    std::vector<ListRow> fresh = walk.take(parseListPage(text, routeOf(a)));
+    if (a.json) {
+      for (ListRow& r : fresh) rows.push_back(std::move(r));
+    } else if (!fresh.empty()) {
+      clearProgress();
+      printRows(fresh);
+      std::cout << std::flush;
+    }
+  }
+  clearProgress();
+  if (status == kInterrupted)
+    std::cerr << "vidorra-cli: stopped after " << walk.pagesRead() << " page" << (walk.pagesRead() == 1 ? "" : "s")
+              << "\n";
+  if (walk.limitReached() == WalkLimit::pages)
+    std::cerr << "vidorra-cli: stopped at the limit of " << walk.maxPages()
+              << " pages; the pages after it were not read (raise the limit with --max-pages N, up to " << kMaxWalkPages
+              << ", or the setting WalkMaxPages)\n";
+  else if (walk.limitReached() == WalkLimit::rows)
+    std::cerr << "vidorra-cli: stopped at the limit of " << walk.maxRows()
+              << " rows; the rows and pages after it were not read\n";
+  printList(a, rows, walk.lastPage(), walk.pagesRead());
+  return status;
+}
+
+}  // namespace
+
+int runList(const Arguments& a) {
+  const std::string address = a.category ? categoryListAddress(*a.category) : resolveAddress(*a.url);
+  if (a.all) return runListAll(a, address);
+  std::string text;
+  if (!fetchPage(address, text)) return kFetchFailed;
+  ListPage page = parseListPage(text, routeOf(a));
+  printList(a, page.rows, page);
+  return kOk;
+}
+
+int runDetail(const Arguments& a) {
+  std::string text;
+  if (!fetchPage(resolveAddress(*a.url), text)) return kFetchFailed;
+  const Settings& s = settings();
+  const DetailPage page = parseDetailPage(text, s.detailAdScriptAddress, s.detailSelectScriptAddress);
+  if (a.json) {
+    json links = json::array();
+    for (const DetailLink& l : page.links) links.push_back({{"item", out(l.item)}, {"address", out(l.address)}});
+    print({{"content", out(page.content)}, {"links", links}});
+    return kOk;
+  }
+  // The content keeps its lines and tabs; every other control is written
+  // visibly.
+  const std::string content = escapeControls(lines(page.content), true);
+  std::cout << content;
+  if (!content.empty() && content.back() != '\n') std::cout << '\n';
+  std::cout << "links: " << page.links.size() << '\n';
+  for (const DetailLink& l : page.links) std::cout << gbkField(l.item) << '\t' << gbkField(l.address) << '\n';
+  return kOk;
+}
+
+namespace {
+
+// The download links of the entry at a.url; false (after a message) when
+// the page cannot be fetched.
+bool fetchLinks(const Arguments& a, std::vector<links::ExportLink>& result) {
+  std::string text;
+  if (!fetchPage(resolveAddress(*a.url), text)) return false;
+  for (DetailLink& l : parseDetailLinks(text))
+    result.push_back({std::move(l.item), std::move(l.name), std::move(l.address)});
+  return true;
+}
+
+}  // namespace
+
+int runLinks(const Arguments& a) {
+  std::vector<links::ExportLink> found;
+  if (!fetchLinks(a, found)) return kFetchFailed;
+  const links::ExportFormat format =
+      a.json ? links::ExportFormat::json : links::exportFormatNamed(a.format.value_or("text")).value();
+  const std::string text = links::exportText(format, found);
+  if (!a.output) {
+    std::cout << text;
+    return kOk;
+  }
+  std::string error;
+  if (!links::writeFileAtomically(*a.output, text, &error)) {
+    std::cerr << "vidorra-cli: could not write " << error << "\n";
+    return kFailed;
+  }
+  return kOk;
+}
+
+namespace {
+
+std::string secretProblemText(const std::string& path, const aria2::SecretRead& r) {
+  const std::string file = "secret file " + printable(path);
+  switch (r.problem) {
+    case aria2::SecretProblem::cannotOpen: return file + " cannot be read: " + r.detail;
+    case aria2::SecretProblem::notAFile: return file + " is not a regular file";
+    case aria2::SecretProblem::notOwned: return file + " belongs to another user; it must be a file of your own";
+    case aria2::SecretProblem::openToOthers:
+      return file + " may be read or written by others (mode " + r.detail + "); make it mode 0600 (chmod 600)";
+    case aria2::SecretProblem::empty: return file + " is empty; its first line must be the secret";
+    case aria2::SecretProblem::tooLong: return file + ": the secret is longer than 4096 bytes";
+    case aria2::SecretProblem::none: break;
+  }
+  return {};
+}
+
+// Why a link was left out, for its output line.
+std::string leftOutReason(const std::string& scheme) {
+  if (scheme.empty()) return "not an address aria2 fetches";
+  if (scheme == "thunder" || scheme == "flashget" || scheme == "qqdl")
+    return "the " + scheme + " link does not decode to an address";
+  return scheme + " links are not fetched by aria2";
+}
+
+// Why a link was not added, for its output line.
+std::string notAddedReason(const aria2::LinkOutcome& o) {
+  switch (o.failure) {
+    case aria2::Failure::unreachable: return "not added: aria2 did not answer";
+    case aria2::Failure::timedOut: return "not added: aria2 did not answer within 10 seconds";
+    case aria2::Failure::cancelled: return "not added: the send was stopped";
+    case aria2::Failure::unauthorized: return "not added: aria2 refused the secret";
+    case aria2::Failure::errorAnswer: return "not added: aria2 answered with an error: " + printable(o.detail);
+    case aria2::Failure::badAnswer: return "not added: the answer was not aria2's (" + printable(o.detail) + ")";
+    case aria2::Failure::badAddress: return "not added: the aria2 address is not an http(s) address";
+    case aria2::Failure::none: break;
+  }
+  return "not added";
+}
+
+std::string failureText(const std::string& address, const aria2::SendReport& r) {
+  const std::string at = "aria2 at " + printable(address);
+  switch (r.failure) {
+    case aria2::Failure::unreachable: return at + " did not answer; is it running with --enable-rpc?";
+    case aria2::Failure::timedOut: return at + " did not answer within 10 seconds";
+    case aria2::Failure::cancelled: return "the send was stopped";
+    case aria2::Failure::unauthorized:
+      return at + " refused the secret; check the secret file (--secret-file or the setting Aria2SecretFile)";
+    case aria2::Failure::errorAnswer: return at + " answered with an error: " + printable(r.detail);
+    case aria2::Failure::badAnswer:
+      return printable(address) + " did not answer like aria2 (HTTP " + std::to_string(r.httpStatus) + ": " +
+             printable(r.detail) + ")";
+    case aria2::Failure::badAddress: return printable(address) + " is not an http:// or https:// address";
+    case aria2::Failure::none: break;
+  }
+  return {};
+}
+
+}  // namespace
+
+int runSend(const Arguments& a) {
+  const aria2::Settings saved = aria2::loadSettings(paths::settingsFiles(programDirectory()));
+  aria2::SendOptions options;
+  options.rpcAddress = a.aria2.value_or(saved.rpcAddress);
+  options.directory = a.dir.value_or(saved.directory);
+  if (!aria2::isRpcAddress(options.rpcAddress))
+    return usageError("the aria2 address '" + printable(options.rpcAddress) +
+                      "' is not an http:// or https:// address");
+  const std::string secretFile = a.secretFile.value_or(saved.secretFile);
+  const aria2::SecretRead secret = aria2::readSecretFile(secretFile);
+  if (secret.problem != aria2::SecretProblem::none) return usageError(secretProblemText(secretFile, secret));
+  options.secret = secret.secret;
+
+  std::vector<links::ExportLink> found;
+  if (!fetchLinks(a, found)) return kFetchFailed;
+  std::cerr << "vidorra-cli: sending " << found.size() << " link" << (found.size() == 1 ? "" : "s") << " to aria2 at "
+            << printable(options.rpcAddress) << std::endl;
+  const aria2::SendReport report = aria2::sendLinks(found, options, nullptr, [](const aria2::LinkOutcome& o) {
+    switch (o.state) {
+      case aria2::LinkOutcome::State::added: std::cout << field(o.gid) << '\t' << field(o.address) << std::endl; break;
+      case aria2::LinkOutcome::State::leftOut:
+        std::cout << "-\t" << field(o.address) << '\t' << leftOutReason(o.scheme) << std::endl;
+        break;
+      case aria2::LinkOutcome::State::notAdded:
+        std::cout << "-\t" << field(o.address) << '\t' << notAddedReason(o) << std::endl;
+        break;
+    }
+  });
+  if (report.failure != aria2::Failure::none)
+    std::cerr << "vidorra-cli: " << failureText(options.rpcAddress, report) << "\n";
+  std::cerr << "vidorra-cli: " << report.added << " added, " << report.leftOut << " left out, " << report.notAdded
+            << " not added\n";
+  return report.allAdded() ? kOk : kFailed;
+}
+
+}  // namespace vidorra::cli
