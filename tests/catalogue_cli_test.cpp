@@ -47,6 +47,12 @@ class CliTest : public test::DemoCatalogueSuite {
   static std::string listPath(int page) {
     return "/List000/Catalog_" + std::to_string(kCatalogue) + "_T" + std::to_string(page) + ".html";
   }
+  // An entry whose links aria2 can fetch.
+  static std::string linkDemoPath() {
+    using Site = demo::CatalogueSite;
+    return "/Soft/" + std::to_string(Site::kLinkDemoCatalogue) + "/" +
+           std::to_string(Site::linkDemoId(Site::kThunderEntry)) + ".html";
+  }
   std::string counter(int page) const {
     return std::to_string(page) + "/" + std::to_string(site->pageCount(kCatalogue));
   }
@@ -223,6 +229,25 @@ TEST_F(CliTest, BrokenOrOversizedPagesExitWithOneAndTheReason) {
   std::remove(small.c_str());
 }
 
+// --output replaces only a regular file: a named pipe there stays a pipe
+// (as a device would: as root, renaming over /dev/null would replace the
+// device itself), and the message names it.
+TEST_F(CliTest, OutputIntoANamedPipeIsRefused) {
+  char dir[] = "/tmp/vidorra-cli-out-XXXXXX";
+  ASSERT_NE(::mkdtemp(dir), nullptr);
+  const std::string pipe = std::string(dir) + "/links.txt";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0666), 0);
+  const auto r = cli({"links", "--url", linkDemoPath(), "--output", pipe});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("vidorra-cli: could not write " + pipe + ": a named pipe (FIFO), not a regular file"),
+            std::string::npos)
+      << r.err;
+  struct stat st {};
+  ASSERT_EQ(::lstat(pipe.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  std::filesystem::remove_all(dir);
+}
+
 // Another user who can write where XDG_CONFIG_HOME points (a shared
 // folder) plants vidorra/settings.ini there, naming the victim's own secret
 // file: vidorra-cli, run as the victim from an installed program
@@ -261,9 +286,7 @@ TEST_F(CliTest, SettingsPlantedByAnotherUserAreNotTaken) {
 
   test::RawHttpServer aria2;
   aria2.otherwise(test::respond(R"({"jsonrpc":"2.0","id":"x","error":{"code":1,"message":"no"}})"));
-  const std::string entry = "/Soft/" + std::to_string(demo::CatalogueSite::kLinkDemoCatalogue) + "/" +
-                            std::to_string(demo::CatalogueSite::linkDemoId(demo::CatalogueSite::kThunderEntry)) +
-                            ".html";
+  const std::string entry = linkDemoPath();
   const auto r =
       test::runProgram(test::setprivProgram(),
                        test::setprivArgs(victim, (program / "vidorra-cli").string(),
