@@ -11,19 +11,19 @@
 #include <httplib.h>
 #include <pthread.h>
 #include <signal.h>
-#include <unistd.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <mutex>
 #include <string>
 #include <thread>
 
+#include "app/links/link_export.h"
 #include "demo/catalogue.h"
 #include "demo/member.h"
 #include "demo/pictures.h"
@@ -136,8 +136,7 @@ class Stopper {
 
 std::string intGroup(const httplib::Request& req, std::size_t i) { return req.matches[i]; }
 
-void mountCatalogue(httplib::Server& server, const demo::CatalogueSite& site, std::uint64_t seed,
-                    Stopper& stopper) {
+void mountCatalogue(httplib::Server& server, const demo::CatalogueSite& site, std::uint64_t seed, Stopper& stopper) {
   constexpr const char* html = "text/html; charset=utf-8";
   server.Get(R"(/List000/Catalog_(\d{1,6})_T(\d{1,6})\.html)",
              [&site, &stopper, html](const httplib::Request& req, httplib::Response& res) {
@@ -167,9 +166,8 @@ void mountCatalogue(httplib::Server& server, const demo::CatalogueSite& site, st
         "if(e.type=='checkbox')e.checked=true;}}\n",
         "application/javascript");
   });
-  server.Get("/", [&site, html](const httplib::Request&, httplib::Response& res) {
-    res.set_content(site.indexPage(), html);
-  });
+  server.Get(
+      "/", [&site, html](const httplib::Request&, httplib::Response& res) { res.set_content(site.indexPage(), html); });
 }
 
 bool writeSettings(const std::string& path, const vidorra::Settings& s) {
@@ -178,14 +176,12 @@ bool writeSettings(const std::string& path, const vidorra::Settings& s) {
     const std::string& v = s.*(k.field);
     text += std::string(k.key) + "=" + (k.keepUtf8 ? v : vidorra::utf8FromGbk(v)) + "\n";
   }
-  const std::string tmp = path + ".tmp";
-  {
-    std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
-    if (!f) return false;
-    f << text;
-    if (!f.flush()) return false;
-  }
-  return std::rename(tmp.c_str(), path.c_str()) == 0;
+  // Whole or not at all, through a temporary name of its own: never a
+  // fixed one that another process (or a link planted there) could hold.
+  std::string why;
+  if (vidorra::links::writeFileAtomically(path, text, &why)) return true;
+  std::fprintf(stderr, "vidorra-demo-sites: %s\n", why.c_str());
+  return false;
 }
 
 // The folder this program lies in: the program directory it belongs to.
@@ -209,15 +205,14 @@ std::string writeUserSettings(const vidorra::Settings& s) {
     std::fprintf(stderr, "vidorra-demo-sites: cannot write the settings file %s: %s\n", path.c_str(), why.c_str());
     return {};
   }
-  for (const char* key : {"catalogueSiteBase", "ServiceSiteBase", "MemberSiteBase", "LoginCheckCode",
-                          "LoginSuccessMarker", "GuestAccount", "GuestPassword", "detailAdScriptAddress",
-                          "detailSelectScriptAddress"}) {
+  for (const char* key :
+       {"catalogueSiteBase", "ServiceSiteBase", "MemberSiteBase", "LoginCheckCode", "LoginSuccessMarker",
+        "GuestAccount", "GuestPassword", "detailAdScriptAddress", "detailSelectScriptAddress"}) {
     for (const vidorra::SettingKey& k : vidorra::settingKeys()) {
       if (std::strcmp(k.key, key) != 0) continue;
       const std::string& v = s.*(k.field);
       if (!vidorra::ini::writeKey(path, "Settings", key, k.keepUtf8 ? v : vidorra::utf8FromGbk(v), &why)) {
-        std::fprintf(stderr, "vidorra-demo-sites: cannot write the settings file %s: %s\n", path.c_str(),
-                     why.c_str());
+        std::fprintf(stderr, "vidorra-demo-sites: cannot write the settings file %s: %s\n", path.c_str(), why.c_str());
         return {};
       }
     }
@@ -265,8 +260,8 @@ int main(int argc, char** argv) {
     });
     ports[i] = bindServer(*servers[i], hosts[i], opt.portBase);
     if (ports[i] < 0) {
-      std::fprintf(stderr, "vidorra-demo-sites: cannot listen on %s port %d (in use?); try --port-base 0\n",
-                   hosts[i], opt.portBase);
+      std::fprintf(stderr, "vidorra-demo-sites: cannot listen on %s port %d (in use?); try --port-base 0\n", hosts[i],
+                   opt.portBase);
       return 1;
     }
   }

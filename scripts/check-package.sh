@@ -6,8 +6,10 @@
 # vidorra-demo, opens the installed program offscreen as a user whose home
 # is a fresh folder and signs in with "记住密码" ticked (the remembered
 # account must land in that home and nothing under /usr may change), starts
-# it again to find the account remembered, then removes both packages and
-# checks that no file of them is left. Run as root (dpkg).
+# it again to find the account remembered, opens it as another, unprivileged
+# user (a system account made for the check when missing) who must not see
+# that account, then removes both packages and checks that no file of them
+# is left. Run as root (dpkg, setpriv).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -17,9 +19,12 @@ step() { echo "== package check: $* =="; }
 
 demo_pid=
 homes=()
+other_user=vidorra-check
+made_user=
 cleanup() {
   if [[ -n $demo_pid ]]; then kill "$demo_pid" 2>/dev/null || true; wait "$demo_pid" 2>/dev/null || true; fi
   for h in "${homes[@]}"; do rm -rf "$h"; done
+  if [[ -n $made_user ]]; then userdel "$other_user" >/dev/null 2>&1 || true; fi
   if [[ $(dpkg-query -W -f='${Status}' vidorra 2>/dev/null) == *"ok installed"* ]]; then
     dpkg --purge vidorra-demo vidorra >/dev/null 2>&1 || true
   fi
@@ -85,11 +90,17 @@ new_home() {
 }
 # run_as_user replaces the calling (sub)shell with the command, so a command
 # started with & is the process $! names: killing it stops the demo sites
-# themselves, not only a shell around them.
+# themselves, not only a shell around them. A home that root does not own
+# is an unprivileged user's: the command runs as that user (setpriv), so a
+# file the program cannot read or write as a user shows as a failure.
 run_as_user() {
-  local h=$1
+  local h=$1 switch=()
   shift
-  exec env -i PATH=/usr/bin:/bin HOME="$h" XDG_RUNTIME_DIR="$h/run" LANG=C.UTF-8 QT_QPA_PLATFORM=offscreen "$@"
+  if [[ $(stat -c %u "$h") != 0 ]]; then
+    switch=(setpriv --reuid="$(stat -c %u "$h")" --regid="$(stat -c %g "$h")" --clear-groups)
+  fi
+  exec "${switch[@]}" env -i PATH=/usr/bin:/bin HOME="$h" XDG_RUNTIME_DIR="$h/run" LANG=C.UTF-8 \
+    QT_QPA_PLATFORM=offscreen "$@"
 }
 as_user() { (run_as_user "$@"); }
 user=$(new_home)
@@ -116,9 +127,15 @@ as_user "$user" vidorra-cli links --url /Soft/73/7300105.html --format aria2 --o
 grep -q '^http://127.0.0.1' "$user/links.txt" || fail "vidorra-cli links wrote no address"
 
 step "the installed program, signing in with 记住密码 ticked"
+# The window driver plugin where any user can read it (the build tree may
+# lie in a folder only root can enter).
+plugins=$(mktemp -d "${TMPDIR:-/tmp}/vidorra-plugins-XXXXXX")
+homes+=("$plugins")
+cp -r "$root/build/tests/qtplugins/." "$plugins/"
+chmod -R a+rX "$plugins"
 drive() {
   local h=$1 mode=$2 report=$1/report-$2
-  as_user "$h" QT_PLUGIN_PATH="$root/build/tests/qtplugins" QT_QPA_GENERIC_PLUGINS=vidorra-window-driver \
+  as_user "$h" QT_PLUGIN_PATH="$plugins" QT_QPA_GENERIC_PLUGINS=vidorra-window-driver \
     VIDORRA_DRIVE="$mode" VIDORRA_DRIVE_ACCOUNT=vmember4 VIDORRA_DRIVE_PASSWORD=lv4pass \
     VIDORRA_DRIVE_REPORT="$report" timeout 120 vidorra >"$h/program-$mode.txt" 2>&1 ||
     { cat "$h/program-$mode.txt" >&2; fail "the program ended badly ($mode)"; }
@@ -141,9 +158,20 @@ step "the next start, and another user"
 again=$(drive "$user" look)
 grep -qx 'account=vmember4' <<<"$again" && grep -qx 'remember=1' <<<"$again" ||
   fail "the account was not remembered at the next start: $again"
+# Another user: an unprivileged account (not root with another home), so
+# that a permission mistake in the program's files shows.
+if ! id "$other_user" >/dev/null 2>&1; then
+  useradd --system --user-group --no-create-home --home-dir /nonexistent --shell /usr/sbin/nologin "$other_user"
+  made_user=1
+fi
 other=$(new_home)
 mkdir -m 700 "$other/run"
+chown -R "$other_user:$other_user" "$other"
+[[ $(stat -c %u "$other") != 0 ]] || fail "the other user is root"
 grep -qx 'account=' <<<"$(drive "$other" look)" || fail "another user sees the remembered account"
+other_store=$other/.local/share/vidorra/Data.dll
+[[ $(stat -c '%U %a' "$other_store") == "$other_user 600" ]] ||
+  fail "the other user's store is not theirs alone: $(stat -c '%U %a' "$other_store" 2>&1)"
 
 kill "$demo_pid"
 wait "$demo_pid" 2>/dev/null || true

@@ -7,9 +7,12 @@
 
 #include <signal.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -19,6 +22,7 @@
 #include "demo/catalogue.h"  // the demo site's content generator
 #include "tests/support/child_process.h"
 #include "tests/support/demo_catalogue.h"
+#include "tests/support/other_user.h"
 #include "tests/support/raw_http_server.h"
 #include "web/config/settings.h"
 #include "web/text/gbk.h"
@@ -45,7 +49,15 @@ class CliTest : public test::DemoCatalogueSuite {
   static std::string listPath(int page) {
     return "/List000/Catalog_" + std::to_string(kCatalogue) + "_T" + std::to_string(page) + ".html";
   }
-  std::string counter(int page) const { return std::to_string(page) + "/" + std::to_string(site->pageCount(kCatalogue)); }
+  // An entry whose links aria2 can fetch.
+  static std::string linkDemoPath() {
+    using Site = demo::CatalogueSite;
+    return "/Soft/" + std::to_string(Site::kLinkDemoCatalogue) + "/" +
+           std::to_string(Site::linkDemoId(Site::kThunderEntry)) + ".html";
+  }
+  std::string counter(int page) const {
+    return std::to_string(page) + "/" + std::to_string(site->pageCount(kCatalogue));
+  }
 };
 
 }  // namespace
@@ -209,13 +221,86 @@ TEST_F(CliTest, BrokenOrOversizedPagesExitWithOneAndTheReason) {
                {"/chunked", sites->settingsPath, "transfer closed"},
                {"/big", small, "larger than 1000 bytes"}};
   for (const auto& c : cases) {
-    const auto r = test::runProgram(VIDORRA_CLI, {"list", "--url", server.url(c.target)}, {{"VIDORRA_SETTINGS", c.settings}});
+    const auto r =
+        test::runProgram(VIDORRA_CLI, {"list", "--url", server.url(c.target)}, {{"VIDORRA_SETTINGS", c.settings}});
     EXPECT_EQ(r.status, 1) << c.target;
     EXPECT_EQ(r.out, "") << c.target;
     EXPECT_NE(r.err.find("could not fetch"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find(c.reason), std::string::npos) << r.err;
   }
   std::remove(small.c_str());
+}
+
+// --output replaces only a regular file: a named pipe there stays a pipe
+// (as a device would: as root, renaming over /dev/null would replace the
+// device itself), and the message names it.
+TEST_F(CliTest, OutputIntoANamedPipeIsRefused) {
+  char dir[] = "/tmp/vidorra-cli-out-XXXXXX";
+  ASSERT_NE(::mkdtemp(dir), nullptr);
+  const std::string pipe = std::string(dir) + "/links.txt";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0666), 0);
+  const auto r = cli({"links", "--url", linkDemoPath(), "--output", pipe});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("vidorra-cli: could not write " + pipe + ": a named pipe (FIFO), not a regular file"),
+            std::string::npos)
+      << r.err;
+  struct stat st {};
+  ASSERT_EQ(::lstat(pipe.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  std::filesystem::remove_all(dir);
+}
+
+// Another user who can write where XDG_CONFIG_HOME points (a shared
+// folder) plants vidorra/settings.ini there, naming the victim's own secret
+// file: vidorra-cli, run as the victim from an installed program
+// directory, must not send that file's first line anywhere, and says why it
+// left the planted settings out.
+TEST_F(CliTest, SettingsPlantedByAnotherUserAreNotTaken) {
+  if (!test::canActAsOtherUsers() || test::setprivProgram().empty())
+    GTEST_SKIP() << "running a program as another user needs root and setpriv";
+  namespace fs = std::filesystem;
+  const uid_t victim = test::nobodyUid(), attacker = test::unusedUid();
+  char baseName[] = "/tmp/vidorra-planted-XXXXXX";
+  ASSERT_NE(::mkdtemp(baseName), nullptr);
+  const fs::path base = baseName;
+  ::chmod(base.c_str(), 0755);
+  // An installed program directory (no portable marker) with the shipped
+  // settings pointing at the demo sites.
+  const fs::path program = base / "program";
+  fs::create_directories(program);
+  fs::copy_file(VIDORRA_CLI, program / "vidorra-cli");
+  fs::copy_file(fs::path(VIDORRA_CLI).parent_path() / "libvidorra_net.so", program / "libvidorra_net.so");
+  fs::copy_file(sites->settingsPath, program / "settings.ini");
+  ::chmod((program / "settings.ini").c_str(), 0644);
+  // The victim's own secret, readable by the victim alone.
+  const fs::path home = base / "home", secret = home / "aria2.secret";
+  fs::create_directories(home);
+  std::ofstream(secret) << "victim-secret\n";
+  ::chmod(secret.c_str(), 0600);
+  ::chmod(home.c_str(), 0700);
+  ASSERT_TRUE(test::giveTo(secret, victim) && test::giveTo(home, victim));
+  // The shared folder, and the settings the attacker planted in it.
+  const fs::path shared = base / "shared", planted = shared / "vidorra/settings.ini";
+  fs::create_directories(planted.parent_path());
+  ::chmod(shared.c_str(), 01777);
+  std::ofstream(planted) << "[Settings]\nAria2SecretFile=" << secret.string() << "\n";
+  ASSERT_TRUE(test::giveTo(planted.parent_path(), attacker) && test::giveTo(planted, attacker));
+
+  test::RawHttpServer aria2;
+  aria2.otherwise(test::respond(R"({"jsonrpc":"2.0","id":"x","error":{"code":1,"message":"no"}})"));
+  const std::string entry = linkDemoPath();
+  const auto r =
+      test::runProgram(test::setprivProgram(),
+                       test::setprivArgs(victim, (program / "vidorra-cli").string(),
+                                         {"send", "--url", entry, "--aria2", aria2.url("/jsonrpc")}),
+                       {{"XDG_CONFIG_HOME", shared.string()}, {"HOME", home.string()}, {"VIDORRA_SETTINGS", ""}});
+  EXPECT_NE(r.err.find("vidorra: settings file " + planted.string() + " is not used: its folder " +
+                       planted.parent_path().string() + " must be yours alone: it belongs to another user"),
+            std::string::npos)
+      << r.err;
+  ASSERT_FALSE(aria2.requests().empty()) << r.err;
+  for (const std::string& request : aria2.requests()) EXPECT_EQ(request.find("victim-secret"), std::string::npos);
+  fs::remove_all(base);
 }
 
 TEST_F(CliTest, BadArgumentsExitWithTwoAndUsage) {
@@ -350,7 +435,7 @@ TEST_F(CliWalkTest, AFailingPagePrintsTheRowsSoFarAndNamesItsAddress) {
   drop.drop = true;
   server.on(walkPath(3), drop);
   const auto r = test::runProgram(VIDORRA_CLI, {"list", "--url", walkPath(1), "--all", "--json"},
-                                 {{"VIDORRA_SETTINGS", settingsFor(server)}});
+                                  {{"VIDORRA_SETTINGS", settingsFor(server)}});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("could not fetch " + server.url(walkPath(3))), std::string::npos) << r.err;
   const json doc = json::parse(r.out);
@@ -363,7 +448,7 @@ TEST_F(CliWalkTest, PagesOfOneHostShareOneConnection) {
   RawHttpServer server;
   serve(server, Site::kWalkPages);
   const auto r = test::runProgram(VIDORRA_CLI, {"list", "--url", walkPath(1), "--all", "--max-pages", "6", "--json"},
-                                 {{"VIDORRA_SETTINGS", settingsFor(server)}});
+                                  {{"VIDORRA_SETTINGS", settingsFor(server)}});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(json::parse(r.out)["pages"], 6);
   EXPECT_EQ(server.requests().size(), 6u);
@@ -380,16 +465,16 @@ TEST_F(CliWalkTest, CtrlCStopsTheWalkWithTheRowsSoFar) {
   const auto started = std::chrono::steady_clock::now();
   std::chrono::steady_clock::time_point signalled;
   const auto r = test::runProgram(VIDORRA_CLI, {"list", "--url", walkPath(1), "--all", "--json"},
-                                 {{"VIDORRA_SETTINGS", settingsFor(server)}}, 60, [&](pid_t pid) {
-                                   interrupter = std::thread([&, pid] {
-                                     // While page 3 stalls.
-                                     if (server.waitForRequests(3, std::chrono::seconds(20))) {
-                                       std::this_thread::sleep_for(std::chrono::milliseconds(100));
-                                       signalled = std::chrono::steady_clock::now();
-                                       ::kill(pid, SIGINT);
-                                     }
-                                   });
-                                 });
+                                  {{"VIDORRA_SETTINGS", settingsFor(server)}}, 60, [&](pid_t pid) {
+                                    interrupter = std::thread([&, pid] {
+                                      // While page 3 stalls.
+                                      if (server.waitForRequests(3, std::chrono::seconds(20))) {
+                                        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                                        signalled = std::chrono::steady_clock::now();
+                                        ::kill(pid, SIGINT);
+                                      }
+                                    });
+                                  });
   interrupter.join();
   const auto ended = std::chrono::steady_clock::now();
   ASSERT_NE(signalled.time_since_epoch().count(), 0);

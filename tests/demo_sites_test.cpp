@@ -7,6 +7,8 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <set>
 #include <string>
@@ -110,7 +112,8 @@ const std::string kNext = "<a href=\"(.*?)\">下一页</a>";
 const std::string kCounter = "页次：<font color=red>(.*?)</font>/(.*?) <b>";
 const std::string kOnlineTag = "<img src=\"/images/sword03.gif\" alt=\"在线视频\"/>";
 const std::string kLinkRow =
-    "<td  align=\"left\" width=\"86%\"><input type=\"checkbox\" name=\".*?\" value=\".*?\">  <a href=\"(.*?)\">(.*?)</a>"
+    "<td  align=\"left\" width=\"86%\"><input type=\"checkbox\" name=\".*?\" value=\".*?\">  <a "
+    "href=\"(.*?)\">(.*?)</a>"
     "</td><td align=\"center\" nowrap>(.*?)</td>";
 
 std::string memberTablePattern() {
@@ -118,8 +121,7 @@ std::string memberTablePattern() {
   return "      <tr>\r\n" + cell + "\r\n" + cell + "\r\n      </tr>\r\n      <tr>\r\n" + cell + "\r\n" + cell +
          "\r\n      </tr>";
 }
-const std::string kPluginHeader =
-    "<td width=\"(.*?)\" align=\"center\" valign=\"middle\"><strong>(.*?)</strong></td>";
+const std::string kPluginHeader = "<td width=\"(.*?)\" align=\"center\" valign=\"middle\"><strong>(.*?)</strong></td>";
 std::string pluginRowPattern() {
   const std::string cell = "      <td width=\".*?\" height=\".*?\" align=\"center\" valign=\"middle\">";
   return "<tr>\r\n" + cell + "(.*?)</td>\r\n" + cell + "(.*?)</td>\r\n" + cell + "(.*?)</td>\r\n" + cell +
@@ -174,9 +176,9 @@ TEST_F(DemoSites, PrintsItsAddressesAndWritesMatchingSettings) {
 TEST_F(DemoSites, EveryCategoryListPageMatchesTheRowPagingAndCounterPatterns) {
   int onePage = 0, fewPages = 0, manyPages = 0;
   int repeated = 0, caseOnly = 0, onlineSize = 0, onlineAfterLink = 0;
-  for (int n : {67, 68, 69, 70, 71, 72, 73, 228, 229, 209, 200, 74, 75, 76, 201, 77, 78, 79, 80, 81,
-                82, 83, 84, 230, 85, 203, 86, 87, 89, 90, 217, 215, 216, 88, 91, 92, 94, 95, 96, 188,
-                221, 222, 223, 224, 202, 206, 205, 189, 192}) {
+  for (int n : {67, 68, 69, 70, 71, 72,  73,  228, 229, 209, 200, 74,  75,  76,  201, 77,  78,
+                79, 80, 81, 82, 83, 84,  230, 85,  203, 86,  87,  89,  90,  217, 215, 216, 88,
+                91, 92, 94, 95, 96, 188, 221, 222, 223, 224, 202, 206, 205, 189, 192}) {
     SCOPED_TRACE("catalogue " + std::to_string(n));
     const Reply r = fetch(listUrl(n, 1));
     ASSERT_EQ(r.status, 200);
@@ -251,7 +253,8 @@ TEST_F(DemoSites, PagingLinksLeadThroughACategoryToItsLastPage) {
 TEST_F(DemoSites, DetailPagesCarryTheSectionsAndDownloadTable) {
   const std::string& ad = s().settings.detailAdScriptAddress;
   const std::string& select = s().settings.detailSelectScriptAddress;
-  const std::string infoStart = "<script type=\"text/javascript\"\r\nsrc=\"" + ad + "\">\r\n</script>\n\t\t\t\t</td>\n\t\t\t\t<td>";
+  const std::string infoStart =
+      "<script type=\"text/javascript\"\r\nsrc=\"" + ad + "\">\r\n</script>\n\t\t\t\t</td>\n\t\t\t\t<td>";
   const std::string infoEnd = "</td>\n\t\t\t</tr>\n\t\t</table>\n\t\t<div id=\"xdcontent\">\n";
   const std::string descStart =
       "<script type=\"text/javascript\" src=\"" + select + "\"></script>\n\t\t\t\t<!-- google_ad_section_start -->";
@@ -337,9 +340,9 @@ TEST_F(DemoSites, SignInAnswersByMarker) {
       {"nobody", "lv4pass", "127.0.0.2", accountError},
       {"vlocked", "locked777", "127.0.0.2", accountError},
       {"", "", "127.0.0.2", accountError},
-      {vidorra::gbkFromUtf8("影音达人"), "yyd2026", "127.0.0.2", marker},           // GBK bytes as they stand
+      {vidorra::gbkFromUtf8("影音达人"), "yyd2026", "127.0.0.2", marker},        // GBK bytes as they stand
       {"%E5%BD%B1%E9%9F%B3%E8%BE%BE%E4%BA%BA", "yyd2026", "127.0.0.2", marker},  // percent-encoded UTF-8
-      {"vsymbol", "a&b=c", "127.0.0.2", accountError},                          // unencoded: the field splits
+      {"vsymbol", "a&b=c", "127.0.0.2", accountError},                           // unencoded: the field splits
       {"vsymbol", "a%26b%3Dc", "127.0.0.2", marker},
   };
   for (const Case& c : cases) {
@@ -429,8 +432,8 @@ TEST_F(DemoSites, SpecialAccountsShapeTheirPages) {
   EXPECT_FALSE(guest.cookie.empty());
 
   EXPECT_EQ(fetch(s().memberBase + "/home/index.php?r=member/index/regist").status, 200);
-  EXPECT_TRUE(contains(fetch(s().memberBase + "/home/index.php?r=member/index/login", nullptr, guest.cookie).body,
-                       "会员中心"));
+  EXPECT_TRUE(
+      contains(fetch(s().memberBase + "/home/index.php?r=member/index/login", nullptr, guest.cookie).body, "会员中心"));
 }
 
 // ---- service site ----
@@ -474,3 +477,28 @@ TEST_F(DemoSites, PluginListIsAGbkPageInTheListFormats) {
 }
 
 }  // namespace
+
+// --settings-out writes through a temporary file of its own: a fixed
+// temporary name could be a link another user planted, and the file it
+// names would be overwritten.
+TEST(DemoSettingsOut, WritesTheFileWholeWithoutAFixedTemporaryName) {
+  char dir[] = "/tmp/vidorra-demo-out-XXXXXX";
+  ASSERT_NE(::mkdtemp(dir), nullptr);
+  const std::string out = std::string(dir) + "/settings.ini", victim = std::string(dir) + "/victim.txt";
+  { std::ofstream(victim) << "keep\n"; }
+  ASSERT_EQ(::symlink(victim.c_str(), (out + ".tmp").c_str()), 0);
+  std::string catalogue;
+  {
+    vidorra::test::ChildProcess sites(VIDORRA_DEMO_SITES, {"--port-base", "0", "--settings-out", out});
+    ASSERT_TRUE(sites.readLine(catalogue, std::chrono::seconds(20))) << sites.err();
+    EXPECT_EQ(sites.stop(std::chrono::seconds(20)), 0);
+  }
+  std::vector<std::string> problems;
+  EXPECT_EQ(vidorra::loadSettingsFile(out, &problems).catalogueSiteBase, catalogue);
+  EXPECT_TRUE(problems.empty());
+  std::ifstream in(victim);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "keep\n");
+  EXPECT_TRUE(std::filesystem::is_symlink(out + ".tmp"));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator()), 3);
+  std::filesystem::remove_all(dir);
+}

@@ -19,8 +19,8 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
-#include <QPushButton>
 #include <QPainter>
+#include <QPushButton>
 #include <QTimer>
 
 #include <filesystem>
@@ -52,7 +52,6 @@ using namespace vidorra;
 using Site = demo::CatalogueSite;
 
 namespace {
-
 
 std::string g(std::string_view utf8) { return gbkFromUtf8(utf8); }
 
@@ -168,7 +167,8 @@ class LinkMenu : public test::DemoCatalogueSuite {
   // The downloads aria2 holds, once none is active or waiting any more.
   std::size_t downloadsInAria2() {
     const auto count = [this](const std::string& method, nlohmann::json params) -> std::size_t {
-      const auto r = aria2::call(aria->rpcAddress, aria2::requestText("t", method, aria->secret, std::move(params)), "t");
+      const auto r =
+          aria2::call(aria->rpcAddress, aria2::requestText("t", method, aria->secret, std::move(params)), "t");
       EXPECT_EQ(r.answer.kind, aria2::Answer::Kind::result) << method;
       return r.answer.kind == aria2::Answer::Kind::result ? r.answer.result.size() : 0;
     };
@@ -229,7 +229,8 @@ TEST_F(LinkMenu, LinkItemsNeedATickedLinkAndTickingWorksOnLinksOnly) {
   for (int i = 0; i < 7; ++i) EXPECT_EQ(ui::checklist::isTicked(cl, i), i == 1) << i;
 
   actions = popUp();
-  for (const char* link : {"链接菜单_复制", "链接菜单_保存", "链接菜单_发送"}) EXPECT_TRUE(actions.at(link)->isEnabled());
+  for (const char* link : {"链接菜单_复制", "链接菜单_保存", "链接菜单_发送"})
+    EXPECT_TRUE(actions.at(link)->isEnabled());
   save(menu->grab().toImage(), "menu");
   // The detail page with the menu over it, as the screen shows them.
   QImage page = windowPicture();
@@ -319,6 +320,23 @@ TEST_F(LinkMenu, SaveWritesTheChosenFormatAndAria2cFetchesTheSavedInputFile) {
   EXPECT_EQ(boxes->boxes()[0].title, g("错误"));
   EXPECT_NE(utf8FromGbk(boxes->boxes()[0].text).find("保存失败，原有文件保持不变"), std::string::npos);
   EXPECT_NE(utf8FromGbk(boxes->boxes()[0].text).find("File too large"), std::string::npos);
+
+  // A named pipe chosen as the file is left a pipe, and the box says why.
+  const std::string pipe = aria->home + "/pipe.txt";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0666), 0);
+  onModalDialog<QFileDialog>([&](QFileDialog* d) {
+    d->selectFile(QString::fromStdString(pipe));
+    confirmOverwrite();
+    static_cast<QDialog*>(d)->accept();
+  });
+  choose("链接菜单_保存");
+  ASSERT_EQ(boxes->boxes().size(), 2u);
+  EXPECT_NE(utf8FromGbk(boxes->boxes()[1].text).find(pipe + ": a named pipe (FIFO), not a regular file"),
+            std::string::npos)
+      << utf8FromGbk(boxes->boxes()[1].text);
+  struct stat st {};
+  ASSERT_EQ(::lstat(pipe.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
 TEST_F(LinkMenu, SendAddsTheTickedLinksOnABackgroundTaskAndReportsInTheStatusBar) {

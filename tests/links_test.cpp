@@ -6,7 +6,9 @@
 
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <nlohmann/json.hpp>
@@ -22,6 +24,7 @@
 #include "app/links/file_name.h"
 #include "app/links/link_export.h"
 #include "app/links/real_address.h"
+#include "tests/support/other_user.h"
 #include "web/text/gbk.h"
 
 using namespace vidorra;
@@ -98,22 +101,22 @@ TEST(RealAddress, WrappedLinksDecodeToTheAddressBehindThem) {
 
 TEST(RealAddress, LinksThatDoNotDecodeStayAsTheyAre) {
   const std::string cases[] = {
-      "thunder://QUFodHRwOi8v%%%",                        // not Base64
-      "thunder://QUFodHRwOi8vaC94WlpQ=",                  // impossible length
+      "thunder://QUFodHRwOi8v%%%",                          // not Base64
+      "thunder://QUFodHRwOi8vaC94WlpQ=",                    // impossible length
       "thunder://" + encodeBase64("http://h/noMarkersZZ"),  // no "AA"
-      "thunder://" + encodeBase64("AAhttp://h/x"),        // no "ZZ"
-      flashget("http://h/x").substr(0, 30),               // cut off
+      "thunder://" + encodeBase64("AAhttp://h/x"),          // no "ZZ"
+      flashget("http://h/x").substr(0, 30),                 // cut off
       "flashget://" + encodeBase64("[FLASHGET]http://h/x"),
-      thunder("ed2k://|file|a|1|A|/"),                    // not http, https or ftp
+      thunder("ed2k://|file|a|1|A|/"),  // not http, https or ftp
       thunder("javascript:alert(1)"),
-      thunder("http://"),                                 // nothing after the scheme
+      thunder("http://"),  // nothing after the scheme
       thunder(""),
-      thunder("http://h/a\r\n  dir=/etc"),                // control characters
+      thunder("http://h/a\r\n  dir=/etc"),  // control characters
       thunder(std::string("http://h/a\0b", 12)),
       qqdl("file:///etc/passwd"),
       "thunder://",
       "qqdl://====",
-      "ed2k://|file|" + g("第01集") + ".mp4|1|ABC|/",       // not wrapped at all
+      "ed2k://|file|" + g("第01集") + ".mp4|1|ABC|/",  // not wrapped at all
       "magnet:?xt=urn:btih:0123456789abcdef",
       "http://h/plain.mp4",
       "",
@@ -140,13 +143,12 @@ TEST(RealAddress, Base64) {
   EXPECT_EQ(decodeBase64("YQ"), "a");
   EXPECT_EQ(decodeBase64("YWI="), "ab");
   EXPECT_EQ(decodeBase64("YWJj"), "abc");
-  EXPECT_EQ(decodeBase64("YQ="), std::nullopt);     // padding to no multiple of four
-  EXPECT_EQ(decodeBase64("Y"), std::nullopt);       // impossible length
+  EXPECT_EQ(decodeBase64("YQ="), std::nullopt);       // padding to no multiple of four
+  EXPECT_EQ(decodeBase64("Y"), std::nullopt);         // impossible length
   EXPECT_EQ(decodeBase64("YQ==YQ=="), std::nullopt);  // padding inside
   EXPECT_EQ(decodeBase64("YQ==="), std::nullopt);
   EXPECT_EQ(decodeBase64("Y Q=="), std::nullopt);
-  for (const std::string s : {"", "a", "ab", "abc", "\xff\x00\x10"})
-    EXPECT_EQ(decodeBase64(encodeBase64(s)), s);
+  for (const std::string s : {"", "a", "ab", "abc", "\xff\x00\x10"}) EXPECT_EQ(decodeBase64(encodeBase64(s)), s);
 }
 
 TEST(RealAddress, ExportedFormIsAsciiWithPercentEncodedUtf8) {
@@ -163,9 +165,17 @@ TEST(RealAddress, ExportedFormIsAsciiWithPercentEncodedUtf8) {
 
 TEST(RealAddress, SchemesAria2Fetches) {
   const std::pair<const char*, bool> cases[] = {
-      {"http://h/a", true},  {"HTTPS://h/a", true}, {"ftp://h/a", true},    {"sftp://h/a", true},
-      {"ed2k://|file|a|1|A|/", false}, {"magnet:?xt=urn:btih:00", false}, {"thunder://QUFa", false},
-      {"http:/h", false},    {"http://", false},    {"/down/1.mp4", false}, {"", false},
+      {"http://h/a", true},
+      {"HTTPS://h/a", true},
+      {"ftp://h/a", true},
+      {"sftp://h/a", true},
+      {"ed2k://|file|a|1|A|/", false},
+      {"magnet:?xt=urn:btih:00", false},
+      {"thunder://QUFa", false},
+      {"http:/h", false},
+      {"http://", false},
+      {"/down/1.mp4", false},
+      {"", false},
   };
   for (const auto& [address, fetches] : cases) EXPECT_EQ(aria2CanFetch(address), fetches) << address;
   EXPECT_EQ(schemeOf("ED2K://|x"), "ed2k");
@@ -193,7 +203,9 @@ TEST(FileNames, HostileNamesAreMadeSafeOrLeftOut) {
       {"a..b...c", "a.b.c"},
       {".hidden.mp4", "hidden.mp4"},
       {" . name.mp4 ", "name.mp4"},
-      {"tab\tand\x01" "bell\x7F.mp4", "tabandbell.mp4"},
+      {"tab\tand\x01"
+       "bell\x7F.mp4",
+       "tabandbell.mp4"},
       {"line\r\n  dir=/etc", "line  dir=_etc"},
       {g("半个字") + "\xB5", "半个字"},  // half a GBK character at the end
       {"\xFF\xFF", std::nullopt},
@@ -292,6 +304,79 @@ TEST(AtomicWrite, AFailedWriteKeepsTheOldFile) {
   EXPECT_EQ(f.names(), std::vector<std::string>{"links.txt"});
 }
 
+// Only a regular file is replaced: renaming over a named pipe, a device or
+// a socket would put a file in its place (as root, over /dev/null itself)
+// and hand it the device's permissions. A link is written through to the
+// regular file it leads to, if the user or root made it.
+TEST(AtomicWrite, ReplacesOnlyRegularFilesAndWritesThroughLinks) {
+  Folder f;
+  std::string error;
+  const std::string fifo = f / "pipe";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0666), 0);
+  ::chmod(fifo.c_str(), 0666);
+  const std::string socketPath = f / "socket";
+  const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socketPath.c_str());
+  ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ::symlink("pipe", (f / "to-pipe").c_str());
+  ::symlink("missing", (f / "to-nothing").c_str());
+  const struct {
+    std::string path, why;
+  } refused[] = {
+      {fifo, "pipe: a named pipe (FIFO), not a regular file; it was left as it is"},
+      {socketPath, "socket: a socket, not a regular file"},
+      {f / "to-pipe", "pipe: a named pipe (FIFO), not a regular file"},
+      {f / "to-nothing", "a symbolic link to nothing"},
+      {f.path, "a folder, not a regular file"},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.path);
+    error.clear();
+    EXPECT_FALSE(writeFileAtomically(c.path, "links\n", &error));
+    EXPECT_NE(error.find(c.why), std::string::npos) << error;
+  }
+  ::close(sock);
+  struct stat st {};
+  ASSERT_EQ(::lstat(fifo.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "the pipe was replaced";
+  ASSERT_EQ(::lstat((f / "to-pipe").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_FALSE(std::filesystem::exists(f / "missing")) << "a link to nothing made its target";
+  EXPECT_EQ(f.names(), (std::vector<std::string>{"pipe", "socket", "to-nothing", "to-pipe"}));
+  // A device is only looked at: the check writes nothing.
+  EXPECT_FALSE(writeTarget("/dev/null", &error));
+  EXPECT_NE(error.find("/dev/null: a character device, not a regular file"), std::string::npos) << error;
+
+  // Links (a chain of two, relative and absolute) are written through:
+  // the links stay, the regular file at their end is replaced whole and
+  // keeps its permissions, without set-id bits.
+  std::filesystem::create_directory(f / "real");
+  const std::string file = f / "real/links.txt";
+  std::ofstream(file) << "old\n";
+  ASSERT_EQ(::chmod(file.c_str(), 04750), 0);
+  ASSERT_EQ(::symlink("real/links.txt", (f / "first").c_str()), 0);
+  ASSERT_EQ(::symlink((f / "first").c_str(), (f / "second").c_str()), 0);
+  ASSERT_TRUE(writeFileAtomically(f / "second", "new\n", &error)) << error;
+  EXPECT_EQ(readAll(file), "new\n");
+  EXPECT_EQ(modeOf(file), 0750u);
+  for (const char* link : {"first", "second"}) {
+    ASSERT_EQ(::lstat((f / link).c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode)) << link;
+  }
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(f / "real"), std::filesystem::directory_iterator()), 1);
+
+  // Another user's link is not followed: planted in a shared folder, it
+  // would lead the write to any file of this user's.
+  if (!test::canActAsOtherUsers()) GTEST_SKIP() << "giving a link to another user needs root";
+  ASSERT_EQ(::symlink(file.c_str(), (f / "planted").c_str()), 0);
+  ASSERT_TRUE(test::giveTo(f / "planted", test::unusedUid()));
+  EXPECT_FALSE(writeFileAtomically(f / "planted", "attack\n", &error));
+  EXPECT_NE(error.find("a symbolic link of another user; it is not followed"), std::string::npos) << error;
+  EXPECT_EQ(readAll(file), "new\n");
+}
+
 TEST(AtomicWrite, TwoWritersNeverMixTheirFiles) {
   Folder f;
   const std::string path = f / "links.txt";
@@ -323,9 +408,7 @@ TEST(Aria2Settings, ReadAndWrittenBesideTheOtherSettings) {
   const std::string path = f / "settings.ini";
   EXPECT_EQ(aria2::loadSettings(path), aria2::Settings{});  // no file: the defaults
   EXPECT_EQ(aria2::Settings{}.rpcAddress, "http://127.0.0.1:6800/jsonrpc");
-  {
-    std::ofstream(path) << "; comment\n[Settings]\ncatalogueSiteBase=http://c\nAria2Directory=/old\n[Other]\nx=1\n";
-  }
+  { std::ofstream(path) << "; comment\n[Settings]\ncatalogueSiteBase=http://c\nAria2Directory=/old\n[Other]\nx=1\n"; }
   const aria2::Settings s{"http://10.1.2.3:6800/jsonrpc", "/home/u/.config/vidorra/aria2.secret", "/home/u/下载"};
   std::string error;
   ASSERT_TRUE(aria2::saveSettings(path, s, &error)) << error;
@@ -341,9 +424,7 @@ TEST(Aria2Settings, ReadAndWrittenBesideTheOtherSettings) {
   EXPECT_FALSE(aria2::saveSettings(path, bad, &error));
   EXPECT_EQ(readAll(path), text);
 
-  {
-    std::ofstream(path) << "[Settings]\nAria2RpcAddress=\xFF\xFE\nAria2SecretFile=/s\n";
-  }
+  { std::ofstream(path) << "[Settings]\nAria2RpcAddress=\xFF\xFE\nAria2SecretFile=/s\n"; }
   const aria2::Settings read = aria2::loadSettings(path);
   EXPECT_EQ(read.rpcAddress, aria2::Settings{}.rpcAddress);  // not UTF-8: the default
   EXPECT_EQ(read.secretFile, "/s");
@@ -470,8 +551,8 @@ TEST(Links, AnyBytesGiveSafeNamesAndPrintableAddresses) {
     state ^= state << 17;
     return state;
   };
-  const char pieces[] = {'.', '/', '\\', '\0', '\n', '\r', '\t', ' ', 'a', 'Z', '%', '\x7F',
-                         '\x80', '\x81', '\xB5', '\xFE', '\xFF', '\x40', '\xA1'};
+  const char pieces[] = {'.', '/',    '\\',   '\0',   '\n',   '\r',   '\t',   ' ',    'a',   'Z',
+                         '%', '\x7F', '\x80', '\x81', '\xB5', '\xFE', '\xFF', '\x40', '\xA1'};
   const std::string prefixes[] = {"", "thunder://", "flashget://", "qqdl://", "http://", "ed2k://"};
   for (int round = 0; round < 20000; ++round) {
     std::string s = prefixes[next() % std::size(prefixes)];

@@ -21,6 +21,7 @@
 #include "app/toolkit/ui.h"
 #include "app/window/main_window.h"
 #include "tests/support/message_boxes.h"
+#include "tests/support/other_user.h"
 #include "web/config/ini.h"
 #include "web/config/settings.h"
 #include "web/text/gbk.h"
@@ -40,7 +41,8 @@ class ProgramDir {
   // portable: the marker that keeps everything beside the program (else
   // the program is laid out as installed).
   explicit ProgramDir(bool portable = true) {
-    dir_ = fs::temp_directory_path() / ("vidorra_member_" + std::to_string(::getpid()) + "_" + std::to_string(counter_++));
+    dir_ =
+        fs::temp_directory_path() / ("vidorra_member_" + std::to_string(::getpid()) + "_" + std::to_string(counter_++));
     fs::remove_all(dir_);
     fs::create_directories(dir_);
     if (portable) std::ofstream(dir_ / "portable");
@@ -57,9 +59,7 @@ class ProgramDir {
     ASSERT_TRUE(s.writeFirst(account, password));
   }
   void writeConfig(const std::string& text) { std::ofstream(path("configure.ini"), std::ios::binary) << text; }
-  void linkLibrary(const char* file) {
-    fs::create_symlink(fs::path(VIDORRA_PROGRAM_DIR) / file, dir_ / file);
-  }
+  void linkLibrary(const char* file) { fs::create_symlink(fs::path(VIDORRA_PROGRAM_DIR) / file, dir_ / file); }
 
  private:
   fs::path dir_;
@@ -106,6 +106,82 @@ TEST(CredentialStore, MissingWrongKeyAndDamagedAreNotOpenable) {
   std::string a, p;
   EXPECT_FALSE(s.readFirst(a, p));
   EXPECT_FALSE(s.writeFirst("a", "b"));
+}
+
+// The store is opened only as a regular file of the user's own (or root's)
+// that nobody else can write, in a per-user folder of the user's alone: a
+// link planted in its place would have the program read, and write,
+// whatever file it names.
+TEST(CredentialStore, ALinkAnotherUsersFileOrAnOpenFolderIsNotOpened) {
+  ProgramDir d;
+  const std::string key = defaultSettings().RecordStorePassword;
+  ASSERT_TRUE(CredentialStore::create(d.path("theirs.dll"), key));
+  {
+    CredentialStore theirs;
+    ASSERT_TRUE(theirs.open(d.path("theirs.dll"), key));
+    ASSERT_TRUE(theirs.writeFirst("their account", "their password"));
+  }
+  ASSERT_EQ(::symlink(d.path("theirs.dll").c_str(), d.path("Data.dll").c_str()), 0);
+  CredentialStore s;
+  EXPECT_FALSE(s.open(d.path("Data.dll"), key));
+  EXPECT_TRUE(s.refused());
+  EXPECT_EQ(s.lastError(), "the credential store " + d.path("Data.dll") + " is not used: it is a symbolic link");
+
+  ::chmod(d.path("theirs.dll").c_str(), 0666);
+  EXPECT_FALSE(s.open(d.path("theirs.dll"), key));
+  EXPECT_NE(s.lastError().find("is not used: others can write it (mode 0666)"), std::string::npos) << s.lastError();
+  ::chmod(d.path("theirs.dll").c_str(), 0600);
+  ASSERT_TRUE(s.open(d.path("theirs.dll"), key));
+  EXPECT_FALSE(s.refused());
+  s.close();
+  if (!test::canActAsOtherUsers()) GTEST_SKIP() << "giving files to another user needs root";
+  ASSERT_TRUE(test::giveTo(d.path("theirs.dll"), test::unusedUid()));
+  EXPECT_FALSE(s.open(d.path("theirs.dll"), key));
+  EXPECT_TRUE(s.refused());
+  EXPECT_NE(s.lastError().find("it belongs to another user"), std::string::npos) << s.lastError();
+
+  // An installed program's per-user folder that another user made (where
+  // XDG_DATA_HOME is a shared folder): the store in it is not used.
+  const std::string data = d.path("shared"), folder = data + "/vidorra";
+  fs::create_directories(folder);
+  ASSERT_TRUE(CredentialStore::create(folder + "/Data.dll", key));
+  ASSERT_TRUE(test::giveTo(folder, test::unusedUid()));
+  const char* old = std::getenv("XDG_DATA_HOME");
+  const std::string saved = old ? old : "";
+  ::setenv("XDG_DATA_HOME", data.c_str(), 1);
+  EXPECT_FALSE(s.open(folder + "/Data.dll", key));
+  old ? ::setenv("XDG_DATA_HOME", saved.c_str(), 1) : ::unsetenv("XDG_DATA_HOME");
+  EXPECT_NE(s.lastError().find("its folder " + folder + " must be yours alone: it belongs to another user"),
+            std::string::npos)
+      << s.lastError();
+}
+
+// A link in the store's place: the boxes stay empty, and what the sign-in
+// would remember is not written through it (the user is told why).
+TEST_F(RememberedTest, AStoreThatIsALinkIsNeitherReadNorWritten) {
+  ProgramDir d;
+  const std::string key = defaultSettings().RecordStorePassword;
+  ASSERT_TRUE(CredentialStore::create(d.path("theirs.dll"), key));
+  {
+    CredentialStore theirs;
+    ASSERT_TRUE(theirs.open(d.path("theirs.dll"), key));
+    ASSERT_TRUE(theirs.writeFirst("their account", "their password"));
+  }
+  ASSERT_EQ(::symlink(d.path("theirs.dll").c_str(), d.path("Data.dll").c_str()), 0);
+  MainWindow w;
+  startupRestore(w);
+  EXPECT_EQ(ui::text(w.编辑框_帐号), "");
+  EXPECT_EQ(ui::text(w.编辑框_密码), "");
+  writeStoredCredentials("vmember4", "lv4pass");
+  const auto boxes = recorder.boxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "无法保存登录信息："_gbk + gbkFromUtf8("the credential store " + d.path("Data.dll") +
+                                                                  " is not used: it is a symbolic link"));
+  CredentialStore theirs;
+  ASSERT_TRUE(theirs.open(d.path("theirs.dll"), key));
+  std::string a, p;
+  ASSERT_TRUE(theirs.readFirst(a, p));
+  EXPECT_EQ(a, "their account");
 }
 
 TEST_F(RememberedTest, CheckBoxesKeepAutomaticImplyingRemember) {

@@ -9,10 +9,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <thread>
 #include <vector>
 
+#include "tests/support/other_user.h"
 #include "web/config/ini.h"
 #include "web/config/paths.h"
 #include "web/config/settings.h"
@@ -23,14 +25,10 @@ using namespace vidorra;
 namespace {
 
 std::string tempPath(const std::string& name) {
-  return (std::filesystem::temp_directory_path() /
-          ("vidorra_" + std::to_string(::getpid()) + "_" + name))
-      .string();
+  return (std::filesystem::temp_directory_path() / ("vidorra_" + std::to_string(::getpid()) + "_" + name)).string();
 }
 
-void writeFile(const std::string& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
+void writeFile(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
 }  // namespace
 
@@ -168,9 +166,10 @@ TEST(Ini, ByteOrderMarkIsNoPartOfTheFirstLine) {
 
 TEST(Settings, ByteOrderMarkFolderLineBreaksAndByteBound) {
   const std::string path = tempPath("settings-bom.ini");
-  writeFile(path, "\xEF\xBB\xBF[Settings]\nMemberSiteBase=http://member.example\n"
-                  "catalogueSiteBase=http://cat.example\rX-Injected: 1\n"
-                  "MaxResponseBytes=1048576\n");
+  writeFile(path,
+            "\xEF\xBB\xBF[Settings]\nMemberSiteBase=http://member.example\n"
+            "catalogueSiteBase=http://cat.example\rX-Injected: 1\n"
+            "MaxResponseBytes=1048576\n");
   std::vector<std::string> problems;
   Settings s = loadSettingsFile(path, &problems);
   EXPECT_EQ(s.MemberSiteBase, "http://member.example");
@@ -275,7 +274,8 @@ class Environment {
     }
   }
   ~Environment() {
-    for (const auto& [name, value] : saved_) value ? ::setenv(name.c_str(), value->c_str(), 1) : ::unsetenv(name.c_str());
+    for (const auto& [name, value] : saved_)
+      value ? ::setenv(name.c_str(), value->c_str(), 1) : ::unsetenv(name.c_str());
   }
 
  private:
@@ -306,25 +306,40 @@ TEST(Paths, PortableMarkerEnvironmentAndXdgFolders) {
   } cases[] = {
       {"portable: everything beside the program",
        {{"VIDORRA_SETTINGS", nullptr}, {"XDG_CONFIG_HOME", "/cfg"}, {"XDG_DATA_HOME", "/data"}},
-       P, V{P + "/settings.ini"}, P + "/configure.ini", P + "/Data.dll"},
+       P,
+       V{P + "/settings.ini"},
+       P + "/configure.ini",
+       P + "/Data.dll"},
       {"installed: the user's files after the shipped settings",
        {{"VIDORRA_SETTINGS", nullptr}, {"XDG_CONFIG_HOME", "/cfg"}, {"XDG_DATA_HOME", "/data"}},
-       I, V{I + "/settings.ini", "/cfg/vidorra/settings.ini"}, "/data/vidorra/configure.ini",
+       I,
+       V{I + "/settings.ini", "/cfg/vidorra/settings.ini"},
+       "/data/vidorra/configure.ini",
        "/data/vidorra/Data.dll"},
       {"installed without XDG variables: below the home folder",
        {{"VIDORRA_SETTINGS", ""}, {"XDG_CONFIG_HOME", nullptr}, {"XDG_DATA_HOME", nullptr}, {"HOME", "/home/u"}},
-       I, V{I + "/settings.ini", "/home/u/.config/vidorra/settings.ini"}, "/home/u/.local/share/vidorra/configure.ini",
+       I,
+       V{I + "/settings.ini", "/home/u/.config/vidorra/settings.ini"},
+       "/home/u/.local/share/vidorra/configure.ini",
        "/home/u/.local/share/vidorra/Data.dll"},
       {"relative XDG folders are ignored",
        {{"VIDORRA_SETTINGS", nullptr}, {"XDG_CONFIG_HOME", "cfg"}, {"XDG_DATA_HOME", "data"}, {"HOME", "/home/u/"}},
-       I, V{I + "/settings.ini", "/home/u/.config/vidorra/settings.ini"}, "/home/u/.local/share/vidorra/configure.ini",
+       I,
+       V{I + "/settings.ini", "/home/u/.config/vidorra/settings.ini"},
+       "/home/u/.local/share/vidorra/configure.ini",
        "/home/u/.local/share/vidorra/Data.dll"},
       {"VIDORRA_SETTINGS names the only settings file (installed)",
        {{"VIDORRA_SETTINGS", "/tmp/other.ini"}, {"XDG_CONFIG_HOME", "/cfg"}, {"XDG_DATA_HOME", "/data"}},
-       I, V{"/tmp/other.ini"}, "/data/vidorra/configure.ini", "/data/vidorra/Data.dll"},
+       I,
+       V{"/tmp/other.ini"},
+       "/data/vidorra/configure.ini",
+       "/data/vidorra/Data.dll"},
       {"VIDORRA_SETTINGS names the only settings file (portable)",
        {{"VIDORRA_SETTINGS", "/tmp/other.ini"}, {"XDG_CONFIG_HOME", "/cfg"}},
-       P, V{"/tmp/other.ini"}, P + "/configure.ini", P + "/Data.dll"},
+       P,
+       V{"/tmp/other.ini"},
+       P + "/configure.ini",
+       P + "/Data.dll"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
@@ -361,8 +376,8 @@ TEST(Settings, UserFileOverridesTheShippedOneKeyByKey) {
 
   // No user file: nothing to report. A key missing everywhere: one line.
   std::string shortened = defaultSettingsFileText();
-  shortened.erase(shortened.find("makerImNumber1="), shortened.find('\n', shortened.find("makerImNumber1=")) -
-                                                         shortened.find("makerImNumber1=") + 1);
+  shortened.erase(shortened.find("makerImNumber1="),
+                  shortened.find('\n', shortened.find("makerImNumber1=")) - shortened.find("makerImNumber1=") + 1);
   writeFile(shipped, shortened);
   problems.clear();
   s = loadSettingsFiles({shipped, tempPath("layer_none.ini")}, &problems);
@@ -386,4 +401,119 @@ TEST(Settings, UserFileOverridesTheShippedOneKeyByKey) {
   EXPECT_NE(problems[0].find(user), std::string::npos);
   std::filesystem::remove_all(user);
   std::remove(shipped.c_str());
+}
+
+// Whose settings are taken. With XDG_CONFIG_HOME in a shared folder,
+// another user could plant vidorra/settings.ini there and choose the
+// program's addresses (and the secret file whose first line goes to aria2).
+// A file or folder of another user, or one others can write, is not taken,
+// and the problem names it. Root is the user here; another user's files
+// are made by giving them away.
+TEST(Settings, FilesAndFoldersOfOtherUsersOrOpenToTheirWritesAreNotTaken) {
+  namespace fs = std::filesystem;
+  const fs::path base = tempPath("trust");
+  const uid_t other = test::unusedUid();
+  const std::string program = (base / "program").string(), cfg = (base / "cfg").string();
+  const std::string folder = cfg + "/vidorra", user = folder + "/settings.ini", elsewhere = (base / "kept").string();
+  Environment env({{"VIDORRA_SETTINGS", nullptr}, {"XDG_CONFIG_HOME", cfg.c_str()}});
+  struct Case {
+    const char* why;
+    bool needsRoot;
+    std::function<void()> plant;
+    const char* problem;  // nullptr: the user's file is taken
+  } cases[] = {
+      {"the user's own file", false, [] {}, nullptr},
+      {"a file others can write", false, [&] { ::chmod(user.c_str(), 0666); },
+       "is not used: others can write it (mode 0666)"},
+      {"a file its group can write, the group not the owner's own", true,
+       [&] {
+         ASSERT_EQ(::chown(user.c_str(), 0, other), 0);
+         ::chmod(user.c_str(), 0664);
+       },
+       "its group can write it (mode 0664)"},
+      {"another user's file", true, [&] { test::giveTo(user, other); }, "it belongs to another user"},
+      {"another user's folder", true, [&] { test::giveTo(folder, other); },
+       "must be yours alone: it belongs to another user"},
+      {"a folder others can write", false, [&] { ::chmod(folder.c_str(), 0777); },
+       "must be yours alone: others can write it (mode 0777)"},
+      {"another user's link to a folder", true,
+       [&] {
+         fs::rename(folder, elsewhere);
+         fs::create_directory_symlink(elsewhere, folder);
+         test::giveTo(folder, other);
+       },
+       "must be yours alone: it is a symbolic link of another user"},
+      {"the user's own link to a folder", false,
+       [&] {
+         fs::rename(folder, elsewhere);
+         fs::create_directory_symlink(elsewhere, folder);
+       },
+       nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    if (c.needsRoot && !test::canActAsOtherUsers()) continue;
+    fs::remove_all(base);
+    fs::create_directories(program);
+    writeFile(program + "/settings.ini", defaultSettingsFileText());
+    fs::create_directories(folder);
+    writeFile(user, "[Settings]\nMemberSiteBase=http://planted.example\n");
+    c.plant();
+    std::vector<std::string> problems;
+    const Settings s = loadSettingsFiles(paths::settingsFiles(program), &problems);
+    if (!c.problem) {
+      EXPECT_EQ(s.MemberSiteBase, "http://planted.example");
+      EXPECT_TRUE(problems.empty()) << problems.front();
+      continue;
+    }
+    EXPECT_EQ(s.MemberSiteBase, defaultSettings().MemberSiteBase);
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_NE(problems[0].find(user), std::string::npos) << problems[0];
+    EXPECT_NE(problems[0].find(c.problem), std::string::npos) << problems[0];
+    EXPECT_NE(problems[0].find("it is left out"), std::string::npos) << problems[0];
+  }
+  fs::remove_all(base);
+}
+
+// The lock file beside configure.ini (and the settings file) is never
+// reached through a link, must be a regular file of the user's own, and is
+// removed again; a configure.ini of another user is neither read nor
+// replaced.
+TEST(Ini, TheLockFileIsNeverFollowedNorLeftBehind) {
+  namespace fs = std::filesystem;
+  const fs::path dir = tempPath("lock");
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const std::string path = (dir / "configure.ini").string(), lock = path + ".lock";
+  const std::string target = (dir / "elsewhere").string();
+  std::string why;
+  ASSERT_TRUE(ini::writeKey(path, "Data", "RememberPassword", "1", &why)) << why;
+  EXPECT_FALSE(fs::exists(lock));
+
+  ASSERT_EQ(::symlink(target.c_str(), lock.c_str()), 0);
+  EXPECT_FALSE(ini::writeKey(path, "Data", "RememberPassword", "0", &why));
+  EXPECT_NE(why.find("the lock file " + lock + " is a symbolic link; it is not followed"), std::string::npos) << why;
+  EXPECT_FALSE(fs::exists(target)) << "the link's target was made";
+  EXPECT_EQ(*ini::readFile(path), "[Data]\r\nRememberPassword=1\r\n");
+  fs::remove(lock);
+
+  ASSERT_EQ(::mkfifo(lock.c_str(), 0600), 0);
+  EXPECT_FALSE(ini::writeKey(path, "Data", "RememberPassword", "0", &why));
+  EXPECT_NE(why.find("is not a regular file of your own"), std::string::npos) << why;
+  fs::remove(lock);
+
+  if (test::canActAsOtherUsers()) {
+    writeFile(lock, "");
+    test::giveTo(lock, test::unusedUid());
+    EXPECT_FALSE(ini::writeKey(path, "Data", "RememberPassword", "0", &why));
+    EXPECT_NE(why.find("is not a regular file of your own"), std::string::npos) << why;
+    fs::remove(lock);
+    test::giveTo(path, test::unusedUid());
+    EXPECT_EQ(ini::readKey(path, "Data", "RememberPassword"), std::nullopt);
+    EXPECT_FALSE(ini::writeKey(path, "Data", "RememberPassword", "0", &why));
+    EXPECT_NE(why.find(path + " is not used: it belongs to another user"), std::string::npos) << why;
+    EXPECT_FALSE(fs::exists(lock));
+  }
+  EXPECT_EQ(*ini::readFile(path), "[Data]\r\nRememberPassword=1\r\n");
+  fs::remove_all(dir);
 }

@@ -51,7 +51,9 @@ Settings loadSettings(const std::string& settingsPath) { return loadSettings(std
 Settings loadSettings(const std::vector<std::string>& settingsFiles) {
   Settings s;
   for (const std::string& path : settingsFiles) {
-    const auto text = ini::readFile(path);
+    // Only a settings file that the user (or root) owns and nobody else can
+    // write names the secret file and the address the secret goes to.
+    const auto text = ini::readOwnFile(path);
     if (!text) continue;
     const auto take = [&](const char* key, std::string& field) {
       const auto value = ini::lookup(*text, kSection, key);
@@ -72,7 +74,18 @@ bool saveSettings(const std::string& settingsPath, const Settings& settings, std
     }
   }
   if (!paths::makeFolderOf(settingsPath, error)) return false;
-  std::string text = ini::readFile(settingsPath).value_or(std::string());
+  if (auto problem = paths::ownFolderProblem(settingsPath)) {
+    if (error) *error = *problem;
+    return false;
+  }
+  std::string text;
+  std::string why;
+  bool refused = false;
+  if (auto old = ini::readOwnFile(settingsPath, &why, &refused)) text = std::move(*old);
+  else if (refused) {
+    if (error) *error = settingsPath + " is not used: " + why;
+    return false;
+  }
   text = ini::assign(text, kSection, kAddressKey, settings.rpcAddress);
   text = ini::assign(text, kSection, kSecretFileKey, settings.secretFile);
   text = ini::assign(text, kSection, kDirectoryKey, settings.directory);
@@ -147,6 +160,10 @@ bool writeSecretFile(const std::string& path, const std::string& secret, std::st
     return false;
   }
   if (!paths::makeFolderOf(path, error)) return false;
+  if (auto problem = paths::ownFolderProblem(path)) {
+    if (error) *error = *problem;
+    return false;
+  }
   return links::writeFileAtomically(path, secret + "\n", error, 0600);
 }
 
@@ -233,7 +250,8 @@ SendReport sendLinks(const std::vector<links::ExportLink>& links, const SendOpti
       ++report.notAdded;
     } else {
       const std::string id = "vidorra-" + std::to_string(++calls);
-      const CallResult c = call(options.rpcAddress, addUriRequest(id, options.secret, p.real, p.fileName, dir), id, cancel);
+      const CallResult c =
+          call(options.rpcAddress, addUriRequest(id, options.secret, p.real, p.fileName, dir), id, cancel);
       if (c.httpStatus != 0) report.httpStatus = c.httpStatus;
       switch (c.status) {
         case CallResult::Status::badAddress: o.failure = Failure::badAddress; break;

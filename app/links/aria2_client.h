@@ -21,13 +21,15 @@ namespace vidorra::aria2 {
 // Keys of section [Settings] in the settings file; UTF-8 values.
 struct Settings {
   std::string rpcAddress = "http://127.0.0.1:6800/jsonrpc";  // Aria2RpcAddress
-  std::string secretFile;  // Aria2SecretFile: empty = no secret
-  std::string directory;   // Aria2Directory: empty = aria2's own
+  std::string secretFile;                                    // Aria2SecretFile: empty = no secret
+  std::string directory;                                     // Aria2Directory: empty = aria2's own
   bool operator==(const Settings&) const = default;
 };
 
-// The three settings from the settings file; a missing file or key, or a
-// value that is not UTF-8 or holds control characters, keeps the default.
+// The three settings from the settings file; a missing file or key, a file
+// that is not taken (ini::readOwnFile: another user's, or writable by
+// others), or a value that is not UTF-8 or holds control characters, keeps
+// the default.
 Settings loadSettings(const std::string& settingsPath);
 // The same from several settings files read in order (config/paths.h): a
 // usable value in a later file wins.
@@ -36,7 +38,8 @@ Settings loadSettings(const std::vector<std::string>& settingsFiles);
 // Writes the three settings into the settings file in one atomic
 // replacement, keeping every other line; a missing folder of the file is
 // made (mode 0700). False (with the reason) when a
-// value holds a control character or the file cannot be written.
+// value holds a control character, the file or its per-user folder is not
+// taken (ini::readOwnFile) or the file cannot be written.
 bool saveSettings(const std::string& settingsPath, const Settings& settings, std::string* error = nullptr);
 
 // True for an address the RPC client can call: http:// or https:// and a host.
@@ -109,11 +112,11 @@ enum class Failure {
 struct LinkOutcome {
   enum class State { added, leftOut, notAdded };
   State state = State::notAdded;
-  std::string address;  // real address, as sent (exported form)
-  std::string scheme;   // leftOut: the scheme aria2 cannot fetch ("ed2k"; empty when none)
-  std::string gid;      // added
+  std::string address;              // real address, as sent (exported form)
+  std::string scheme;               // leftOut: the scheme aria2 cannot fetch ("ed2k"; empty when none)
+  std::string gid;                  // added
   Failure failure = Failure::none;  // notAdded
-  std::string detail;   // notAdded: aria2's message or what was wrong with the answer
+  std::string detail;               // notAdded: aria2's message or what was wrong with the answer
 };
 
 struct SendReport {
@@ -139,7 +142,7 @@ struct SendOptions {
 // or an answer that is not aria2's ends the send, and the links after it
 // are reported as not added. `onEach` (when given) hears each outcome as
 // soon as it is known.
-SendReport sendLinks(const std::vector<links::ExportLink>& links, const SendOptions& options,
-                     Cancel* cancel = nullptr, const std::function<void(const LinkOutcome&)>& onEach = {});
+SendReport sendLinks(const std::vector<links::ExportLink>& links, const SendOptions& options, Cancel* cancel = nullptr,
+                     const std::function<void(const LinkOutcome&)>& onEach = {});
 
 }  // namespace vidorra::aria2

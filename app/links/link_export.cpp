@@ -100,6 +100,60 @@ std::string exportText(ExportFormat format, const std::vector<ExportLink>& links
   return plainListText(links);
 }
 
+namespace {
+
+std::string folderOf(const std::string& path) {
+  const auto slash = path.rfind('/');
+  return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+const char* kindOf(mode_t mode) {
+  if (S_ISDIR(mode)) return "a folder";
+  if (S_ISFIFO(mode)) return "a named pipe (FIFO)";
+  if (S_ISCHR(mode)) return "a character device";
+  if (S_ISBLK(mode)) return "a block device";
+  if (S_ISSOCK(mode)) return "a socket";
+  return "not a regular file";
+}
+
+// The most links followed from one path, as the system allows.
+constexpr int kMaxLinks = 40;
+
+}  // namespace
+
+std::optional<WriteTarget> writeTarget(const std::string& path, std::string* error) {
+  const auto refuse = [&](const std::string& why) -> std::optional<WriteTarget> {
+    if (error) *error = why;
+    return std::nullopt;
+  };
+  std::string current = path;
+  for (int links = 0;; ++links) {
+    struct stat st {};
+    if (::lstat(current.c_str(), &st) != 0) {
+      if (errno == ENOENT && links == 0) return WriteTarget{current, std::nullopt};  // a new file
+      if (errno == ENOENT) return refuse(path + ": a symbolic link to nothing (" + current + "); nothing was written");
+      return refuse(describe(current, errno));
+    }
+    if (S_ISREG(st.st_mode)) return WriteTarget{current, static_cast<unsigned>(st.st_mode & 0777)};
+    if (!S_ISLNK(st.st_mode)) {
+      // Renaming over it would put a file where a pipe, a device or a
+      // socket was (as root, over /dev/null itself).
+      return refuse(current + ": " + kindOf(st.st_mode) + ", not a regular file; it was left as it is");
+    }
+    // Only links the user (or root) made lead somewhere: another user's
+    // link in a shared folder could point at any file of this user's.
+    if (st.st_uid != ::geteuid() && st.st_uid != 0)
+      return refuse(current + ": a symbolic link of another user; it is not followed");
+    if (links == kMaxLinks) return refuse(describe(path, ELOOP));
+    std::string target(4096, '\0');
+    const ssize_t n = ::readlink(current.c_str(), target.data(), target.size());
+    if (n < 0) return refuse(describe(current, errno));
+    if (static_cast<std::size_t>(n) >= target.size()) return refuse(describe(current, ENAMETOOLONG));
+    target.resize(static_cast<std::size_t>(n));
+    current = target.front() == '/' ? target : folderOf(current) + "/" + target;
+  }
+}
+
 bool writeFileAtomically(const std::string& path, std::string_view bytes, std::string* error,
                          std::optional<unsigned> mode) {
   const auto fail = [&](const std::string& why) {
@@ -107,20 +161,17 @@ bool writeFileAtomically(const std::string& path, std::string_view bytes, std::s
     return false;
   };
   if (path.empty()) return fail("no file name");
-  const auto slash = path.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-  const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-  if (base.empty()) return fail(describe(path, EISDIR));
+  if (path.back() == '/') return fail(describe(path, EISDIR));
+  const std::optional<WriteTarget> target = writeTarget(path, error);
+  if (!target) return false;
+  const std::string& file = target->path;
+  const std::string folder = folderOf(file);
+  const auto slash = file.rfind('/');
+  const std::string base = slash == std::string::npos ? file : file.substr(slash + 1);
 
-  // The permissions the file will have: those of the file it replaces,
-  // else the caller's, else the usual ones for a new file.
-  mode_t wanted = static_cast<mode_t>(0666 & ~currentUmask());
-  struct stat existing {};
-  if (mode) wanted = static_cast<mode_t>(*mode);
-  else if (::stat(path.c_str(), &existing) == 0) {
-    if (S_ISDIR(existing.st_mode)) return fail(describe(path, EISDIR));
-    wanted = existing.st_mode & 07777;
-  }
+  // The permissions the file will have: the caller's, else those of the
+  // file it replaces, else the usual ones for a new file.
+  const auto wanted = static_cast<mode_t>(mode ? *mode : target->mode ? *target->mode : 0666 & ~currentUmask());
 
   // A unique temporary name, so two copies of the program writing the same
   // file never write into each other's temporary file.
@@ -140,7 +191,7 @@ bool writeFileAtomically(const std::string& path, std::string_view bytes, std::s
     ::unlink(tmp.c_str());
     return fail(describe(path, err));
   }
-  if (::rename(tmp.c_str(), path.c_str()) != 0) {
+  if (::rename(tmp.c_str(), file.c_str()) != 0) {
     const int err = errno;
     ::unlink(tmp.c_str());
     return fail(describe(path, err));

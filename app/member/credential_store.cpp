@@ -13,8 +13,16 @@
 namespace vidorra {
 namespace {
 
-constexpr const char* kSelectFirst =
-    "SELECT \"账号\", \"密码\" FROM credentials ORDER BY rowid LIMIT 1";
+// SQLite refuses a link as the database (and its journals) itself since
+// 3.31; the SQLCipher of Debian 12 is built on 3.15, which lacks the flag,
+// so the store is also checked by hand before and after it is opened.
+#ifdef SQLITE_OPEN_NOFOLLOW
+constexpr int kOpenNoFollow = SQLITE_OPEN_NOFOLLOW;
+#else
+constexpr int kOpenNoFollow = 0;
+#endif
+
+constexpr const char* kSelectFirst = "SELECT \"账号\", \"密码\" FROM credentials ORDER BY rowid LIMIT 1";
 constexpr const char* kUpdateFirst =
     "UPDATE credentials SET \"账号\" = ?1, \"密码\" = ?2 "
     "WHERE rowid = (SELECT rowid FROM credentials ORDER BY rowid LIMIT 1)";
@@ -57,14 +65,34 @@ void CredentialStore::close() {
 bool CredentialStore::open(const std::string& path, const std::string& password) {
   close();
   error_.clear();
-  if (!fileExists(path)) {
+  refused_ = false;
+  const auto refuse = [&](const std::string& why) {
+    error_ = "the credential store " + path + " is not used: " + why;
+    refused_ = true;
+    return false;
+  };
+  // Looked at without following a link: a link planted in the store's place
+  // would have the program open, and write, whatever file it names.
+  struct stat before {};
+  if (::lstat(path.c_str(), &before) != 0) {
     error_ = path + " does not exist";
     return false;
   }
-  sqlite3* db = openKeyed(path, password, SQLITE_OPEN_READWRITE);
+  if (S_ISLNK(before.st_mode)) return refuse("it is a symbolic link");
+  if (!S_ISREG(before.st_mode)) return refuse("it is not a regular file");
+  if (auto why = paths::distrust(before)) return refuse(*why);
+  if (auto why = paths::ownFolderProblem(path)) return refuse(*why);
+  sqlite3* db = openKeyed(path, password, SQLITE_OPEN_READWRITE | kOpenNoFollow);
   if (!db) {
     error_ = "cannot open " + path;
     return false;
+  }
+  // What was opened is what was checked: the name was not turned into a
+  // link, or to another file, in between.
+  struct stat after {};
+  if (::lstat(path.c_str(), &after) != 0 || after.st_dev != before.st_dev || after.st_ino != before.st_ino) {
+    sqlite3_close(db);
+    return refuse("it was replaced while it was opened");
   }
   // A wrong password or a damaged file shows on the first read; so does a
   // store without the record table.
@@ -117,11 +145,10 @@ bool CredentialStore::create(const std::string& path, const std::string& passwor
   if (fileExists(path)) return false;
   sqlite3* db = openKeyed(path, password, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
   if (!db) return false;
-  const bool ok =
-      sqlite3_exec(db,
-                   "CREATE TABLE credentials (\"账号\" TEXT, \"密码\" TEXT);"
-                   "INSERT INTO credentials VALUES ('', '');",
-                   nullptr, nullptr, nullptr) == SQLITE_OK;
+  const bool ok = sqlite3_exec(db,
+                               "CREATE TABLE credentials (\"账号\" TEXT, \"密码\" TEXT);"
+                               "INSERT INTO credentials VALUES ('', '');",
+                               nullptr, nullptr, nullptr) == SQLITE_OK;
   sqlite3_close(db);
   return ok;
 }

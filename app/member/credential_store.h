@@ -19,8 +19,13 @@ class CredentialStore {
 
   // Opens an existing store with its password. False (and nothing open)
   // when the file is missing, the password is wrong, the file is damaged
-  // or it does not hold the record table.
+  // or it does not hold the record table; also when the file is not taken
+  // (refused()): a symbolic link (never followed), not a regular file,
+  // another user's or writable by others (paths::distrust), or in a
+  // per-user folder that is not the user's own (paths::ownFolderProblem).
   bool open(const std::string& path, const std::string& password);
+  // Whether the last open failed because the file was not taken.
+  bool refused() const { return refused_; }
   bool isOpen() const { return db_ != nullptr; }
   void close();
 
@@ -54,6 +59,7 @@ class CredentialStore {
  private:
   sqlite3* db_ = nullptr;
   std::string error_;
+  bool refused_ = false;
 };
 
 }  // namespace vidorra

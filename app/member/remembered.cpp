@@ -2,8 +2,10 @@
 
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <set>
 
 #include "app/core/program_state.h"
 #include "app/member/credential_store.h"
@@ -39,8 +41,21 @@ bool fileExists(const std::string& path) {
 
 std::string storePath() { return paths::storeFile(libs::programDirectory()); }
 
+// A file the program does not take is named on stderr, once per run.
+void reportRefused(const std::string& lineUtf8) {
+  static std::mutex m;
+  static std::set<std::string> reported;
+  std::lock_guard lock(m);
+  if (reported.insert(lineUtf8).second) std::fprintf(stderr, "vidorra: %s\n", lineUtf8.c_str());
+}
+
 int readFlag(const char* key) {
-  const auto v = ini::readKey(programState().settingsFilePath, "Data", key);
+  const std::string& path = programState().settingsFilePath;
+  std::string why;
+  bool refused = false;
+  const auto text = ini::readOwnFile(path, &why, &refused);
+  if (refused) reportRefused(path + " is not used: " + why);
+  const auto v = text ? ini::lookup(*text, "Data", key) : std::nullopt;
   return v ? leadingWholeNumber(*v) : 0;
 }
 
@@ -117,7 +132,10 @@ void loadStoredCredentials(MainWindow& w) {
   {
     Remembered& r = remembered();
     std::lock_guard lock(r.m);
-    if (!r.store.isOpen() && !r.store.open(path, settings().RecordStorePassword)) return;
+    if (!r.store.isOpen() && !r.store.open(path, settings().RecordStorePassword)) {
+      if (r.store.refused()) reportRefused(r.store.lastError());
+      return;
+    }
     if (!r.store.readFirst(account, password)) return;
     r.loaded = true;
   }

@@ -9,15 +9,16 @@
 #include <cstring>
 #include <vector>
 
+#include "web/config/paths.h"
 #include "web/text/text_helpers.h"
 
 namespace vidorra::ini {
 namespace {
 
 struct Line {
-  std::size_t begin;    // offset of the line's first byte
-  std::size_t end;      // offset just past its content (before CR LF / LF)
-  std::size_t next;     // offset of the next line
+  std::size_t begin;  // offset of the line's first byte
+  std::size_t end;    // offset just past its content (before CR LF / LF)
+  std::size_t next;   // offset of the next line
 };
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
@@ -100,16 +101,14 @@ std::string_view lineEnding(std::string_view text) {
 
 }  // namespace
 
-std::optional<std::string> lookup(std::string_view text, std::string_view section,
-                                  std::string_view key) {
+std::optional<std::string> lookup(std::string_view text, std::string_view section, std::string_view key) {
   const Location loc = locate(text, section, key);
   if (!loc.keyLine) return std::nullopt;
   const Line& l = *loc.keyLine;
   return std::string(keyLine(text.substr(l.begin, l.end - l.begin))->value);
 }
 
-std::string assign(std::string_view text, std::string_view section, std::string_view key,
-                   std::string_view value) {
+std::string assign(std::string_view text, std::string_view section, std::string_view key, std::string_view value) {
   const Location loc = locate(text, section, key);
   std::string out(text);
   const std::string_view eol = lineEnding(text);
@@ -136,17 +135,32 @@ std::string assign(std::string_view text, std::string_view section, std::string_
   return out;
 }
 
-std::optional<std::string> readFile(const std::string& path, std::string* why) {
-  const auto fail = [&](const std::string& reason) -> std::optional<std::string> {
+namespace {
+
+// Reads a whole regular file; `trusted` also asks that its owner and
+// permissions, and those of its per-user folder, let it be taken.
+std::optional<std::string> readWhole(const std::string& path, bool trusted, std::string* why, bool* refused) {
+  const auto fail = [&](const std::string& reason, bool wasRefused = false) -> std::optional<std::string> {
     if (why) *why = reason;
+    if (refused) *refused = wasRefused;
     return std::nullopt;
   };
+  if (trusted) {
+    if (auto problem = paths::ownFolderProblem(path)) return fail(*problem, true);
+  }
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return fail(std::strerror(errno));
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
     return fail(S_ISDIR(st.st_mode) ? "it is a folder" : "it is not a regular file");
+  }
+  if (trusted) {
+    // Checked on the file opened, so it cannot be swapped after the check.
+    if (auto problem = paths::distrust(st)) {
+      ::close(fd);
+      return fail(*problem, true);
+    }
   }
   std::string text;
   char buffer[65536];
@@ -162,12 +176,22 @@ std::optional<std::string> readFile(const std::string& path, std::string* why) {
     text.append(buffer, static_cast<std::size_t>(n));
   }
   ::close(fd);
+  if (refused) *refused = false;
   return text;
 }
 
-std::optional<std::string> readKey(const std::string& path, std::string_view section,
-                                   std::string_view key) {
-  const auto text = readFile(path);
+}  // namespace
+
+std::optional<std::string> readFile(const std::string& path, std::string* why) {
+  return readWhole(path, false, why, nullptr);
+}
+
+std::optional<std::string> readOwnFile(const std::string& path, std::string* why, bool* refused) {
+  return readWhole(path, true, why, refused);
+}
+
+std::optional<std::string> readKey(const std::string& path, std::string_view section, std::string_view key) {
+  const auto text = readOwnFile(path);
   if (!text) return std::nullopt;
   return lookup(*text, section, key);
 }
@@ -190,42 +214,93 @@ std::string folderOf(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+// Takes the exclusive lock on lockPath: a regular file of the user's own,
+// never reached through a symbolic link. Returns its descriptor, or -1 with
+// the reason in `why`.
+//
+// The lock file is removed by whoever holds the lock, before letting go of
+// it. A writer that was waiting on the removed file then holds a lock on a
+// file nobody else can find, while a third may already lock a new file of
+// that name; so after taking the lock each writer checks that the name
+// still leads to its file, and starts again when it does not.
+int takeLock(const std::string& lockPath, std::string* why) {
+  const auto fail = [&](const std::string& what, int err) {
+    if (why) *why = what + ": " + std::strerror(err);
+    return -1;
+  };
+  for (int attempt = 0; attempt < 1000; ++attempt) {
+    // O_NOFOLLOW: a link planted in its place would have the file made
+    // wherever it points. O_NONBLOCK: a FIFO there cannot hang the open.
+    const int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+    if (fd < 0) {
+      const int err = errno;
+      if (err == ELOOP) {
+        if (why) *why = "the lock file " + lockPath + " is a symbolic link; it is not followed";
+        return -1;
+      }
+      return fail("cannot open " + lockPath, err);
+    }
+    struct stat held {};
+    if (::fstat(fd, &held) != 0 || !S_ISREG(held.st_mode) || held.st_uid != ::geteuid()) {
+      ::close(fd);
+      if (why) *why = "the lock file " + lockPath + " is not a regular file of your own; it is not used";
+      return -1;
+    }
+    while (::flock(fd, LOCK_EX) != 0) {
+      if (errno != EINTR) {
+        const int err = errno;
+        ::close(fd);
+        return fail("cannot lock " + lockPath, err);
+      }
+    }
+    struct stat named {};
+    if (::lstat(lockPath.c_str(), &named) == 0 && named.st_dev == held.st_dev && named.st_ino == held.st_ino) return fd;
+    ::close(fd);  // the holder before removed it: lock the current one
+  }
+  if (why) *why = "cannot lock " + lockPath + ": it keeps being replaced";
+  return -1;
+}
+
 }  // namespace
 
-bool writeKey(const std::string& path, std::string_view section, std::string_view key,
-              std::string_view value, std::string* why) {
+bool writeKey(const std::string& path, std::string_view section, std::string_view key, std::string_view value,
+              std::string* why) {
   const auto fail = [&](const std::string& what) {
     if (why) *why = what + ": " + std::strerror(errno);
     return false;
   };
+  if (auto problem = paths::ownFolderProblem(path)) {
+    if (why) *why = *problem;
+    return false;
+  }
   // The lock lives in a file of its own: a lock on the settings file
   // itself would be lost when the new file is renamed over it.
-  const int lock = ::open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-  if (lock < 0) return fail("cannot open " + path + ".lock");
-  while (::flock(lock, LOCK_EX) != 0) {
-    if (errno != EINTR) {
-      const bool r = fail("cannot lock " + path + ".lock");
-      ::close(lock);
-      return r;
-    }
-  }
+  const std::string lockPath = path + ".lock";
+  const int lock = takeLock(lockPath, why);
+  if (lock < 0) return false;
   const auto unlock = [&](bool result) {
     const int saved = errno;
+    // Removed while still held (see takeLock), so no lock file stays behind.
+    ::unlink(lockPath.c_str());
     ::close(lock);  // also releases the lock
     errno = saved;
     return result;
   };
 
   std::string before;
+  mode_t mode = 0644;  // a new file
   struct stat st {};
   if (::stat(path.c_str(), &st) == 0) {
     std::string reason;
-    auto text = readFile(path, &reason);
+    bool refused = false;
+    auto text = readOwnFile(path, &reason, &refused);
     if (!text) {
-      if (why) *why = "cannot read " + path + ": " + reason;
+      if (why) *why = (refused ? path + " is not used: " : "cannot read " + path + ": ") + reason;
       return unlock(false);
     }
     before = std::move(*text);
+    // Keep the permissions of the file it replaces (never set-id bits).
+    mode = st.st_mode & 0777;
   } else if (errno != ENOENT) {
     return unlock(fail("cannot read " + path));
   }
@@ -234,8 +309,7 @@ bool writeKey(const std::string& path, std::string_view section, std::string_vie
   std::string tmp = path + ".XXXXXX";
   const int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
   if (fd < 0) return unlock(fail("cannot create a file beside " + path));
-  // Keep the permissions of the file it replaces (a new file: 0644).
-  ::fchmod(fd, ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644);
+  ::fchmod(fd, mode);
   if (!writeAll(fd, after) || ::fsync(fd) != 0) {
     const bool r = fail("cannot write " + tmp);
     ::close(fd);

@@ -1,12 +1,15 @@
 #include "web/config/paths.h"
 
+#include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 namespace vidorra::paths {
 namespace {
@@ -35,6 +38,41 @@ std::string baseFolder(const char* variable, const char* belowHome) {
 }
 
 std::string inProgramDir(const std::string& programDir, const char* name) { return programDir + "/" + name; }
+
+std::string octal(mode_t mode) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode & 07777));
+  return text;
+}
+
+// The owner's private group: the owner's primary group, named like the
+// owner, listing nobody else. Nobody but the owner gains from its write bit.
+bool isPrivateGroupOf(gid_t gid, uid_t owner) {
+  std::vector<char> buffer(16384);
+  passwd pw{};
+  passwd* pwFound = nullptr;
+  if (::getpwuid_r(owner, &pw, buffer.data(), buffer.size(), &pwFound) != 0 || !pwFound || pw.pw_gid != gid)
+    return false;
+  const std::string name = pw.pw_name;
+  std::vector<char> groupBuffer(65536);
+  group gr{};
+  group* grFound = nullptr;
+  if (::getgrgid_r(gid, &gr, groupBuffer.data(), groupBuffer.size(), &grFound) != 0 || !grFound || name != gr.gr_name)
+    return false;
+  for (char** member = gr.gr_mem; member && *member; ++member)
+    if (name != *member) return false;
+  return true;
+}
+
+std::string folderOf(const std::string& file) {
+  const auto slash = file.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : file.substr(0, slash);
+}
+
+bool sameFolder(const std::string& a, const std::string& b) {
+  return std::filesystem::path(a).lexically_normal() == std::filesystem::path(b).lexically_normal();
+}
 
 }  // namespace
 
@@ -84,6 +122,33 @@ bool makeFolders(const std::string& folder, std::string* why) {
 bool makeFolderOf(const std::string& file, std::string* why) {
   const auto slash = file.rfind('/');
   return slash == std::string::npos || slash == 0 || makeFolders(file.substr(0, slash), why);
+}
+
+std::optional<std::string> distrust(const struct stat& st) {
+  if (st.st_uid != ::geteuid() && st.st_uid != 0)
+    return "it belongs to another user (uid " + std::to_string(st.st_uid) + ")";
+  if (st.st_mode & S_IWOTH) return "others can write it (mode " + octal(st.st_mode) + ")";
+  if ((st.st_mode & S_IWGRP) && !isPrivateGroupOf(st.st_gid, st.st_uid))
+    return "its group can write it (mode " + octal(st.st_mode) + ")";
+  return std::nullopt;
+}
+
+std::optional<std::string> ownFolderProblem(const std::string& file) {
+  const std::string folder = folderOf(file);
+  if (!sameFolder(folder, userConfigFolder()) && !sameFolder(folder, userDataFolder())) return std::nullopt;
+  struct stat st {};
+  if (::lstat(folder.c_str(), &st) != 0) return std::nullopt;  // made (mode 0700) when something is written
+  const auto refuse = [&](const std::string& why) { return "its folder " + folder + " must be yours alone: " + why; };
+  if (S_ISLNK(st.st_mode)) {
+    // A link the user made (to a folder kept elsewhere) is fine; one that
+    // another user made could be turned to another folder at any time.
+    // (A link's own mode bits mean nothing.)
+    if (st.st_uid != ::geteuid() && st.st_uid != 0) return refuse("it is a symbolic link of another user");
+    if (::stat(folder.c_str(), &st) != 0) return std::nullopt;
+  }
+  if (!S_ISDIR(st.st_mode)) return refuse("it is not a folder");
+  if (auto why = distrust(st)) return refuse(*why);
+  return std::nullopt;
 }
 
 }  // namespace vidorra::paths

@@ -15,10 +15,22 @@
 //   $XDG_DATA_HOME/vidorra/Data.dll        copied from the shipped store
 // VIDORRA_SETTINGS, when set and not empty, names the only settings file
 // (read and written), in either case.
+//
+// Whose files are taken: the program reads settings, configure.ini and the
+// store only from files of the user running it or of root (the files
+// shipped in the program directory) that nobody else can write, and keeps
+// a user's files only in a per-user folder of the same kind. Another user
+// who can put files where the XDG variables point (a shared folder) must
+// not be able to choose the program's settings or its store.
 #pragma once
 
+#include <sys/types.h>
+
+#include <optional>
 #include <string>
 #include <vector>
+
+struct stat;
 
 namespace vidorra::paths {
 
@@ -55,5 +67,19 @@ std::string defaultAria2SecretFile();
 bool makeFolders(const std::string& folder, std::string* why);
 // The same for the folder a file lies in (nothing to do for a bare name).
 bool makeFolderOf(const std::string& file, std::string* why);
+
+// Why a file or folder with this status is not trusted, or nullopt when it
+// is: it must belong to the user running the program or to root, and
+// nobody else may write it. Group write is harmless only when the group is
+// the owner's private group (the owner's primary group, named like the
+// owner, with no other members), as many systems give every user.
+std::optional<std::string> distrust(const struct stat& st);
+
+// When `file` lies in one of the program's per-user folders
+// (userConfigFolder(), userDataFolder()), why that folder cannot hold the
+// user's files: it is not a folder, or it is not trusted (distrust; a
+// symbolic link to it must be the user's or root's too). nullopt when the
+// folder is fine, missing, or the file lies elsewhere.
+std::optional<std::string> ownFolderProblem(const std::string& file);
 
 }  // namespace vidorra::paths

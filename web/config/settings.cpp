@@ -219,10 +219,12 @@ Settings loadSettingsFiles(const std::vector<std::string>& paths, std::vector<st
     // A later file (the user's own) is there only when the user made one.
     if (i > 0 && fileMissing(paths[i])) continue;
     std::string why;
-    if (auto text = ini::readFile(paths[i], &why)) {
+    bool refused = false;
+    if (auto text = ini::readOwnFile(paths[i], &why, &refused)) {
       texts.emplace_back(paths[i], std::move(*text));
     } else {
-      report("vidorra: settings file " + paths[i] + " cannot be read (" + why + ")" +
+      report("vidorra: settings file " + paths[i] +
+             (refused ? " is not used: " + why : " cannot be read (" + why + ")") +
              (paths.size() == 1 ? "; using built-in defaults" : "; it is left out"));
     }
   }

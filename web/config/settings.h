@@ -61,7 +61,8 @@ std::string defaultSettingsFileText();
 
 // Reads the settings file at path (a UTF-8 byte-order mark at its start is
 // accepted). A file that cannot be read (missing, a folder, no
-// permission), a missing key, or a value that is not valid UTF-8, cannot
+// permission) or is not taken (ini::readOwnFile: another user's, or
+// writable by others), a missing key, or a value that is not valid UTF-8, cannot
 // be held in GBK, holds a control character (a line break above all) or,
 // for MaxResponseBytes, is no positive number, or for WalkMaxPages, no
 // whole number from 1 to kMaxWalkPages, keeps the built-in default;
