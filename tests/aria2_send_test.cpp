@@ -218,8 +218,8 @@ TEST_F(Aria2Send, HostileNamesStayInsideTheDownloadFolder) {
   std::set<std::string> names;
   for (const auto& [name, bytes] : files) names.insert(name);
   std::string longName;
-  while (longName.size() < 255) longName += "超长文件名";
-  longName.resize(255);
+  while (longName.size() < 200) longName += "超长文件名";
+  longName.resize(198);  // the whole characters within 200 bytes
   const std::set<std::string> want = {"inside/_._escape.mp4", "inside/a_b_c.mp4", "inside/" + longName,
                                       "inside/tabandbell.mp4", "inside/n5", "inside/n6", "inside/n7",
                                       "inside/正常名称.mp4", "inside/半个字.mp4"};

@@ -197,19 +197,38 @@ TEST(FileNames, HostileNamesAreMadeSafeOrLeftOut) {
       {"line\r\n  dir=/etc", "line  dir=_etc"},
       {g("半个字") + "\xB5", "半个字"},  // half a GBK character at the end
       {"\xFF\xFF", std::nullopt},
+      // Never taken for an option by whoever reads the name.
+      {"-rf.mp4", "_-rf.mp4"},
+      {"--help", "_--help"},
+      {" -x", "_-x"},
+      {"..-x", "_-x"},
+      {"a-b", "a-b"},
   };
   for (const Case& c : cases) EXPECT_EQ(safeFileName(c.name), c.file) << utf8FromGbk(c.name);
 
-  // 4 KB of three-byte characters: cut to the last whole character within
-  // 255 bytes.
-  const auto cut = safeFileName(fourKb);
-  ASSERT_TRUE(cut);
-  EXPECT_EQ(cut->size(), 255u);
-  EXPECT_EQ(*cut, utf8FromGbk(fourKb).substr(0, 255));
-  const auto odd = safeFileName("ab" + fourKb);  // 2 + 3k bytes: the cut falls inside a character
-  ASSERT_TRUE(odd);
-  EXPECT_EQ(odd->size(), 254u);
-  EXPECT_EQ(gbkFromUtf8(*odd), "ab" + fourKb.substr(0, 168));
+  // Long names are cut to 200 bytes, after the last whole character, so
+  // that aria2's ".aria2" and ".1" still fit in the file system's 255.
+  const std::string x199(199, 'x'), x200(200, 'x');
+  const struct {
+    std::string name;  // GBK
+    std::string file;
+  } lengths[] = {
+      {x200, x200},
+      {x200 + "y", x200},
+      {std::string(250, 'x'), x200},
+      {std::string(255, 'x') + ".mp4", x200},
+      {"-" + x200, "_-" + std::string(198, 'x')},
+      {fourKb, utf8FromGbk(fourKb).substr(0, 198)},                // 66 characters of 3 bytes
+      {"a" + fourKb, "a" + utf8FromGbk(fourKb).substr(0, 198)},    // 199: the 200th byte is inside a character
+      {"ab" + fourKb, "ab" + utf8FromGbk(fourKb).substr(0, 198)},  // exactly 200
+      {x199 + " " + fourKb, x199},                                 // a blank left at the cut goes
+  };
+  for (const auto& c : lengths) {
+    const auto name = safeFileName(c.name);
+    ASSERT_TRUE(name) << c.name.size();
+    EXPECT_EQ(*name, c.file) << c.name.size();
+    EXPECT_LE(name->size(), 200u);
+  }
 }
 
 TEST(Export, ListAria2InputAndJsonFiles) {
@@ -461,8 +480,9 @@ TEST(Aria2Rpc, Answers) {
 TEST(Links, AnyBytesGiveSafeNamesAndPrintableAddresses) {
   // Random names and links (GBK lead bytes, dots, slashes, control bytes
   // and wrapper prefixes mixed in): whatever a page sends, a file name has
-  // no separator, no "..", no control character and at most 255 bytes, and
-  // an exported address is printable ASCII without blanks.
+  // no separator, no "..", no control character, no leading dot or dash
+  // and at most 200 bytes, and an exported address is printable ASCII
+  // without blanks.
   std::uint64_t state = 0x9E3779B97F4A7C15ull;
   const auto next = [&] {
     state ^= state << 13;
@@ -486,6 +506,7 @@ TEST(Links, AnyBytesGiveSafeNamesAndPrintableAddresses) {
       ASSERT_EQ(name->find_first_of(std::string("/\\\0", 3)), std::string::npos) << *name;
       ASSERT_EQ(name->find(".."), std::string::npos) << *name;
       ASSERT_NE(name->front(), '.');
+      ASSERT_NE(name->front(), '-');
       for (const char c : *name) ASSERT_FALSE(static_cast<unsigned char>(c) < 0x20 || c == 0x7F) << *name;
       ASSERT_EQ(utf8FromGbk(gbkFromUtf8(*name)), *name);  // whole UTF-8 characters
     }
