@@ -40,6 +40,7 @@
 #include "demo/catalogue.h"  // the demo site's content generator
 #include "skin/setup.h"
 #include "tests/support/aria2_process.h"
+#include "tests/support/aria2_query.h"
 #include "tests/support/demo_catalogue.h"
 #include "tests/support/dressed_window.h"
 #include "tests/support/gui_events.h"
@@ -168,9 +169,9 @@ class LinkMenu : public test::DemoCatalogueSuite {
   // The downloads aria2 holds, once none is active or waiting any more.
   std::size_t downloadsInAria2() {
     const auto count = [this](const std::string& method, nlohmann::json params) -> std::size_t {
-      const auto r = aria2::call(aria->rpcAddress, aria2::requestText("t", method, aria->secret, std::move(params)), "t");
-      EXPECT_EQ(r.answer.kind, aria2::Answer::Kind::result) << method;
-      return r.answer.kind == aria2::Answer::Kind::result ? r.answer.result.size() : 0;
+      const nlohmann::json result = test::aria2Result(*aria, method, std::move(params));
+      EXPECT_TRUE(result.is_array()) << method;
+      return result.is_array() ? result.size() : 0;
     };
     const nlohmann::json keys = nlohmann::json::array({"gid"});
     waitUntil([&] {

@@ -32,6 +32,13 @@ namespace {
 
 std::string g(std::string_view utf8) { return gbkFromUtf8(utf8); }
 
+std::string repeated(std::string_view piece, std::size_t times) {
+  std::string out;
+  out.reserve(piece.size() * times);
+  for (std::size_t i = 0; i < times; ++i) out += piece;
+  return out;
+}
+
 std::string thunder(const std::string& inner) { return "thunder://" + encodeBase64("AA" + inner + "ZZ"); }
 std::string flashget(const std::string& inner) {
   return "flashget://" + encodeBase64("[FLASHGET]" + inner + "[FLASHGET]");
@@ -460,21 +467,34 @@ TEST(Aria2Rpc, Answers) {
       {R"([{"id":"v-1","jsonrpc":"2.0","result":"x"}])", Kind::malformed, "the answer is not a JSON object"},
       {"<html>busy</html>", Kind::malformed, "the answer is not JSON"},
       {"", Kind::malformed, "empty answer"},
-      {std::string(100000, '['), Kind::malformed, "the answer is not JSON"},
+      // Nesting past a few levels is refused before a tree is built: a
+      // copy or destruction of 200,000 levels would overflow the stack.
+      {std::string(100000, '['), Kind::malformed, "the answer is nested more than 8 levels deep"},
+      {R"({"id":"v-1","jsonrpc":"2.0","result":)" + std::string(200000, '[') + "1" + std::string(200000, ']') + "}",
+       Kind::malformed, "the answer is nested more than 8 levels deep"},
+      {R"({"id":"v-1","jsonrpc":"2.0","error":{"code":1,"message":"x","data":)" + repeated(R"({"a":)", 200000) + "1" +
+           std::string(200000, '}') + "}}",
+       Kind::malformed, "the answer is nested more than 8 levels deep"},
+      {R"({"id":"v-1","jsonrpc":"2.0","result":[[[[[[["deep enough"]]]]]]]})", Kind::result, ""},
+      {R"({"id":"v-1","jsonrpc":"2.0","result":[[[[[[[["too deep"]]]]]]]]})", Kind::malformed,
+       "the answer is nested more than 8 levels deep"},
   };
   for (const Case& c : cases) {
     const aria2::Answer a = aria2::parseAnswer(c.body, "v-1");
     EXPECT_EQ(a.kind, c.kind) << c.body.substr(0, 80);
     EXPECT_EQ(a.message, c.message) << c.body.substr(0, 80);
   }
+  // Only the download id is kept of a result.
+  EXPECT_EQ(aria2::parseAnswer(cases[0].body, "v-1").gid, "2089b05ecca3d829");
+  EXPECT_EQ(aria2::parseAnswer(R"({"id":"v-1","jsonrpc":"2.0","result":"x"})", "v-1").gid, "");
+  EXPECT_EQ(aria2::parseAnswer(R"({"id":"v-1","jsonrpc":"2.0","result":["2089b05ecca3d829"]})", "v-1").gid, "");
   EXPECT_TRUE(aria2::isUnauthorized(aria2::parseAnswer(cases[1].body, "v-1")));
   EXPECT_FALSE(aria2::isUnauthorized(aria2::parseAnswer(cases[2].body, "v-1")));
   EXPECT_TRUE(aria2::isGid("2089b05ecca3d829"));
   EXPECT_TRUE(aria2::isGid("2089B05ECCA3D829"));
   EXPECT_FALSE(aria2::isGid("2089b05ecca3d82"));
   EXPECT_FALSE(aria2::isGid("2089b05ecca3d82g"));
-  EXPECT_FALSE(aria2::isGid(json(12)));
-  EXPECT_FALSE(aria2::isGid(json("OK")));
+  EXPECT_FALSE(aria2::isGid("OK"));
 }
 
 TEST(Links, AnyBytesGiveSafeNamesAndPrintableAddresses) {

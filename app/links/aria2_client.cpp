@@ -175,6 +175,8 @@ CallResult call(const std::string& rpcAddress, const std::string& requestBody, c
   // nothing it sets is kept; a redirect would carry the secret elsewhere.
   request.useCookieStore = false;
   request.followRedirects = false;
+  // A server cannot make the program hold more than this much of an answer.
+  request.maxBodyBytes = kMaxAnswerBytes;
 
   const std::shared_ptr<net::Transfer> transfer = net::start(std::move(request));
   if (cancel && !cancel->attach(transfer)) transfer->abort();
@@ -191,12 +193,18 @@ CallResult call(const std::string& rpcAddress, const std::string& requestBody, c
     result.status = CallResult::Status::timedOut;
   } else if (r.aborted) {
     result.status = CallResult::Status::cancelled;
+  } else if (r.error.rfind("the body is larger", 0) == 0) {
+    result.status = CallResult::Status::answered;
+    result.httpStatus = httpStatusOf(r.headers);
+    result.answer.message = "the answer is longer than " + std::to_string(kMaxAnswerBytes >> 20) + " MiB";
   } else if (!r.started || r.headers.empty()) {
     result.status = CallResult::Status::unreachable;
   } else {
     result.status = CallResult::Status::answered;
     result.httpStatus = httpStatusOf(r.headers);
-    result.answer = parseAnswer(r.body, id);
+    // A body cut short is not read: its start may look like a whole answer.
+    if (r.error.empty()) result.answer = parseAnswer(r.body, id);
+    else result.answer.message = "the answer was cut short (" + r.error + ")";
   }
   return result;
 }
@@ -241,9 +249,14 @@ SendReport sendLinks(const std::vector<links::ExportLink>& links, const SendOpti
         case CallResult::Status::timedOut: o.failure = Failure::timedOut; break;
         case CallResult::Status::cancelled: o.failure = Failure::cancelled; break;
         case CallResult::Status::answered:
-          if (c.answer.kind == Answer::Kind::result && isGid(c.answer.result)) {
+          if (c.answer.kind == Answer::Kind::result && c.httpStatus != 200) {
+            // aria2 answers a result with 200 only; another status with a
+            // download id is not aria2 saying it added the link.
+            o.failure = Failure::badAnswer;
+            o.detail = "a result with HTTP status " + std::to_string(c.httpStatus);
+          } else if (c.answer.kind == Answer::Kind::result && !c.answer.gid.empty()) {
             o.state = LinkOutcome::State::added;
-            o.gid = c.answer.result.get<std::string>();
+            o.gid = c.answer.gid;
           } else if (c.answer.kind == Answer::Kind::result) {
             o.failure = Failure::badAnswer;
             o.detail = "the answer holds no download id";

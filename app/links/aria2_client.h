@@ -4,6 +4,7 @@
 // background task, vidorra-cli on its main thread.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -73,11 +74,15 @@ std::string defaultSecretFilePath();
 // Lets another thread end a running send at once.
 using Cancel = net::TransferCancel;
 
+// Every call ends within this time, the answer's body included, and an
+// answer longer than kMaxAnswerBytes is cut off and refused.
 inline constexpr int kCallTimeoutMs = 10000;
+inline constexpr std::uint64_t kMaxAnswerBytes = 1024 * 1024;
 
 struct CallResult {
   enum class Status {
-    answered,     // an HTTP answer came; see answer
+    answered,     // an HTTP answer came; see answer (malformed when it was cut
+                  // short or longer than kMaxAnswerBytes)
     unreachable,  // no HTTP answer: nothing listens, or the connection closed
     timedOut,     // no answer within the time limit
     cancelled,    // ended by Cancel
@@ -89,7 +94,8 @@ struct CallResult {
 };
 
 // Posts one JSON-RPC request: "Content-Type: application/json", no cookie
-// sent, none stored, redirects not followed, at most timeoutMs.
+// sent, none stored, redirects not followed, at most timeoutMs in all and
+// at most kMaxAnswerBytes of answer.
 CallResult call(const std::string& rpcAddress, const std::string& requestBody, const std::string& id,
                 Cancel* cancel = nullptr, int timeoutMs = kCallTimeoutMs);
 
