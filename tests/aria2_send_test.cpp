@@ -298,7 +298,8 @@ TEST_F(Aria2Send, CliFailuresHaveClearMessagesAndExitStatuses) {
       {{"send", "--url", "/x", "--secret", "abc"}, "never from the command line"},
       {{"send", "--url", "/x", "--secret=abc"}, "never from the command line"},
       {{"send", "--url", "/x", "--aria2", "127.0.0.1:6800"}, "needs an http:// or https:// address"},
-      {{"send", "--url", "/x", "--format", "json"}, "send takes --url, --aria2, --secret-file and --dir only"},
+      {{"send", "--url", "/x", "--format", "json"},
+       "send takes --url, --aria2, --secret-file, --dir and --insecure-rpc only"},
       {{"send", "--url", "/x", "--secret-file", secretFile}, "mode 0644"},
       {{"send", "--url", "/x", "--secret-file", aria->home + "/missing"}, "cannot be read"},
       {{"links", "--url", "/x", "--format", "xml"}, "unknown format 'xml'"},
@@ -313,6 +314,53 @@ TEST_F(Aria2Send, CliFailuresHaveClearMessagesAndExitStatuses) {
     EXPECT_NE(r.err.find(c.why), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find("abc"), std::string::npos) << "a secret given on the command line is not repeated";
   }
+}
+
+TEST_F(Aria2Send, CliRefusesTheSecretOverPlainHttpToAnotherMachineUnlessTold) {
+  // 0.0.0.0 reaches this machine's aria2 (Linux connects it to loopback)
+  // but is no loopback address: it stands for another machine here.
+  const std::string remote = "http://0.0.0.0:" + std::to_string(aria->port) + "/jsonrpc";
+  const std::vector<std::string> send = {"send",          "--url",   detailPath(Site::kQqdlEntry), "--aria2", remote,
+                                         "--secret-file", secretFile};
+  auto r = cli(send);
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.out, "");
+  EXPECT_NE(r.err.find("aria2 at " + remote +
+                       " is on another machine over plain http: the secret would cross the "
+                       "network unencrypted; use an https:// address, or pass --insecure-rpc"),
+            std::string::npos)
+      << r.err;
+  EXPECT_TRUE(downloads().empty());
+
+  // Told so on the command line, or agreed to for this address in the
+  // window (kept in the settings): sent as usual.
+  const auto addedIn = [](const std::string& out) {
+    std::size_t added = 0;
+    for (const std::string& l : lines(out)) added += aria2::isGid(split(l, '\t')[0]);
+    return added;
+  };
+  auto with = send;
+  with.push_back("--insecure-rpc");
+  r = cli(with);
+  EXPECT_EQ(r.status, 0) << r.err;
+  const std::size_t added = addedIn(r.out);
+  EXPECT_GT(added, 0u) << r.out;
+  EXPECT_EQ(finishedDownloads().size(), added);
+
+  const aria2::Settings before = aria2::loadSettings(sites->settingsPath);
+  aria2::Settings agreed = before;
+  agreed.plainHttpConfirmed = remote;
+  ASSERT_TRUE(aria2::saveSettings(sites->settingsPath, agreed));
+  r = cli(send);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(addedIn(r.out), added);
+  ASSERT_TRUE(aria2::saveSettings(sites->settingsPath, before));
+
+  // Without a secret there is nothing to give away: the send goes ahead
+  // (and this aria2 refuses it for want of its secret).
+  r = cli({"send", "--url", detailPath(Site::kQqdlEntry), "--aria2", remote});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("refused the secret"), std::string::npos) << r.err;
 }
 
 TEST_F(Aria2Send, CliLinksInEachFormatAndAnInputFileForAria2c) {
@@ -479,6 +527,26 @@ TEST(Aria2Rpc, HostileAnswersAreRefusedWithinBounds) {
       aria2::call(address, aria2::addUriRequest("vidorra-1", "s", "http://h/a", {}, {}), "vidorra-1", nullptr, 500);
   EXPECT_EQ(c.status, aria2::CallResult::Status::timedOut);
   EXPECT_LT(Clock::now() - start, std::chrono::seconds(5));
+  server.stop();
+}
+
+TEST(Aria2Rpc, PlainHttpToAnotherMachineSendsNothingWithASecret) {
+  vidorra::test::RawHttpServer server;
+  server.otherwise(vidorra::test::respond(R"({"jsonrpc":"2.0","id":"vidorra-1","result":"2089b05ecca3d829"})"));
+  const std::string remote = "http://0.0.0.0:" + std::to_string(server.port()) + "/jsonrpc";
+  const std::vector<links::ExportLink> one = {{"a", "a.mp4", "http://h/a.mp4"}};
+
+  aria2::SendReport r = aria2::sendLinks(one, {remote, "s", ""});
+  EXPECT_EQ(r.failure, aria2::Failure::plainHttp);
+  EXPECT_EQ(r.notAdded, 1);
+  EXPECT_TRUE(server.requests().empty());
+
+  aria2::SendOptions allowed{remote, "s", ""};
+  allowed.plainHttpAllowed = true;
+  EXPECT_EQ(aria2::sendLinks(one, allowed).added, 1);
+  EXPECT_EQ(aria2::sendLinks(one, {remote, std::nullopt, ""}).added, 1);         // no secret to give away
+  EXPECT_EQ(aria2::sendLinks(one, {server.url("/jsonrpc"), "s", ""}).added, 1);  // loopback
+  EXPECT_EQ(server.requests().size(), 3u);
   server.stop();
 }
 

@@ -378,6 +378,59 @@ TEST(Aria2Settings, ReadAndWrittenBesideTheOtherSettings) {
   EXPECT_TRUE(aria2::isRpcAddress("HTTPS://server/jsonrpc"));
   for (const char* a : {"", "127.0.0.1:6800/jsonrpc", "ftp://h/", "http://", "http:///x", "http://h/a b", "ws://h/"})
     EXPECT_FALSE(aria2::isRpcAddress(a)) << a;
+
+  // Where the person agreed to send the secret over plain http is kept;
+  // the key is not added to files that never had it.
+  aria2::Settings confirmed = s;
+  confirmed.plainHttpConfirmed = s.rpcAddress;
+  ASSERT_TRUE(aria2::saveSettings(path, confirmed, &error)) << error;
+  EXPECT_EQ(aria2::loadSettings(path), confirmed);
+  EXPECT_TRUE(aria2::loadSettings(path).plainHttpConfirmedFor("http://10.1.2.3:6800/jsonrpc"));
+  EXPECT_FALSE(aria2::loadSettings(path).plainHttpConfirmedFor("http://10.1.2.4:6800/jsonrpc"));
+  ASSERT_TRUE(aria2::saveSettings(path, s, &error)) << error;
+  EXPECT_EQ(aria2::loadSettings(path), s);
+  const std::string fresh = f / "fresh.ini";
+  ASSERT_TRUE(aria2::saveSettings(fresh, s, &error)) << error;
+  EXPECT_EQ(readAll(fresh).find("Aria2PlainHttpConfirmed"), std::string::npos);
+}
+
+TEST(Aria2Settings, PlainHttpToAnotherMachineIsToldApartFromLoopbackAndHttps) {
+  const struct {
+    const char* address;
+    bool inClear;
+  } cases[] = {
+      {"http://127.0.0.1:6800/jsonrpc", false},
+      {"http://127.255.3.4:6800/jsonrpc", false},
+      {"http://localhost:6800/jsonrpc", false},
+      {"HTTP://LocalHost/jsonrpc", false},
+      {"http://[::1]:6800/jsonrpc", false},
+      {"http://[0:0:0:0:0:0:0:1]/jsonrpc", false},
+      {"http://user:pw@127.0.0.1:6800/jsonrpc", false},
+      {"https://192.168.1.5:6800/jsonrpc", false},
+      {"https://aria2.example/jsonrpc", false},
+      {"http://192.168.1.5:6800/jsonrpc", true},
+      {"http://aria2.example/jsonrpc", true},
+      {"http://[::2]:6800/jsonrpc", true},
+      {"http://[::ffff:127.0.0.1]/jsonrpc", true},
+      {"http://128.0.0.1/jsonrpc", true},
+      {"http://0.0.0.0:6800/jsonrpc", true},
+      // Other spellings of loopback are not trusted: readers differ on them.
+      {"http://127.1/jsonrpc", true},
+      {"http://0177.0.0.1/jsonrpc", true},
+      {"http://2130706433/jsonrpc", true},
+      {"http://127.0.0.1.evil.example/jsonrpc", true},
+      {"http://localhost.evil.example/jsonrpc", true},
+      {"http://localhost./jsonrpc", true},
+      // The host is after the user part and before the path, query or fragment.
+      {"http://127.0.0.1@evil.example/jsonrpc", true},
+      {"http://127.0.0.1:6800@evil.example/jsonrpc", true},
+      {"http://a@127.0.0.1@evil.example/", true},
+      {"http://evil.example#@127.0.0.1/", true},
+      {"http://evil.example?@127.0.0.1/", true},
+      {"http://evil.example/@127.0.0.1/", true},
+      {"http://[::1/jsonrpc", true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(aria2::isPlainHttpToAnotherHost(c.address), c.inClear) << c.address;
 }
 
 TEST(Aria2Secret, OnlyAFileOfTheUsersOwnThatNobodyElseMayRead) {

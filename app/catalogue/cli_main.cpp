@@ -79,7 +79,7 @@ constexpr const char* kUsage =
     "                                   a line (the default); aria2, an input file for\n"
     "                                   aria2c -i; json, item, name, address and real\n"
     "                                   address of each link\n"
-    "  send --url URL [--aria2 ADDRESS] [--secret-file FILE] [--dir DIR]\n"
+    "  send --url URL [--aria2 ADDRESS] [--secret-file FILE] [--dir DIR] [--insecure-rpc]\n"
     "                                   hands an entry's links to aria2 over JSON-RPC;\n"
     "                                   prints GID<TAB>address for each added link and\n"
     "                                   -<TAB>address<TAB>reason for each other one\n"
@@ -101,6 +101,11 @@ constexpr const char* kUsage =
     "                      secret (setting Aria2SecretFile; the secret is never taken\n"
     "                      from the command line)\n"
     "  --dir DIR           aria2's download folder (setting Aria2Directory)\n"
+    "  --insecure-rpc      send the secret even over plain http:// to an aria2 on\n"
+    "                      another machine, where anyone on the way can read it;\n"
+    "                      without it such a send is refused (https://, this\n"
+    "                      machine's own addresses and a send without a secret need\n"
+    "                      nothing)\n"
     "  --help, -h          print this text\n"
     "\n"
     "exit status:\n"
@@ -139,6 +144,7 @@ struct Arguments {
   std::optional<std::string> aria2;
   std::optional<std::string> secretFile;
   std::optional<std::string> dir;
+  bool insecureRpc = false;
 };
 
 int usageError(const std::string& message) {
@@ -221,6 +227,7 @@ const std::vector<OptionSpec>& optionSpecs() {
       {"--secret-file", true,
        [](Arguments& a, const std::string& v) { return setText(a.secretFile, v, "--secret-file needs a file name"); }},
       {"--dir", true, [](Arguments& a, const std::string& v) { return setText(a.dir, v, "--dir needs a folder"); }},
+      {"--insecure-rpc", false, [](Arguments& a, const std::string&) { a.insecureRpc = true; return std::string(); }},
   };
   return specs;
 }
@@ -239,7 +246,7 @@ const std::vector<CommandSpec>& commandSpecs() {
       {"list", {"--category", "--url", "--route", "--all", "--max-pages", "--json"}, false},
       {"detail", {"--url", "--json"}, true},
       {"links", {"--url", "--format", "--output", "--json"}, true},
-      {"send", {"--url", "--aria2", "--secret-file", "--dir"}, true},
+      {"send", {"--url", "--aria2", "--secret-file", "--dir", "--insecure-rpc"}, true},
   };
   return specs;
 }
@@ -644,9 +651,16 @@ std::string notAddedReason(const aria2::LinkOutcome& o) {
     case aria2::Failure::errorAnswer: return "not added: aria2 answered with an error: " + printable(o.detail);
     case aria2::Failure::badAnswer: return "not added: the answer was not aria2's (" + printable(o.detail) + ")";
     case aria2::Failure::badAddress: return "not added: the aria2 address is not an http(s) address";
+    case aria2::Failure::plainHttp: return "not added: the secret would be sent unencrypted";
     case aria2::Failure::none: break;
   }
   return "not added";
+}
+
+std::string plainHttpText(const std::string& address) {
+  return "aria2 at " + printable(address) +
+         " is on another machine over plain http: the secret would cross the network unencrypted; use an https:// "
+         "address, or pass --insecure-rpc to send it anyway";
 }
 
 std::string failureText(const std::string& address, const aria2::SendReport& r) {
@@ -662,6 +676,7 @@ std::string failureText(const std::string& address, const aria2::SendReport& r) 
       return printable(address) + " did not answer like aria2 (HTTP " + std::to_string(r.httpStatus) + ": " +
              printable(r.detail) + ")";
     case aria2::Failure::badAddress: return printable(address) + " is not an http:// or https:// address";
+    case aria2::Failure::plainHttp: return plainHttpText(address);
     case aria2::Failure::none: break;
   }
   return {};
@@ -678,6 +693,9 @@ int runSend(const Arguments& a) {
   const aria2::SecretRead secret = aria2::readSecretFile(secretFile);
   if (secret.problem != aria2::SecretProblem::none) return usageError(secretProblemText(secretFile, secret));
   options.secret = secret.secret;
+  options.plainHttpAllowed = a.insecureRpc || saved.plainHttpConfirmedFor(options.rpcAddress);
+  if (options.secret && !options.plainHttpAllowed && aria2::isPlainHttpToAnotherHost(options.rpcAddress))
+    return usageError(plainHttpText(options.rpcAddress));
 
   std::vector<links::ExportLink> found;
   if (!fetchLinks(a, found)) return kFetchFailed;
