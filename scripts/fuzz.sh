@@ -8,12 +8,12 @@ cd "$(dirname "$0")/.."
 
 seconds=${1:-${VIDORRA_FUZZ_SECONDS:-20}}
 harnesses=(fuzz_text_between fuzz_replace_many fuzz_convert fuzz_regex
-           fuzz_ini fuzz_cookies fuzz_url fuzz_list_page fuzz_detail_page)
-# Whole pages and files are fuzzed with inputs up to 1 MB; the text helpers
-# with short ones.
+           fuzz_ini fuzz_cookies fuzz_url fuzz_list_page fuzz_detail_page fuzz_rpc_answer)
+# Whole pages, files and aria2's answers are fuzzed with inputs up to 1 MB;
+# the text helpers with short ones.
 max_len() {
   case "$1" in
-    fuzz_ini|fuzz_cookies|fuzz_url|fuzz_list_page|fuzz_detail_page) echo 1048576 ;;
+    fuzz_ini|fuzz_cookies|fuzz_url|fuzz_list_page|fuzz_detail_page|fuzz_rpc_answer) echo 1048576 ;;
     *) echo 4096 ;;
   esac
 }

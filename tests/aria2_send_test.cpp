@@ -24,6 +24,7 @@
 #include "app/links/real_address.h"
 #include "demo/catalogue.h"  // the demo site's content generator
 #include "tests/support/aria2_process.h"
+#include "tests/support/aria2_query.h"
 #include "tests/support/demo_catalogue.h"
 #include "tests/support/raw_http_server.h"
 #include "web/config/settings.h"
@@ -110,10 +111,6 @@ class Aria2Send : public test::DemoCatalogueSuite {
     return test::runProgram(VIDORRA_CLI, args, {{"VIDORRA_SETTINGS", sites->settingsPath}}, 120);
   }
 
-  aria2::CallResult rpc(const std::string& method, json params = json::array()) const {
-    return aria2::call(aria->rpcAddress, aria2::requestText("t", method, aria->secret, std::move(params)), "t");
-  }
-
   // Every download aria2 knows, by GID: its URIs and status.
   struct Download {
     std::string status;
@@ -127,10 +124,10 @@ class Aria2Send : public test::DemoCatalogueSuite {
              {"aria2.tellActive", json::array({keys})},
              {"aria2.tellWaiting", json::array({0, 1000, keys})},
              {"aria2.tellStopped", json::array({0, 1000, keys})}}) {
-      const aria2::CallResult r = rpc(method, params);
-      EXPECT_EQ(r.answer.kind, aria2::Answer::Kind::result) << method << ": " << r.answer.message;
-      if (r.answer.kind != aria2::Answer::Kind::result) continue;
-      for (const json& d : r.answer.result) {
+      const json result = test::aria2Result(*aria, method, params);
+      EXPECT_TRUE(result.is_array()) << method;
+      if (!result.is_array()) continue;
+      for (const json& d : result) {
         Download& o = out[d["gid"].get<std::string>()];
         o.status = d["status"];
         for (const json& f : d["files"]) {
@@ -218,8 +215,8 @@ TEST_F(Aria2Send, HostileNamesStayInsideTheDownloadFolder) {
   std::set<std::string> names;
   for (const auto& [name, bytes] : files) names.insert(name);
   std::string longName;
-  while (longName.size() < 255) longName += "超长文件名";
-  longName.resize(255);
+  while (longName.size() < 200) longName += "超长文件名";
+  longName.resize(198);  // the whole characters within 200 bytes
   const std::set<std::string> want = {"inside/_._escape.mp4", "inside/a_b_c.mp4", "inside/" + longName,
                                       "inside/tabandbell.mp4", "inside/n5", "inside/n6", "inside/n7",
                                       "inside/正常名称.mp4", "inside/半个字.mp4"};
@@ -301,7 +298,8 @@ TEST_F(Aria2Send, CliFailuresHaveClearMessagesAndExitStatuses) {
       {{"send", "--url", "/x", "--secret", "abc"}, "never from the command line"},
       {{"send", "--url", "/x", "--secret=abc"}, "never from the command line"},
       {{"send", "--url", "/x", "--aria2", "127.0.0.1:6800"}, "needs an http:// or https:// address"},
-      {{"send", "--url", "/x", "--format", "json"}, "send takes --url, --aria2, --secret-file and --dir only"},
+      {{"send", "--url", "/x", "--format", "json"},
+       "send takes --url, --aria2, --secret-file, --dir and --insecure-rpc only"},
       {{"send", "--url", "/x", "--secret-file", secretFile}, "mode 0644"},
       {{"send", "--url", "/x", "--secret-file", aria->home + "/missing"}, "cannot be read"},
       {{"links", "--url", "/x", "--format", "xml"}, "unknown format 'xml'"},
@@ -316,6 +314,53 @@ TEST_F(Aria2Send, CliFailuresHaveClearMessagesAndExitStatuses) {
     EXPECT_NE(r.err.find(c.why), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find("abc"), std::string::npos) << "a secret given on the command line is not repeated";
   }
+}
+
+TEST_F(Aria2Send, CliRefusesTheSecretOverPlainHttpToAnotherMachineUnlessTold) {
+  // 0.0.0.0 reaches this machine's aria2 (Linux connects it to loopback)
+  // but is no loopback address: it stands for another machine here.
+  const std::string remote = "http://0.0.0.0:" + std::to_string(aria->port) + "/jsonrpc";
+  const std::vector<std::string> send = {"send",          "--url",   detailPath(Site::kQqdlEntry), "--aria2", remote,
+                                         "--secret-file", secretFile};
+  auto r = cli(send);
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.out, "");
+  EXPECT_NE(r.err.find("aria2 at " + remote +
+                       " is on another machine over plain http: the secret would cross the "
+                       "network unencrypted; use an https:// address, or pass --insecure-rpc"),
+            std::string::npos)
+      << r.err;
+  EXPECT_TRUE(downloads().empty());
+
+  // Told so on the command line, or agreed to for this address in the
+  // window (kept in the settings): sent as usual.
+  const auto addedIn = [](const std::string& out) {
+    std::size_t added = 0;
+    for (const std::string& l : lines(out)) added += aria2::isGid(split(l, '\t')[0]);
+    return added;
+  };
+  auto with = send;
+  with.push_back("--insecure-rpc");
+  r = cli(with);
+  EXPECT_EQ(r.status, 0) << r.err;
+  const std::size_t added = addedIn(r.out);
+  EXPECT_GT(added, 0u) << r.out;
+  EXPECT_EQ(finishedDownloads().size(), added);
+
+  const aria2::Settings before = aria2::loadSettings(sites->settingsPath);
+  aria2::Settings agreed = before;
+  agreed.plainHttpConfirmed = remote;
+  ASSERT_TRUE(aria2::saveSettings(sites->settingsPath, agreed));
+  r = cli(send);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(addedIn(r.out), added);
+  ASSERT_TRUE(aria2::saveSettings(sites->settingsPath, before));
+
+  // Without a secret there is nothing to give away: the send goes ahead
+  // (and this aria2 refuses it for want of its secret).
+  r = cli({"send", "--url", detailPath(Site::kQqdlEntry), "--aria2", remote});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("refused the secret"), std::string::npos) << r.err;
 }
 
 TEST_F(Aria2Send, CliLinksInEachFormatAndAnInputFileForAria2c) {
@@ -424,6 +469,84 @@ TEST(Aria2Rpc, ConnectionClosedGarbageAndSilenceAreFailures) {
   EXPECT_EQ(stopped.notAdded, 2);
   EXPECT_LT(Clock::now() - start, std::chrono::seconds(5));
   EXPECT_EQ(aria2::call(address, "{}", "x", &cancel).status, aria2::CallResult::Status::cancelled);
+  server.stop();
+}
+
+TEST(Aria2Rpc, HostileAnswersAreRefusedWithinBounds) {
+  using vidorra::test::CannedResponse;
+  vidorra::test::RawHttpServer server;
+  const std::string address = server.url("/jsonrpc");
+  const std::vector<links::ExportLink> one = {{"a", "a.mp4", "http://h/a.mp4"}};
+  const std::string added = R"({"jsonrpc":"2.0","id":"vidorra-1","result":"2089b05ecca3d829"})";
+  // 64 MiB of an answer that never ends, streamed by the server: the
+  // client stops reading at its bound.
+  const auto endless = [](std::string head) {
+    CannedResponse c;
+    c.bytes = std::move(head) + R"({"jsonrpc":"2.0","id":"vidorra-1","result":")";
+    c.repeat = std::string(65536, ' ');
+    c.repeatCount = 1024;
+    c.closeAfter = true;
+    return c;
+  };
+  CannedResponse cut = vidorra::test::respond(added + std::string(100, ' '));
+  cut.bytes.resize(cut.bytes.size() - 100);  // a whole answer, but fewer bytes than announced
+  cut.closeAfter = true;
+
+  struct Case {
+    const char* what;
+    CannedResponse answer;
+    std::string detail;
+  } cases[] = {
+      {"200,000 nested arrays",
+       vidorra::test::respond(R"({"jsonrpc":"2.0","id":"vidorra-1","result":)" + std::string(200000, '[') +
+                              std::string(200000, ']') + "}"),
+       "the answer is nested more than 8 levels deep"},
+      {"a huge announced length", endless("HTTP/1.1 200 OK\r\nContent-Length: 536870912\r\n\r\n"),
+       "the answer is longer than 1 MiB"},
+      {"a huge answer without a length", endless("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n"),
+       "the answer is longer than 1 MiB"},
+      {"a download id with status 500", vidorra::test::respond(added, "", "500 Internal Server Error"),
+       "a result with HTTP status 500"},
+      {"a body cut short", cut, "the answer was cut short"},
+  };
+  for (const Case& c : cases) {
+    server.otherwise(c.answer);
+    const aria2::SendReport r = aria2::sendLinks(one, {address, "s", ""});
+    EXPECT_EQ(r.failure, aria2::Failure::badAnswer) << c.what;
+    EXPECT_EQ(r.detail.rfind(c.detail, 0), 0u) << c.what << ": " << r.detail;
+    EXPECT_EQ(r.added, 0) << c.what;
+  }
+
+  // An answer dripped a byte at a time ends with the call's time limit.
+  CannedResponse drip = vidorra::test::respond(added);
+  drip.dripBytes = 1;
+  drip.dripIntervalMs = 100;
+  server.otherwise(drip);
+  const auto start = Clock::now();
+  const aria2::CallResult c =
+      aria2::call(address, aria2::addUriRequest("vidorra-1", "s", "http://h/a", {}, {}), "vidorra-1", nullptr, 500);
+  EXPECT_EQ(c.status, aria2::CallResult::Status::timedOut);
+  EXPECT_LT(Clock::now() - start, std::chrono::seconds(5));
+  server.stop();
+}
+
+TEST(Aria2Rpc, PlainHttpToAnotherMachineSendsNothingWithASecret) {
+  vidorra::test::RawHttpServer server;
+  server.otherwise(vidorra::test::respond(R"({"jsonrpc":"2.0","id":"vidorra-1","result":"2089b05ecca3d829"})"));
+  const std::string remote = "http://0.0.0.0:" + std::to_string(server.port()) + "/jsonrpc";
+  const std::vector<links::ExportLink> one = {{"a", "a.mp4", "http://h/a.mp4"}};
+
+  aria2::SendReport r = aria2::sendLinks(one, {remote, "s", ""});
+  EXPECT_EQ(r.failure, aria2::Failure::plainHttp);
+  EXPECT_EQ(r.notAdded, 1);
+  EXPECT_TRUE(server.requests().empty());
+
+  aria2::SendOptions allowed{remote, "s", ""};
+  allowed.plainHttpAllowed = true;
+  EXPECT_EQ(aria2::sendLinks(one, allowed).added, 1);
+  EXPECT_EQ(aria2::sendLinks(one, {remote, std::nullopt, ""}).added, 1);         // no secret to give away
+  EXPECT_EQ(aria2::sendLinks(one, {server.url("/jsonrpc"), "s", ""}).added, 1);  // loopback
+  EXPECT_EQ(server.requests().size(), 3u);
   server.stop();
 }
 

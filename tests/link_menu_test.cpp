@@ -40,6 +40,7 @@
 #include "demo/catalogue.h"  // the demo site's content generator
 #include "skin/setup.h"
 #include "tests/support/aria2_process.h"
+#include "tests/support/aria2_query.h"
 #include "tests/support/demo_catalogue.h"
 #include "tests/support/dressed_window.h"
 #include "tests/support/gui_events.h"
@@ -167,10 +168,9 @@ class LinkMenu : public test::DemoCatalogueSuite {
   // The downloads aria2 holds, once none is active or waiting any more.
   std::size_t downloadsInAria2() {
     const auto count = [this](const std::string& method, nlohmann::json params) -> std::size_t {
-      const auto r =
-          aria2::call(aria->rpcAddress, aria2::requestText("t", method, aria->secret, std::move(params)), "t");
-      EXPECT_EQ(r.answer.kind, aria2::Answer::Kind::result) << method;
-      return r.answer.kind == aria2::Answer::Kind::result ? r.answer.result.size() : 0;
+      const nlohmann::json result = test::aria2Result(*aria, method, std::move(params));
+      EXPECT_TRUE(result.is_array()) << method;
+      return result.is_array() ? result.size() : 0;
     };
     const nlohmann::json keys = nlohmann::json::array({"gid"});
     waitUntil([&] {
@@ -401,6 +401,64 @@ TEST_F(LinkMenu, RefusedSecretMissingEngineAndUnusableSecretFileGetClearBoxes) {
   EXPECT_NE(text.find("其他用户可以读写它（权限 0644），请改为 0600"), std::string::npos) << text;
   EXPECT_EQ(text.find(aria->secret), std::string::npos);
   EXPECT_EQ(downloadsInAria2(), 0u);
+}
+
+TEST_F(LinkMenu, TheSecretGoesOverPlainHttpToAnotherMachineOnlyAfterAYes) {
+  const auto answerYesNo = [this](int answer) {
+    boxes.reset();  // the old recorder lets go of the hook as it goes
+    boxes = std::make_unique<test::MessageBoxRecorder>(answer);
+  };
+  // 0.0.0.0 reaches this machine's aria2 (Linux connects it to loopback)
+  // but is no loopback address: it stands for another machine here.
+  const std::string remote = "http://0.0.0.0:" + std::to_string(aria->port) + "/jsonrpc";
+  useAria2(remote, secretFile);
+  open(Site::kFlashgetEntry);
+  tick({0, 1});
+
+  // No: nothing is sent and nothing is kept.
+  answerYesNo(ui::kIdNo);
+  choose("链接菜单_发送");
+  EXPECT_FALSE(aria2SendRunning());
+  ASSERT_EQ(boxes->boxes().size(), 1u);
+  EXPECT_EQ(boxes->boxes()[0].buttons, ui::kYesNo);
+  const std::string question = utf8FromGbk(boxes->boxes()[0].text);
+  EXPECT_NE(question.find(remote + " 在另一台机器上"), std::string::npos) << question;
+  EXPECT_NE(question.find("密钥将以明文经过网络"), std::string::npos) << question;
+  EXPECT_EQ(downloadsInAria2(), 0u);
+  EXPECT_EQ(aria2::loadSettings(sites->settingsPath).plainHttpConfirmed, "");
+
+  // Yes: sent, and kept for this address, so the next send asks nothing.
+  answerYesNo(ui::kIdYes);
+  sendAndWait();
+  EXPECT_EQ(boxes->boxes().size(), 1u);
+  EXPECT_EQ(aria2::loadSettings(sites->settingsPath).plainHttpConfirmed, remote);
+  EXPECT_EQ(status(), kVersion + "  aria2：已添加 2 个链接");
+  boxes->clear();
+  sendAndWait();
+  EXPECT_TRUE(boxes->boxes().empty());
+  EXPECT_EQ(status(), kVersion + "  aria2：已添加 2 个链接");
+
+  // The settings dialog asks the same for a new such address with a
+  // secret, and stays open on a No.
+  useAria2(aria->rpcAddress, secretFile);
+  const std::string other = "http://192.0.2.7:6800/jsonrpc";
+  answerYesNo(ui::kIdNo);
+  bool stayedOpen = false;
+  onModalDialog<Aria2SettingsDialog>([&](Aria2SettingsDialog* d) {
+    d->addressEdit->setText(QString::fromStdString(other));
+    d->accept();
+    stayedOpen = d->isVisible();
+    EXPECT_EQ(aria2::loadSettings(sites->settingsPath).rpcAddress, aria->rpcAddress);
+    answerYesNo(ui::kIdYes);
+    d->accept();
+  });
+  choose("链接菜单_设置");
+  EXPECT_TRUE(stayedOpen);
+  ASSERT_EQ(boxes->boxes().size(), 1u);
+  EXPECT_NE(utf8FromGbk(boxes->boxes()[0].text).find(other), std::string::npos);
+  const aria2::Settings saved = aria2::loadSettings(sites->settingsPath);
+  EXPECT_EQ(saved.rpcAddress, other);
+  EXPECT_EQ(saved.plainHttpConfirmed, other);
 }
 
 TEST_F(LinkMenu, ClosingTheWindowEndsASendAtOnce) {

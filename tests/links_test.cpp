@@ -35,6 +35,13 @@ namespace {
 
 std::string g(std::string_view utf8) { return gbkFromUtf8(utf8); }
 
+std::string repeated(std::string_view piece, std::size_t times) {
+  std::string out;
+  out.reserve(piece.size() * times);
+  for (std::size_t i = 0; i < times; ++i) out += piece;
+  return out;
+}
+
 std::string thunder(const std::string& inner) { return "thunder://" + encodeBase64("AA" + inner + "ZZ"); }
 std::string flashget(const std::string& inner) {
   return "flashget://" + encodeBase64("[FLASHGET]" + inner + "[FLASHGET]");
@@ -209,19 +216,38 @@ TEST(FileNames, HostileNamesAreMadeSafeOrLeftOut) {
       {"line\r\n  dir=/etc", "line  dir=_etc"},
       {g("半个字") + "\xB5", "半个字"},  // half a GBK character at the end
       {"\xFF\xFF", std::nullopt},
+      // Never taken for an option by whoever reads the name.
+      {"-rf.mp4", "_-rf.mp4"},
+      {"--help", "_--help"},
+      {" -x", "_-x"},
+      {"..-x", "_-x"},
+      {"a-b", "a-b"},
   };
   for (const Case& c : cases) EXPECT_EQ(safeFileName(c.name), c.file) << utf8FromGbk(c.name);
 
-  // 4 KB of three-byte characters: cut to the last whole character within
-  // 255 bytes.
-  const auto cut = safeFileName(fourKb);
-  ASSERT_TRUE(cut);
-  EXPECT_EQ(cut->size(), 255u);
-  EXPECT_EQ(*cut, utf8FromGbk(fourKb).substr(0, 255));
-  const auto odd = safeFileName("ab" + fourKb);  // 2 + 3k bytes: the cut falls inside a character
-  ASSERT_TRUE(odd);
-  EXPECT_EQ(odd->size(), 254u);
-  EXPECT_EQ(gbkFromUtf8(*odd), "ab" + fourKb.substr(0, 168));
+  // Long names are cut to 200 bytes, after the last whole character, so
+  // that aria2's ".aria2" and ".1" still fit in the file system's 255.
+  const std::string x199(199, 'x'), x200(200, 'x');
+  const struct {
+    std::string name;  // GBK
+    std::string file;
+  } lengths[] = {
+      {x200, x200},
+      {x200 + "y", x200},
+      {std::string(250, 'x'), x200},
+      {std::string(255, 'x') + ".mp4", x200},
+      {"-" + x200, "_-" + std::string(198, 'x')},
+      {fourKb, utf8FromGbk(fourKb).substr(0, 198)},                // 66 characters of 3 bytes
+      {"a" + fourKb, "a" + utf8FromGbk(fourKb).substr(0, 198)},    // 199: the 200th byte is inside a character
+      {"ab" + fourKb, "ab" + utf8FromGbk(fourKb).substr(0, 198)},  // exactly 200
+      {x199 + " " + fourKb, x199},                                 // a blank left at the cut goes
+  };
+  for (const auto& c : lengths) {
+    const auto name = safeFileName(c.name);
+    ASSERT_TRUE(name) << c.name.size();
+    EXPECT_EQ(*name, c.file) << c.name.size();
+    EXPECT_LE(name->size(), 200u);
+  }
 }
 
 TEST(Export, ListAria2InputAndJsonFiles) {
@@ -433,6 +459,59 @@ TEST(Aria2Settings, ReadAndWrittenBesideTheOtherSettings) {
   EXPECT_TRUE(aria2::isRpcAddress("HTTPS://server/jsonrpc"));
   for (const char* a : {"", "127.0.0.1:6800/jsonrpc", "ftp://h/", "http://", "http:///x", "http://h/a b", "ws://h/"})
     EXPECT_FALSE(aria2::isRpcAddress(a)) << a;
+
+  // Where the person agreed to send the secret over plain http is kept;
+  // the key is not added to files that never had it.
+  aria2::Settings confirmed = s;
+  confirmed.plainHttpConfirmed = s.rpcAddress;
+  ASSERT_TRUE(aria2::saveSettings(path, confirmed, &error)) << error;
+  EXPECT_EQ(aria2::loadSettings(path), confirmed);
+  EXPECT_TRUE(aria2::loadSettings(path).plainHttpConfirmedFor("http://10.1.2.3:6800/jsonrpc"));
+  EXPECT_FALSE(aria2::loadSettings(path).plainHttpConfirmedFor("http://10.1.2.4:6800/jsonrpc"));
+  ASSERT_TRUE(aria2::saveSettings(path, s, &error)) << error;
+  EXPECT_EQ(aria2::loadSettings(path), s);
+  const std::string fresh = f / "fresh.ini";
+  ASSERT_TRUE(aria2::saveSettings(fresh, s, &error)) << error;
+  EXPECT_EQ(readAll(fresh).find("Aria2PlainHttpConfirmed"), std::string::npos);
+}
+
+TEST(Aria2Settings, PlainHttpToAnotherMachineIsToldApartFromLoopbackAndHttps) {
+  const struct {
+    const char* address;
+    bool inClear;
+  } cases[] = {
+      {"http://127.0.0.1:6800/jsonrpc", false},
+      {"http://127.255.3.4:6800/jsonrpc", false},
+      {"http://localhost:6800/jsonrpc", false},
+      {"HTTP://LocalHost/jsonrpc", false},
+      {"http://[::1]:6800/jsonrpc", false},
+      {"http://[0:0:0:0:0:0:0:1]/jsonrpc", false},
+      {"http://user:pw@127.0.0.1:6800/jsonrpc", false},
+      {"https://192.168.1.5:6800/jsonrpc", false},
+      {"https://aria2.example/jsonrpc", false},
+      {"http://192.168.1.5:6800/jsonrpc", true},
+      {"http://aria2.example/jsonrpc", true},
+      {"http://[::2]:6800/jsonrpc", true},
+      {"http://[::ffff:127.0.0.1]/jsonrpc", true},
+      {"http://128.0.0.1/jsonrpc", true},
+      {"http://0.0.0.0:6800/jsonrpc", true},
+      // Other spellings of loopback are not trusted: readers differ on them.
+      {"http://127.1/jsonrpc", true},
+      {"http://0177.0.0.1/jsonrpc", true},
+      {"http://2130706433/jsonrpc", true},
+      {"http://127.0.0.1.evil.example/jsonrpc", true},
+      {"http://localhost.evil.example/jsonrpc", true},
+      {"http://localhost./jsonrpc", true},
+      // The host is after the user part and before the path, query or fragment.
+      {"http://127.0.0.1@evil.example/jsonrpc", true},
+      {"http://127.0.0.1:6800@evil.example/jsonrpc", true},
+      {"http://a@127.0.0.1@evil.example/", true},
+      {"http://evil.example#@127.0.0.1/", true},
+      {"http://evil.example?@127.0.0.1/", true},
+      {"http://evil.example/@127.0.0.1/", true},
+      {"http://[::1/jsonrpc", true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(aria2::isPlainHttpToAnotherHost(c.address), c.inClear) << c.address;
 }
 
 TEST(Aria2Secret, OnlyAFileOfTheUsersOwnThatNobodyElseMayRead) {
@@ -522,28 +601,42 @@ TEST(Aria2Rpc, Answers) {
       {R"([{"id":"v-1","jsonrpc":"2.0","result":"x"}])", Kind::malformed, "the answer is not a JSON object"},
       {"<html>busy</html>", Kind::malformed, "the answer is not JSON"},
       {"", Kind::malformed, "empty answer"},
-      {std::string(100000, '['), Kind::malformed, "the answer is not JSON"},
+      // Nesting past a few levels is refused before a tree is built: a
+      // copy or destruction of 200,000 levels would overflow the stack.
+      {std::string(100000, '['), Kind::malformed, "the answer is nested more than 8 levels deep"},
+      {R"({"id":"v-1","jsonrpc":"2.0","result":)" + std::string(200000, '[') + "1" + std::string(200000, ']') + "}",
+       Kind::malformed, "the answer is nested more than 8 levels deep"},
+      {R"({"id":"v-1","jsonrpc":"2.0","error":{"code":1,"message":"x","data":)" + repeated(R"({"a":)", 200000) + "1" +
+           std::string(200000, '}') + "}}",
+       Kind::malformed, "the answer is nested more than 8 levels deep"},
+      {R"({"id":"v-1","jsonrpc":"2.0","result":[[[[[[["deep enough"]]]]]]]})", Kind::result, ""},
+      {R"({"id":"v-1","jsonrpc":"2.0","result":[[[[[[[["too deep"]]]]]]]]})", Kind::malformed,
+       "the answer is nested more than 8 levels deep"},
   };
   for (const Case& c : cases) {
     const aria2::Answer a = aria2::parseAnswer(c.body, "v-1");
     EXPECT_EQ(a.kind, c.kind) << c.body.substr(0, 80);
     EXPECT_EQ(a.message, c.message) << c.body.substr(0, 80);
   }
+  // Only the download id is kept of a result.
+  EXPECT_EQ(aria2::parseAnswer(cases[0].body, "v-1").gid, "2089b05ecca3d829");
+  EXPECT_EQ(aria2::parseAnswer(R"({"id":"v-1","jsonrpc":"2.0","result":"x"})", "v-1").gid, "");
+  EXPECT_EQ(aria2::parseAnswer(R"({"id":"v-1","jsonrpc":"2.0","result":["2089b05ecca3d829"]})", "v-1").gid, "");
   EXPECT_TRUE(aria2::isUnauthorized(aria2::parseAnswer(cases[1].body, "v-1")));
   EXPECT_FALSE(aria2::isUnauthorized(aria2::parseAnswer(cases[2].body, "v-1")));
   EXPECT_TRUE(aria2::isGid("2089b05ecca3d829"));
   EXPECT_TRUE(aria2::isGid("2089B05ECCA3D829"));
   EXPECT_FALSE(aria2::isGid("2089b05ecca3d82"));
   EXPECT_FALSE(aria2::isGid("2089b05ecca3d82g"));
-  EXPECT_FALSE(aria2::isGid(json(12)));
-  EXPECT_FALSE(aria2::isGid(json("OK")));
+  EXPECT_FALSE(aria2::isGid("OK"));
 }
 
 TEST(Links, AnyBytesGiveSafeNamesAndPrintableAddresses) {
   // Random names and links (GBK lead bytes, dots, slashes, control bytes
   // and wrapper prefixes mixed in): whatever a page sends, a file name has
-  // no separator, no "..", no control character and at most 255 bytes, and
-  // an exported address is printable ASCII without blanks.
+  // no separator, no "..", no control character, no leading dot or dash
+  // and at most 200 bytes, and an exported address is printable ASCII
+  // without blanks.
   std::uint64_t state = 0x9E3779B97F4A7C15ull;
   const auto next = [&] {
     state ^= state << 13;
@@ -567,6 +660,7 @@ TEST(Links, AnyBytesGiveSafeNamesAndPrintableAddresses) {
       ASSERT_EQ(name->find_first_of(std::string("/\\\0", 3)), std::string::npos) << *name;
       ASSERT_EQ(name->find(".."), std::string::npos) << *name;
       ASSERT_NE(name->front(), '.');
+      ASSERT_NE(name->front(), '-');
       for (const char c : *name) ASSERT_FALSE(static_cast<unsigned char>(c) < 0x20 || c == 0x7F) << *name;
       ASSERT_EQ(utf8FromGbk(gbkFromUtf8(*name)), *name);  // whole UTF-8 characters
     }

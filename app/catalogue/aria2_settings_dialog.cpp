@@ -43,6 +43,13 @@ std::string secretProblemText(const std::string& path, const aria2::SecretRead& 
   return "密钥文件 " + path + " 不可用：" + why + "。";
 }
 
+bool confirmPlainHttp(const std::string& address) {
+  const std::string text = "aria2 的 RPC 地址 " + address +
+                           " 在另一台机器上，使用的是不加密的 http：密钥将以明文经过网络，途中任何人都能读到。\r\n"
+                           "改用 https:// 地址更安全。仍要向这个地址发送密钥吗？（只问这一次）";
+  return ui::messageBox(gbkFromUtf8(text), ui::kYesNo, ui::kNoIcon, "aria2 设置"_gbk) == ui::kIdYes;
+}
+
 Aria2SettingsDialog::Aria2SettingsDialog(std::vector<std::string> settingsFiles, QWidget* parent)
     : QDialog(parent), settingsFiles_(std::move(settingsFiles)) {
   setObjectName(QStringLiteral("aria2设置"));
@@ -105,6 +112,17 @@ void Aria2SettingsDialog::accept() {
     showError("RPC 地址须以 http:// 或 https:// 开头，例如 http://127.0.0.1:6800/jsonrpc。");
     addressEdit->setFocus();
     return;
+  }
+  // A secret for aria2 on another machine over plain http would cross the
+  // network in clear: asked once per address, and remembered.
+  s.plainHttpConfirmed = aria2::loadSettings(settingsFiles_).plainHttpConfirmed;
+  if ((!secret.empty() || !s.secretFile.empty()) && aria2::isPlainHttpToAnotherHost(s.rpcAddress) &&
+      !s.plainHttpConfirmedFor(s.rpcAddress)) {
+    if (!confirmPlainHttp(s.rpcAddress)) {
+      addressEdit->setFocus();
+      return;
+    }
+    s.plainHttpConfirmed = s.rpcAddress;
   }
   if (!s.secretFile.empty() && s.secretFile[0] != '/') {
     // The program may start from any folder: a relative name would point

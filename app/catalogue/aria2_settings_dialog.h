@@ -16,6 +16,10 @@ namespace vidorra {
 // Why a secret file cannot be used, for a message box (UTF-8).
 std::string secretProblemText(const std::string& path, const aria2::SecretRead& r);
 
+// Asks (a Yes/No box) whether the secret may go unencrypted over plain http
+// to aria2 at the address, on another machine; true for Yes.
+bool confirmPlainHttp(const std::string& address);
+
 class Aria2SettingsDialog : public QDialog {
   Q_OBJECT
  public:

@@ -105,6 +105,7 @@ std::string sendStatusText(const aria2::SendReport& r) {
       case aria2::Failure::errorAnswer: why = "aria2 返回错误"; break;
       case aria2::Failure::badAnswer: why = "应答无法识别"; break;
       case aria2::Failure::badAddress: why = "RPC 地址无效"; break;
+      case aria2::Failure::plainHttp: why = "密钥不会以明文发送"; break;
       case aria2::Failure::none: break;
     }
     text += "，" + countText(r.notAdded) + "未添加（" + why + "）";
@@ -128,6 +129,11 @@ std::string sendFailureText(const aria2::SendReport& r, const std::string& addre
       return address + " 的应答不是 aria2 的 JSON-RPC 应答（HTTP " + std::to_string(r.httpStatus) + "：" +
              shown(r.detail) + "）。" + tail;
     case aria2::Failure::badAddress: return "aria2 的 RPC 地址无效：" + address + tail;
+    case aria2::Failure::plainHttp:
+      return "aria2（" + address +
+             "）在另一台机器上，使用不加密的 http，密钥不会以明文发送。\r\n"
+             "请在“aria2 设置...”中改用 https:// 地址。" +
+             tail;
     case aria2::Failure::cancelled:
     case aria2::Failure::none: break;
   }
@@ -254,6 +260,17 @@ void sendTickedLinksToAria2(MainWindow& w) {
     return;
   }
   aria2::SendOptions options{conf.rpcAddress, secret.secret, conf.directory};
+  // The first send of the secret in clear to another machine asks first;
+  // the answer Yes is kept for that address.
+  options.plainHttpAllowed = conf.plainHttpConfirmedFor(conf.rpcAddress);
+  if (secret.secret && !options.plainHttpAllowed && aria2::isPlainHttpToAnotherHost(conf.rpcAddress)) {
+    if (!confirmPlainHttp(conf.rpcAddress)) return;
+    options.plainHttpAllowed = true;
+    aria2::Settings keep = conf;
+    keep.plainHttpConfirmed = conf.rpcAddress;
+    if (std::string error; !aria2::saveSettings(settingsFiles().back(), keep, &error))
+      errorBox("无法保存设置：" + error + "\r\n这次仍会发送。");
+  }
   auto cancel = std::make_shared<aria2::Cancel>();
   {
     std::lock_guard lock(sendState().mutex);

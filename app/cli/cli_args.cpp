@@ -52,7 +52,7 @@ const char* const kUsage =
     "                                   a line (the default); aria2, an input file for\n"
     "                                   aria2c -i; json, item, name, address and real\n"
     "                                   address of each link\n"
-    "  send --url URL [--aria2 ADDRESS] [--secret-file FILE] [--dir DIR]\n"
+    "  send --url URL [--aria2 ADDRESS] [--secret-file FILE] [--dir DIR] [--insecure-rpc]\n"
     "                                   hands an entry's links to aria2 over JSON-RPC;\n"
     "                                   prints GID<TAB>address for each added link and\n"
     "                                   -<TAB>address<TAB>reason for each other one\n"
@@ -75,6 +75,11 @@ const char* const kUsage =
     "                      secret (setting Aria2SecretFile; the secret is never taken\n"
     "                      from the command line)\n"
     "  --dir DIR           aria2's download folder (setting Aria2Directory)\n"
+    "  --insecure-rpc      send the secret even over plain http:// to an aria2 on\n"
+    "                      another machine, where anyone on the way can read it;\n"
+    "                      without it such a send is refused (https://, this\n"
+    "                      machine's own addresses and a send without a secret need\n"
+    "                      nothing)\n"
     "  --help, -h          print this text\n"
     "\n"
     "exit status:\n"
@@ -193,6 +198,7 @@ const std::vector<OptionSpec>& optionSpecs() {
       {"--secret-file", true,
        [](Arguments& a, const std::string& v) { return setText(a.secretFile, v, "--secret-file needs a file name"); }},
       {"--dir", true, [](Arguments& a, const std::string& v) { return setText(a.dir, v, "--dir needs a folder"); }},
+      {"--insecure-rpc", false, [](Arguments& a, const std::string&) { a.insecureRpc = true; return std::string(); }},
   };
   return specs;
 }
@@ -211,7 +217,7 @@ const std::vector<CommandSpec>& commandSpecs() {
       {"list", {"--category", "--url", "--route", "--all", "--max-pages", "--json"}, false},
       {"detail", {"--url", "--json"}, true},
       {"links", {"--url", "--format", "--output", "--json"}, true},
-      {"send", {"--url", "--aria2", "--secret-file", "--dir"}, true},
+      {"send", {"--url", "--aria2", "--secret-file", "--dir", "--insecure-rpc"}, true},
   };
   return specs;
 }

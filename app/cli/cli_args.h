@@ -32,6 +32,7 @@ struct Arguments {
   std::optional<std::string> aria2;
   std::optional<std::string> secretFile;
   std::optional<std::string> dir;
+  bool insecureRpc = false;
 };
 
 // Prints "vidorra-cli: " + message and the help text on stderr; returns

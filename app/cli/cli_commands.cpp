@@ -432,9 +432,16 @@ std::string notAddedReason(const aria2::LinkOutcome& o) {
     case aria2::Failure::errorAnswer: return "not added: aria2 answered with an error: " + printable(o.detail);
     case aria2::Failure::badAnswer: return "not added: the answer was not aria2's (" + printable(o.detail) + ")";
     case aria2::Failure::badAddress: return "not added: the aria2 address is not an http(s) address";
+    case aria2::Failure::plainHttp: return "not added: the secret would be sent unencrypted";
     case aria2::Failure::none: break;
   }
   return "not added";
+}
+
+std::string plainHttpText(const std::string& address) {
+  return "aria2 at " + printable(address) +
+         " is on another machine over plain http: the secret would cross the network unencrypted; use an https:// "
+         "address, or pass --insecure-rpc to send it anyway";
 }
 
 std::string failureText(const std::string& address, const aria2::SendReport& r) {
@@ -450,6 +457,7 @@ std::string failureText(const std::string& address, const aria2::SendReport& r) 
       return printable(address) + " did not answer like aria2 (HTTP " + std::to_string(r.httpStatus) + ": " +
              printable(r.detail) + ")";
     case aria2::Failure::badAddress: return printable(address) + " is not an http:// or https:// address";
+    case aria2::Failure::plainHttp: return plainHttpText(address);
     case aria2::Failure::none: break;
   }
   return {};
@@ -469,6 +477,9 @@ int runSend(const Arguments& a) {
   const aria2::SecretRead secret = aria2::readSecretFile(secretFile);
   if (secret.problem != aria2::SecretProblem::none) return usageError(secretProblemText(secretFile, secret));
   options.secret = secret.secret;
+  options.plainHttpAllowed = a.insecureRpc || saved.plainHttpConfirmedFor(options.rpcAddress);
+  if (options.secret && !options.plainHttpAllowed && aria2::isPlainHttpToAnotherHost(options.rpcAddress))
+    return usageError(plainHttpText(options.rpcAddress));
 
   std::vector<links::ExportLink> found;
   if (!fetchLinks(a, found)) return kFetchFailed;

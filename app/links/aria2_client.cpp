@@ -1,5 +1,6 @@
 #include "app/links/aria2_client.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -24,6 +25,7 @@ constexpr const char* kSection = "Settings";
 constexpr const char* kAddressKey = "Aria2RpcAddress";
 constexpr const char* kSecretFileKey = "Aria2SecretFile";
 constexpr const char* kDirectoryKey = "Aria2Directory";
+constexpr const char* kPlainHttpKey = "Aria2PlainHttpConfirmed";
 constexpr std::size_t kMaxSecretBytes = 4096;
 
 bool isCleanValue(std::string_view s) { return isValidUtf8(s) && !hasControlCharacter(s); }
@@ -62,12 +64,14 @@ Settings loadSettings(const std::vector<std::string>& settingsFiles) {
     take(kAddressKey, s.rpcAddress);
     take(kSecretFileKey, s.secretFile);
     take(kDirectoryKey, s.directory);
+    take(kPlainHttpKey, s.plainHttpConfirmed);
   }
   return s;
 }
 
 bool saveSettings(const std::string& settingsPath, const Settings& settings, std::string* error) {
-  for (const std::string* v : {&settings.rpcAddress, &settings.secretFile, &settings.directory}) {
+  for (const std::string* v :
+       {&settings.rpcAddress, &settings.secretFile, &settings.directory, &settings.plainHttpConfirmed}) {
     if (!isCleanValue(*v)) {
       if (error) *error = "a value holds a line break or another control character";
       return false;
@@ -89,6 +93,8 @@ bool saveSettings(const std::string& settingsPath, const Settings& settings, std
   text = ini::assign(text, kSection, kAddressKey, settings.rpcAddress);
   text = ini::assign(text, kSection, kSecretFileKey, settings.secretFile);
   text = ini::assign(text, kSection, kDirectoryKey, settings.directory);
+  if (!settings.plainHttpConfirmed.empty() || ini::lookup(text, kSection, kPlainHttpKey))
+    text = ini::assign(text, kSection, kPlainHttpKey, settings.plainHttpConfirmed);
   return links::writeFileAtomically(settingsPath, text, error);
 }
 
@@ -99,6 +105,59 @@ bool isRpcAddress(const std::string& address) {
       return address.size() > scheme.size() && address[scheme.size()] != '/' && address[scheme.size()] != ':';
   }
   return false;
+}
+
+bool isLoopbackHost(std::string_view host) {
+  if (host.size() == 9) {
+    std::string lower(host);
+    for (char& c : lower) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    if (lower == "localhost") return true;
+  }
+  if (host.size() > 2 && host.front() == '[' && host.back() == ']') {
+    const std::string inner(host.substr(1, host.size() - 2));
+    in6_addr a{};
+    return ::inet_pton(AF_INET6, inner.c_str(), &a) == 1 && IN6_IS_ADDR_LOOPBACK(&a);
+  }
+  // Four decimal numbers 0 to 255, the first 127; no other spelling
+  // (127.1, 0x7f.0.0.1, 2130706433) is trusted to mean this machine.
+  int parts = 0;
+  int first = -1;
+  for (std::size_t i = 0; i <= host.size(); ++parts) {
+    const std::size_t dot = std::min(host.find('.', i), host.size());
+    const std::string_view part = host.substr(i, dot - i);
+    if (part.empty() || part.size() > 3 || (part.size() > 1 && part[0] == '0')) return false;
+    int value = 0;
+    for (const char c : part) {
+      if (c < '0' || c > '9') return false;
+      value = value * 10 + (c - '0');
+    }
+    if (value > 255) return false;
+    if (first < 0) first = value;
+    i = dot + 1;
+  }
+  return parts == 4 && first == 127;
+}
+
+bool isPlainHttpToAnotherHost(const std::string& address) {
+  constexpr std::string_view kHttp = "http://";
+  if (!startsWithIgnoringAsciiCase(address, kHttp)) return false;
+  // The authority ends where the path, query or fragment begins; the host
+  // follows the user part and comes before the port. An address with more
+  // than one "@" is read differently by different readers: not trusted.
+  std::string_view authority = std::string_view(address).substr(kHttp.size());
+  authority = authority.substr(0, authority.find_first_of("/?#"));
+  const std::size_t at = authority.find('@');
+  if (at != std::string_view::npos) {
+    if (authority.find('@', at + 1) != std::string_view::npos) return true;
+    authority.remove_prefix(at + 1);
+  }
+  std::string_view host = authority;
+  if (!host.empty() && host.front() == '[') {
+    host = host.substr(0, std::min(host.find(']'), host.size() - 1) + 1);
+  } else {
+    host = host.substr(0, host.find(':'));
+  }
+  return !isLoopbackHost(host);
 }
 
 // --- Secret file ----------------------------------------------------------------
@@ -192,6 +251,8 @@ CallResult call(const std::string& rpcAddress, const std::string& requestBody, c
   // nothing it sets is kept; a redirect would carry the secret elsewhere.
   request.useCookieStore = false;
   request.followRedirects = false;
+  // A server cannot make the program hold more than this much of an answer.
+  request.maxBodyBytes = kMaxAnswerBytes;
 
   const std::shared_ptr<net::Transfer> transfer = net::start(std::move(request));
   if (cancel && !cancel->attach(transfer)) transfer->abort();
@@ -208,12 +269,18 @@ CallResult call(const std::string& rpcAddress, const std::string& requestBody, c
     result.status = CallResult::Status::timedOut;
   } else if (r.aborted) {
     result.status = CallResult::Status::cancelled;
+  } else if (r.error.rfind("the body is larger", 0) == 0) {
+    result.status = CallResult::Status::answered;
+    result.httpStatus = httpStatusOf(r.headers);
+    result.answer.message = "the answer is longer than " + std::to_string(kMaxAnswerBytes >> 20) + " MiB";
   } else if (!r.started || r.headers.empty()) {
     result.status = CallResult::Status::unreachable;
   } else {
     result.status = CallResult::Status::answered;
     result.httpStatus = httpStatusOf(r.headers);
-    result.answer = parseAnswer(r.body, id);
+    // A body cut short is not read: its start may look like a whole answer.
+    if (r.error.empty()) result.answer = parseAnswer(r.body, id);
+    else result.answer.message = "the answer was cut short (" + r.error + ")";
   }
   return result;
 }
@@ -235,6 +302,11 @@ SendReport sendLinks(const std::vector<links::ExportLink>& links, const SendOpti
     if (stop) stopped = true;
     return detail;
   };
+
+  // The secret never goes in clear to another machine unless the person
+  // agreed to it: the send is refused before its first request.
+  if (options.secret && !options.plainHttpAllowed && isPlainHttpToAnotherHost(options.rpcAddress))
+    fail(Failure::plainHttp, "the secret would be sent unencrypted over http to another machine", true);
 
   for (const links::ExportLink& link : links) {
     const links::PreparedLink p = links::prepare(link);
@@ -259,9 +331,14 @@ SendReport sendLinks(const std::vector<links::ExportLink>& links, const SendOpti
         case CallResult::Status::timedOut: o.failure = Failure::timedOut; break;
         case CallResult::Status::cancelled: o.failure = Failure::cancelled; break;
         case CallResult::Status::answered:
-          if (c.answer.kind == Answer::Kind::result && isGid(c.answer.result)) {
+          if (c.answer.kind == Answer::Kind::result && c.httpStatus != 200) {
+            // aria2 answers a result with 200 only; another status with a
+            // download id is not aria2 saying it added the link.
+            o.failure = Failure::badAnswer;
+            o.detail = "a result with HTTP status " + std::to_string(c.httpStatus);
+          } else if (c.answer.kind == Answer::Kind::result && !c.answer.gid.empty()) {
             o.state = LinkOutcome::State::added;
-            o.gid = c.answer.result.get<std::string>();
+            o.gid = c.answer.gid;
           } else if (c.answer.kind == Answer::Kind::result) {
             o.failure = Failure::badAnswer;
             o.detail = "the answer holds no download id";

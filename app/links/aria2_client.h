@@ -4,6 +4,7 @@
 // background task, vidorra-cli on its main thread.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -21,29 +22,48 @@ namespace vidorra::aria2 {
 // Keys of section [Settings] in the settings file; UTF-8 values.
 struct Settings {
   std::string rpcAddress = "http://127.0.0.1:6800/jsonrpc";  // Aria2RpcAddress
-  std::string secretFile;                                    // Aria2SecretFile: empty = no secret
-  std::string directory;                                     // Aria2Directory: empty = aria2's own
+  std::string secretFile;  // Aria2SecretFile: empty = no secret
+  std::string directory;   // Aria2Directory: empty = aria2's own
+  // Aria2PlainHttpConfirmed: the plain http:// address on another machine
+  // the person agreed to send the secret to in clear; empty = none.
+  std::string plainHttpConfirmed;
   bool operator==(const Settings&) const = default;
+  // Whether the person agreed to send the secret in clear to the address.
+  bool plainHttpConfirmedFor(const std::string& address) const {
+    return !plainHttpConfirmed.empty() && plainHttpConfirmed == address;
+  }
 };
 
-// The three settings from the settings file; a missing file or key, a file
-// that is not taken (ini::readOwnFile: another user's, or writable by
-// others), or a value that is not UTF-8 or holds control characters, keeps
-// the default.
+// The settings from the settings file; a missing file or key, a file that
+// is not taken (ini::readOwnFile: another user's, or writable by others),
+// or a value that is not UTF-8 or holds control characters, keeps the
+// default.
 Settings loadSettings(const std::string& settingsPath);
 // The same from several settings files read in order (config/paths.h): a
 // usable value in a later file wins.
 Settings loadSettings(const std::vector<std::string>& settingsFiles);
 
-// Writes the three settings into the settings file in one atomic
-// replacement, keeping every other line; a missing folder of the file is
-// made (mode 0700). False (with the reason) when a
-// value holds a control character, the file or its per-user folder is not
-// taken (ini::readOwnFile) or the file cannot be written.
+// Writes the settings into the settings file in one atomic replacement,
+// keeping every other line (Aria2PlainHttpConfirmed only when it is set or
+// was there already); a missing folder of the file is made (mode 0700).
+// False (with the reason) when a value holds a control character, the file
+// or its per-user folder is not taken (ini::readOwnFile) or the file cannot
+// be written.
 bool saveSettings(const std::string& settingsPath, const Settings& settings, std::string* error = nullptr);
 
 // True for an address the RPC client can call: http:// or https:// and a host.
 bool isRpcAddress(const std::string& address);
+
+// True for a host name that always means this machine: localhost, an IPv4
+// address 127.x.x.x written as four decimal numbers, or ::1 (in brackets,
+// as an address writes it). Any other spelling counts as another machine.
+bool isLoopbackHost(std::string_view host);
+
+// True when a request to the address would cross the network unencrypted:
+// plain http:// to a host that is not loopback (or an address whose host
+// cannot be told for sure). The secret is refused there unless the person
+// agreed to it.
+bool isPlainHttpToAnotherHost(const std::string& address);
 
 // --- Secret file ------------------------------------------------------------
 
@@ -76,11 +96,15 @@ std::string defaultSecretFilePath();
 // Lets another thread end a running send at once.
 using Cancel = net::TransferCancel;
 
+// Every call ends within this time, the answer's body included, and an
+// answer longer than kMaxAnswerBytes is cut off and refused.
 inline constexpr int kCallTimeoutMs = 10000;
+inline constexpr std::uint64_t kMaxAnswerBytes = 1024 * 1024;
 
 struct CallResult {
   enum class Status {
-    answered,     // an HTTP answer came; see answer
+    answered,     // an HTTP answer came; see answer (malformed when it was cut
+                  // short or longer than kMaxAnswerBytes)
     unreachable,  // no HTTP answer: nothing listens, or the connection closed
     timedOut,     // no answer within the time limit
     cancelled,    // ended by Cancel
@@ -92,7 +116,8 @@ struct CallResult {
 };
 
 // Posts one JSON-RPC request: "Content-Type: application/json", no cookie
-// sent, none stored, redirects not followed, at most timeoutMs.
+// sent, none stored, redirects not followed, at most timeoutMs in all and
+// at most kMaxAnswerBytes of answer.
 CallResult call(const std::string& rpcAddress, const std::string& requestBody, const std::string& id,
                 Cancel* cancel = nullptr, int timeoutMs = kCallTimeoutMs);
 
@@ -107,6 +132,7 @@ enum class Failure {
   errorAnswer,   // aria2 answered the request with an error
   badAnswer,     // the answer was not aria2's (garbage, another id, no GID)
   badAddress,    // the RPC address is not an http(s) address
+  plainHttp,     // a secret would go in clear to another machine; nothing was sent
 };
 
 struct LinkOutcome {
@@ -134,15 +160,21 @@ struct SendOptions {
   std::string rpcAddress;
   std::optional<std::string> secret;
   std::string directory;  // empty: aria2's own
+  // Send the secret even over plain http to another machine (the person
+  // agreed to it); otherwise such a send is refused before any request.
+  bool plainHttpAllowed = false;
 };
 
 // Sends one aria2.addUri per link aria2 can fetch, in order, with "out"
 // (the safe file name, when there is one) and "dir" (when set). An error
 // answer for one link spoils that link only; no answer, a refused secret
 // or an answer that is not aria2's ends the send, and the links after it
-// are reported as not added. `onEach` (when given) hears each outcome as
-// soon as it is known.
-SendReport sendLinks(const std::vector<links::ExportLink>& links, const SendOptions& options, Cancel* cancel = nullptr,
-                     const std::function<void(const LinkOutcome&)>& onEach = {});
+// are reported as not added. A link counts as added only when aria2
+// answered with HTTP status 200 and a download id. With a secret, an
+// address that is plain http to another machine is refused
+// (Failure::plainHttp, nothing sent) unless options.plainHttpAllowed.
+// `onEach` (when given) hears each outcome as soon as it is known.
+SendReport sendLinks(const std::vector<links::ExportLink>& links, const SendOptions& options,
+                     Cancel* cancel = nullptr, const std::function<void(const LinkOutcome&)>& onEach = {});
 
 }  // namespace vidorra::aria2

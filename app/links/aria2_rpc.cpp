@@ -1,6 +1,46 @@
 #include "app/links/aria2_rpc.h"
 
+#include <cstddef>
+
 namespace vidorra::aria2 {
+
+namespace {
+
+// A reading pass that builds nothing: it only follows how deep the text
+// nests and stops at the first level past the limit, so a hostile answer
+// of many thousand brackets never becomes a tree (whose copy or
+// destruction would recurse once per level).
+class DepthCheck : public nlohmann::json_sax<json> {
+ public:
+  bool tooDeep = false;
+
+  bool null() override { return true; }
+  bool boolean(bool) override { return true; }
+  bool number_integer(number_integer_t) override { return true; }
+  bool number_unsigned(number_unsigned_t) override { return true; }
+  bool number_float(number_float_t, const string_t&) override { return true; }
+  bool string(string_t&) override { return true; }
+  bool binary(binary_t&) override { return true; }
+  bool key(string_t&) override { return true; }
+  bool start_object(std::size_t) override { return enter(); }
+  bool end_object() override { return leave(); }
+  bool start_array(std::size_t) override { return enter(); }
+  bool end_array() override { return leave(); }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
+
+ private:
+  bool enter() {
+    if (++depth_ > kMaxAnswerDepth) tooDeep = true;
+    return !tooDeep;
+  }
+  bool leave() {
+    --depth_;
+    return true;
+  }
+  int depth_ = 0;
+};
+
+}  // namespace
 
 std::string requestText(std::string_view id, std::string_view method, const std::optional<std::string>& secret,
                         json params) {
@@ -22,6 +62,11 @@ std::string addUriRequest(std::string_view id, const std::optional<std::string>&
 
 Answer parseAnswer(std::string_view body, std::string_view expectedId) {
   Answer a;
+  DepthCheck depth;
+  if (!json::sax_parse(body.begin(), body.end(), &depth) && depth.tooDeep) {
+    a.message = "the answer is nested more than " + std::to_string(kMaxAnswerDepth) + " levels deep";
+    return a;
+  }
   const json doc = json::parse(body.begin(), body.end(), nullptr, false);
   if (doc.is_discarded()) {
     a.message = body.empty() ? "empty answer" : "the answer is not JSON";
@@ -66,7 +111,7 @@ Answer parseAnswer(std::string_view body, std::string_view expectedId) {
     return a;
   }
   a.kind = Answer::Kind::result;
-  a.result = *result;
+  if (result->is_string() && isGid(result->get_ref<const std::string&>())) a.gid = result->get<std::string>();
   return a;
 }
 
@@ -74,9 +119,7 @@ bool isUnauthorized(const Answer& answer) {
   return answer.kind == Answer::Kind::error && answer.message == "Unauthorized";
 }
 
-bool isGid(const json& value) {
-  if (!value.is_string()) return false;
-  const std::string& s = value.get_ref<const std::string&>();
+bool isGid(std::string_view s) {
   if (s.size() != 16) return false;
   for (const char c : s)
     if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'))) return false;

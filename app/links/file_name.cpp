@@ -56,6 +56,7 @@ std::optional<std::string> safeFileName(std::string_view gbkName) {
     }
   }
   trim(name, " .");  // a leading dot would hide the file
+  if (!name.empty() && name.front() == '-') name.insert(0, 1, '_');
   if (name.size() > kMaxFileNameBytes) {
     std::size_t cut = kMaxFileNameBytes;
     while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;

@@ -195,6 +195,8 @@ void RawHttpServer::serve(int fd) {
     } else if (!sendAll(fd, response.bytes.data(), response.bytes.size())) {
       goto done;
     }
+    for (std::size_t i = 0; i < response.repeatCount; ++i)
+      if (!sendAll(fd, response.repeat.data(), response.repeat.size())) goto done;
     if (response.closeAfter) goto done;
     if (response.stall) {
       // Send nothing more; notice when the client closes the connection.

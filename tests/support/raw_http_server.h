@@ -25,6 +25,10 @@ struct CannedResponse {
   bool stall = false;
   // After sending `bytes`, close the connection (a body cut short).
   bool closeAfter = false;
+  // After `bytes`, `repeat` sent `repeatCount` times: a long body streamed
+  // without being held in memory (before closeAfter or stall).
+  std::string repeat;
+  std::size_t repeatCount = 0;
 };
 
 // "HTTP/1.1 <status>\r\n" + headers + "Content-Length: n\r\n\r\n" + body.
