@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QEvent>
+#include <QFontDatabase>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -138,15 +139,20 @@ void registerIn(std::vector<QPointer<QWidget>>& list, QWidget* w, int record) {
 }
 
 bool alreadySkinned(const SkinRecord& r, const QWidget* w) {
-  for (auto* list : {&r.buttonsList, &r.edits, &r.lists, &r.trackbars, &r.progressBars, &r.combos, &r.upDowns,
-                     &r.listViews})
+  for (auto* list :
+       {&r.buttonsList, &r.edits, &r.lists, &r.trackbars, &r.progressBars, &r.combos, &r.upDowns, &r.listViews})
     if (contains(*list, w)) return true;
   return false;
 }
 
+// The font a control's text is drawn with: the one set on the control (or
+// on the program), or 宋体 of 12 pixels when nothing set one and the control
+// shows the platform's general font, whose Chinese comes from whatever face
+// the machine happens to fall back to.
 ControlFont fontOf(const QWidget* w) {
   const QFont f = w->font();
   ControlFont cf;
+  if (f == QFontDatabase::systemFont(QFontDatabase::GeneralFont)) return cf;
   cf.name = f.family().isEmpty() ? kSkinFontName : f.family();
   const int px = f.pixelSize() > 0 ? f.pixelSize() : static_cast<int>(std::lround(f.pointSizeF() * 96.0 / 72.0));
   cf.size = px > 0 ? px : 12;
@@ -299,8 +305,8 @@ void installStatics(SkinWindow& skin, SkinRecord& r, int idx, QWidget* root, con
     l->setProperty(property::kOwnerRecord, idx);
   }
   for (QFrame* f : root->findChildren<QFrame*>()) {
-    if (f->isWindow() || isControl(f) || qobject_cast<QStackedWidget*>(f) || f->autoFillBackground() ||
-        panelEntry(f) || contains(r.transparentControls, f))
+    if (f->isWindow() || isControl(f) || qobject_cast<QStackedWidget*>(f) || f->autoFillBackground() || panelEntry(f) ||
+        contains(r.transparentControls, f))
       continue;
     QWidget* parent = f->parentWidget();
     const bool onPage = parent && (parent == r.window || qobject_cast<QStackedWidget*>(parent->parentWidget()));
@@ -361,8 +367,10 @@ QImage groundBehind(const QWidget* w, const QRect& rect, OwnPaintings& own) {
 int groundLuminance(const QWidget* w, OwnPaintings& own) {
   QRect textRect = w->rect();
   if (auto* l = qobject_cast<const QLabel*>(w); l && !l->text().isEmpty()) {
-    textRect = l->style()->itemTextRect(l->fontMetrics(), l->contentsRect(), static_cast<int>(l->alignment()), true,
-                                        l->text()).intersected(l->rect());
+    textRect =
+        l->style()
+            ->itemTextRect(l->fontMetrics(), l->contentsRect(), static_cast<int>(l->alignment()), true, l->text())
+            .intersected(l->rect());
     if (textRect.isEmpty()) textRect = w->rect();
   }
   const QImage img = groundBehind(w, textRect, own).scaled(8, 8, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
@@ -395,8 +403,7 @@ void legibleText(SkinWindow& skin, const std::vector<QWidget*>& controls) {
     if (w->property(property::kTextColour).toULongLong() != 0 || groundLuminance(w, own) >= 110) continue;
     w->setProperty(property::kTextColour, static_cast<qulonglong>(light));
     QPalette pal = w->palette();
-    for (auto role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText})
-      pal.setColor(role, argb(light));
+    for (auto role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText}) pal.setColor(role, argb(light));
     w->setPalette(pal);
     if (auto* tv = qobject_cast<QTreeView*>(w)) {
       tv->header()->setProperty(property::kTextColour, static_cast<qulonglong>(light));
@@ -457,7 +464,7 @@ bool ControlWatcher::eventFilter(QObject* o, QEvent* e) {
           look.fillAlpha = panel->fillAlpha;
           if (auto* g = qobject_cast<QGroupBox*>(w)) {
             look.text = g->title();
-            look.font = g->font();
+            look.font = panel->font.font();
             const Qt::Alignment a = g->alignment();
             look.alignment = a & Qt::AlignHCenter ? 0x300 : (a & Qt::AlignRight ? 0x200 : 0x100);
           }
@@ -713,6 +720,7 @@ bool registerPanel(SkinWindow& skin, QWidget* control, bool painting, bool hasFi
   e.border = border;
   e.painting = painting;
   e.groupBox = qobject_cast<QGroupBox*>(control) != nullptr;
+  if (e.groupBox) e.font = fontOf(control);
   e.needsRender = true;
   r->panels.emplace_back(control);
   control->setProperty(property::kRecordIndex, static_cast<int>(r->panels.size()));
@@ -812,8 +820,7 @@ void SkinStyle::drawControl(ControlElement ce, const QStyleOption* opt, QPainter
           paintPictureButton(*p, opt->rect.size(), s, c, text, be->font, be->normal, be->layout);
         else if (be->kind == kStatePictureButton)
           paintStatePictureButton(*p, opt->rect.size(), s, c, {be->normal, be->hot, be->pressed, be->disabled});
-        else
-          paintPushButton(*p, opt->rect.size(), s, c, text, be->font);
+        else paintPushButton(*p, opt->rect.size(), s, c, text, be->font);
         return;
       }
       break;
@@ -827,8 +834,7 @@ void SkinStyle::drawControl(ControlElement ce, const QStyleOption* opt, QPainter
         if (be->kind == kCheckBox)
           paintCheckBox(*p, opt->rect.size(), s, controlColours(w), text, be->font, checkBoxPicture(),
                         checkMarkPicture());
-        else
-          paintRadioButton(*p, opt->rect.size(), s, controlColours(w), text, be->font);
+        else paintRadioButton(*p, opt->rect.size(), s, controlColours(w), text, be->font);
         return;
       }
       break;

@@ -178,9 +178,8 @@ TEST(ControlPainters, ProgressBorderComboHeader) {
 
   // Combo face: the drop button at W - 19 tinted by the highlight, hotter
   // when hot; the edit hole is left out.
-  const QImage combo = paint(s, [&](QPainter& p) {
-    paintComboFace(p, s, 0, 17, colours(), QStringLiteral("线路一"), comboArrowPicture());
-  });
+  const QImage combo = paint(
+      s, [&](QPainter& p) { paintComboFace(p, s, 0, 17, colours(), QStringLiteral("线路一"), comboArrowPicture()); });
   const QImage comboHot = paint(s, [&](QPainter& p) {
     paintComboFace(p, s, kHot, 17, colours(), QStringLiteral("线路一"), comboArrowPicture());
   });
@@ -198,7 +197,8 @@ TEST(ControlPainters, ProgressBorderComboHeader) {
 
   // Header sections: hot and pressed gradients.
   const QFont font = makeFont(QStringLiteral("宋体"), 12, 0);
-  const QImage hdr = paint(s, [&](QPainter& p) { paintHeaderSection(p, QRect(0, 0, 100, 20), 0, colours(), {}, font); });
+  const QImage hdr =
+      paint(s, [&](QPainter& p) { paintHeaderSection(p, QRect(0, 0, 100, 20), 0, colours(), {}, font); });
   const QImage hdrHot =
       paint(s, [&](QPainter& p) { paintHeaderSection(p, QRect(0, 0, 100, 20), kHot, colours(), {}, font); });
   const QImage hdrDown =
@@ -502,6 +502,59 @@ TEST_F(Controls, TextColourShowsOnLabelsEditsAndComboParts) {
   EXPECT_EQ(editable->lineEdit()->property("Kj_Ztys").toULongLong(), red);
 }
 
+// The text colour follows the ground each control is attached over: dark
+// text on a light window picture, light text on a dark one. The picture is
+// read through the window's record while the controls are installed.
+TEST(ControlText, FollowsTheWindowPictureUnderTheControls) {
+  createSkinObjects();
+  startSkin();
+  skinWindow()->setControlSkinning(true, 0);
+  for (const QColor ground : {QColor(236, 232, 220), QColor(30, 36, 48)}) {
+    SCOPED_TRACE(ground.name().toStdString());
+    QImage picture(420, 300, QImage::Format_RGB32);
+    picture.fill(ground);
+    QByteArray png;
+    QBuffer buf(&png);
+    buf.open(QIODevice::WriteOnly);
+    picture.save(&buf, "PNG");
+    QWidget window;
+    window.resize(420, 300);
+    auto* label = new QLabel(QStringLiteral("标签文字"), &window);
+    label->setGeometry(20, 140, 120, 20);
+    auto* check = new QCheckBox(QStringLiteral("选择"), &window);
+    check->setGeometry(20, 170, 100, 20);
+    auto* edit = new QLineEdit(QStringLiteral("编辑框"), &window);
+    edit->setGeometry(20, 200, 150, 22);
+    auto* combo = new QComboBox(&window);
+    combo->addItems({QStringLiteral("线路一"), QStringLiteral("线路二")});
+    combo->setGeometry(200, 140, 150, 22);
+    AttachOptions o;
+    o.ownPicture = png;
+    o.captionHeight = 30;
+    skinWindow()->attachWindow(&window, o);
+    window.show();
+    const bool light = ground.lightness() > 128;
+    for (QWidget* w : std::initializer_list<QWidget*>{label, check, edit, combo}) {
+      SCOPED_TRACE(w->metaObject()->className());
+      const QColor text = argb(controlColours(w).text);
+      if (light) EXPECT_LT(text.lightness(), 100);
+      else EXPECT_GT(text.lightness(), 200);
+    }
+    if (light) {
+      const qreal dpr = window.devicePixelRatioF();
+      QImage shot((QSizeF(window.size()) * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+      shot.setDevicePixelRatio(dpr);
+      shot.fill(Qt::transparent);
+      QApplication::processEvents();
+      QPainter p(&shot);
+      window.render(&p, QPoint(), QRegion(), QWidget::DrawChildren);
+      p.end();
+      EXPECT_TRUE(shot.save(test::outputDir() + QStringLiteral("/controls_light_picture_x%1.png").arg(dpr)));
+    }
+  }
+  releaseSkin();
+}
+
 // A container's background colour becomes see-through: the frame picture
 // shows, under the container's fill, also behind its children; the rest of
 // what the container draws stays.
@@ -529,8 +582,8 @@ TEST_F(Controls, ContainersKeyOutTheirBackgroundAndShowTheirFill) {
   EXPECT_NEAR(inside.red(), frame.red() + (255 - frame.red()) * 100 / 255, 3);
   EXPECT_NEAR(inside.green(), frame.green() + (255 - frame.green()) * 100 / 255, 3);
   EXPECT_NEAR(inside.blue(), frame.blue() + (255 - frame.blue()) * 100 / 255, 3);
-  EXPECT_EQ(img.pixelColor(110, 35), inside);               // behind the child too
-  EXPECT_LT(brightness(img.pixelColor(0, 30)), 100);         // the box's own line stays
+  EXPECT_EQ(img.pixelColor(110, 35), inside);         // behind the child too
+  EXPECT_LT(brightness(img.pixelColor(0, 30)), 100);  // the box's own line stays
 }
 
 // A frame laid over other controls of its page covers them, as a child
@@ -680,8 +733,8 @@ TEST_F(DressedMainWindow, EveryPageShowsSkinnedControls) {
     const struct {
       int page, inner;
       const char* name;
-    } pages[] = {{0, 0, "home"}, {1, 0, "list"}, {1, 1, "detail"}, {2, 0, "suggest"}, {3, 0, "upgrade"},
-                 {4, 0, "signin"}};
+    } pages[] = {{0, 0, "home"},    {1, 0, "list"},    {1, 1, "detail"},
+                 {2, 0, "suggest"}, {3, 0, "upgrade"}, {4, 0, "signin"}};
     for (const auto& pg : pages) {
       window.高级选择夹->setCurrentIndex(pg.page);
       window.高级选择夹1->setCurrentIndex(pg.inner);
