@@ -142,7 +142,11 @@ void drawSoftGlowText(QPainter& g, const QString& text, const QFont& font, const
     p.setRenderHint(QPainter::TextAntialiasing);
     drawString(p, text, font, glowColour, QRectF(2, 2, rect.width(), rect.height()));
   }
-  const QSize small = (dev / 2).expandedTo({1, 1});
+  // Shrunk to a quarter of its size read as a quarter of each side (a
+  // sixteenth of the area), then stretched back: the glow spreads a few
+  // pixels around the letters, beyond the close halo the four offset draws
+  // below give.
+  const QSize small = (dev / 4).expandedTo({1, 1});
   glow = glow.scaled(small, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
              .scaled(dev, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
   glow.setDevicePixelRatio(dpr);

@@ -895,6 +895,36 @@ TEST(FramePainters, StatusPartIconTextAndGlow) {
   EXPECT_GT(lightPixels(glowing), lightPixels(plain) + 20);  // the white glow around the text
 }
 
+// The soft glow is the text shrunk to a quarter of each side and stretched
+// back: it reaches three pixels beyond the letters, past the halo of the
+// four offset draws.
+TEST(FramePainters, SoftGlowSpreadsAroundTheLetters) {
+  const QFont font = makeFont(QStringLiteral("宋体"), 24, 0);
+  const QRectF at(10, 12, 80, 30);
+  auto paint = [&](bool glow) {
+    QImage img(100, 50, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::black);
+    QPainter g(&img);
+    // Black letters on black: only the white glow shows.
+    if (glow) drawSoftGlowText(g, QStringLiteral("■■"), font, at, Qt::black, Qt::white);
+    else drawString(g, QStringLiteral("■■"), font, Qt::white, at);
+    return img;
+  };
+  const QImage letters = paint(false), glow = paint(true);
+  // Rows below the letters that the glow lights.
+  auto lit = [](const QImage& img, int y) {
+    for (int x = 0; x < img.width(); ++x)
+      if (qGray(img.pixel(x, y)) > 3) return true;
+    return false;
+  };
+  int bottom = letters.height() - 1;
+  while (bottom >= 0 && !lit(letters, bottom)) --bottom;
+  ASSERT_GE(bottom, 0);
+  int reach = 0;
+  while (bottom + reach + 1 < glow.height() && lit(glow, bottom + reach + 1)) ++reach;
+  EXPECT_GE(reach, 3);  // half of each side would blur it over two
+}
+
 // --- the animation clock ------------------------------------------------------
 
 // One clock for every animation: it ticks only while one runs, at the
