@@ -99,6 +99,37 @@ TEST(ControlPainters, PushButtonStates) {
   EXPECT_LT(std::abs(brightness(at(normal, 0, 0)) - brightness(kGround)), 40);
 }
 
+// Topmost row holding a nearly black pixel (the text), or -1.
+int firstInkRow(const QImage& img, int fromX = 0, int toX = -1) {
+  if (toX < 0) toX = img.width();
+  for (int y = 0; y < img.height(); ++y)
+    for (int x = fromX; x < toX; ++x)
+      if (brightness(img.pixelColor(x, y)) < 60) return y;
+  return -1;
+}
+
+// The pressed fill covers (2, 2, W - 3, H - 3); the text is centred in
+// (0, 2, W, H), two pixels below the button's own centre.
+TEST(ControlPainters, PushButtonPressedFillAndTextPlace) {
+  const QSize s(80, 30);
+  const int W = s.width(), H = s.height();
+  ControlColours c = colours();
+  c.text = rgb(0, 0, 0);
+  const QFont font = makeFont(QStringLiteral("宋体"), 12, 0);
+  auto button = [&](int state) {
+    return paint(s, [&](QPainter& p) { paintPushButton(p, s, state, c, QStringLiteral("加载"), ControlFont{}); });
+  };
+  const QImage normal = button(0), pressed = button(kPressed);
+  auto green = [](const QColor& q) { return q.green() - q.red(); };
+  EXPECT_GT(green(at(pressed, W - 3, 5)), green(at(normal, W - 3, 5)) + 10);  // right edge, highlight at the top
+  EXPECT_GT(brightness(at(pressed, W / 2, H - 3)), brightness(at(normal, W / 2, H - 3)) + 20);  // bottom, white
+  const QImage centred = paint(s, [&](QPainter& p) {
+    drawString(p, QStringLiteral("加载"), font, Qt::black, QRectF(0, 0, W, H), {1, 1});
+  });
+  ASSERT_GE(firstInkRow(centred), 0);
+  EXPECT_EQ(firstInkRow(normal, 10, W - 10), firstInkRow(centred) + 2);
+}
+
 TEST(ControlPainters, GlowOutlineStrokesWidthsOneToN) {
   QPainterPath line;
   line.moveTo(10, 10);
@@ -194,6 +225,15 @@ TEST(ControlPainters, ProgressBorderComboHeader) {
   });
   EXPECT_EQ(at(holed, 30, 10), kGround);
   EXPECT_EQ(at(holed, 70, 10), QColor(Qt::white));
+  // A drop-down list's text runs in (2, (H - 12) / 2, W - 17, H - 4): a long
+  // one is cut at x = W - 15, over the drop button's left part.
+  ControlColours dark = colours();
+  dark.text = rgb(0, 0, 0);
+  const QImage longText = paint(
+      s, [&](QPainter& p) { paintComboFace(p, s, 0, 17, dark, QStringLiteral("国国国国国国国国国国"), Picture()); });
+  const int W = s.width();
+  EXPECT_GE(firstInkRow(longText, W - 19, W - 15), 0);
+  EXPECT_EQ(firstInkRow(longText, W - 15, W), -1);
 
   // Header sections: hot and pressed gradients.
   const QFont font = makeFont(QStringLiteral("宋体"), 12, 0);
@@ -231,6 +271,10 @@ TEST(ControlPainters, TrackbarThumbAndUpDownHalves) {
   // The done part of the channel, left of the thumb, in the highlight colour.
   EXPECT_TRUE(greenish(at(cold, 30, 13))) << at(cold, 30, 13).name().toStdString();
   EXPECT_FALSE(greenish(at(cold, 90, 13)));
+  // The done mark is drawn over the thumb, up to its centre.
+  t.hot = true;
+  const QImage over = paint(s, [&](QPainter& p) { paintTrackbar(p, s, t, colours()); });
+  EXPECT_TRUE(greenish(at(over, 57, 13))) << at(over, 57, 13).name().toStdString();
 
   const QSize u(16, 24);
   EXPECT_EQ(upDownHalf(u, false, {8, 5}), 1);
