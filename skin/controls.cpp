@@ -55,6 +55,9 @@ std::unordered_map<const QObject*, int>& upDownHalves() {
   return m;
 }
 
+// Marks a see-through static that gets the white layer.
+constexpr char kStaticLayer[] = "staticLayer";
+
 Picture resourcePicture(const char* name) {
   // The @2x drawing carries a device pixel ratio of 2: crisp at scale 2 and
   // smoothly reduced at scale 1.
@@ -303,6 +306,8 @@ void installStatics(SkinWindow& skin, SkinRecord& r, int idx, QWidget* root, con
     l->setAutoFillBackground(false);
     r.transparentControls.emplace_back(l);
     l->setProperty(property::kOwnerRecord, idx);
+    l->setProperty(kStaticLayer, true);
+    l->installEventFilter(watcher());
   }
   for (QFrame* f : root->findChildren<QFrame*>()) {
     if (f->isWindow() || isControl(f) || qobject_cast<QStackedWidget*>(f) || f->autoFillBackground() || panelEntry(f) ||
@@ -446,6 +451,15 @@ void paintContainerGround(QWidget* w) {
 bool ControlWatcher::eventFilter(QObject* o, QEvent* e) {
   auto* w = qobject_cast<QWidget*>(o);
   if (!w) return false;
+  if (w->property(kStaticLayer).toBool()) {
+    // A see-through static: the white layer of the overlay alpha over what
+    // lies behind it, as for edits, under its own text.
+    if (e->type() == QEvent::Paint) {
+      const ControlColours c = controlColours(w);
+      if (c.transparent && c.overlayAlpha > 0) QPainter(w).fillRect(w->rect(), c.whiteLayer());
+    }
+    return false;
+  }
   if (e->type() == QEvent::Paint && w->property("containerBackground").isValid()) paintContainerGround(w);
   if (e->type() == QEvent::Paint && w->property("frameGround").toBool()) {
     QPainter p(w);

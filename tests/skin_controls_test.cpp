@@ -546,6 +546,20 @@ TEST_F(Controls, TextColourShowsOnLabelsEditsAndComboParts) {
   EXPECT_EQ(editable->lineEdit()->property("Kj_Ztys").toULongLong(), red);
 }
 
+// Labels get the white layer of the overlay alpha, as edits do: nothing at
+// the program's alpha 0, a lighter ground at any other.
+TEST_F(Controls, LabelsGetTheWhiteLayerOfTheOverlayAlpha) {
+  build(true);
+  label->setText(QString());
+  const QImage clear = grab(label);
+  skin().controlOverlayAlpha = 120;
+  label->update();
+  const QImage layered = grab(label);
+  const QPoint in(label->width() / 2, label->height() / 2);
+  EXPECT_EQ(clear.pixelColor(in), rec().frame.pixelColor(label->geometry().center()));
+  EXPECT_GT(brightness(layered.pixelColor(in)), brightness(clear.pixelColor(in)) + 12);
+}
+
 // The text colour follows the ground each control is attached over: dark
 // text on a light window picture, light text on a dark one. The picture is
 // read through the window's record while the controls are installed.
