@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFrame>
@@ -12,6 +13,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
+#include <QTest>
 #include <QWidget>
 
 #include <atomic>
@@ -320,6 +322,30 @@ TEST_F(SkinFrame, CaptionButtonsFollowFlagsAndWindowFlags) {
     EXPECT_EQ(r.buttons.back().width, 38);
     EXPECT_EQ(r.tooltips.tools().size(), c.kinds.size());
   }
+}
+
+// The caption buttons' tips always show: also while another window is the
+// active one.
+TEST_F(SkinFrame, CaptionButtonTipsShowOnAnInactiveWindow) {
+  QWidget* w = makeWindow();
+  const int idx = attachPlain(w);
+  w->show();
+  QWidget* other = makeWindow({200, 100});
+  other->show();
+  other->activateWindow();
+  QApplication::processEvents();
+  ASSERT_FALSE(w->isActiveWindow());
+  SkinRecord& r = *skin->record(idx);
+  skin->renderFrame(idx, false);
+  const QPoint over = r.buttons.back().hit.center().toPoint();
+  ASSERT_EQ(r.tooltips.toolAt(over)->text, QStringLiteral("关闭"));
+  QTest::mouseMove(w, over);
+  // The toolkit asks for the tip after its wake-up delay.
+  QDeadlineTimer deadline(10000);
+  while (!(r.tooltips.window() && r.tooltips.window()->isVisible()) && !deadline.hasExpired())
+    QApplication::processEvents(QEventLoop::AllEvents, 50);
+  ASSERT_NE(r.tooltips.window(), nullptr);
+  EXPECT_TRUE(r.tooltips.window()->isVisible());
 }
 
 TEST_F(SkinFrame, DoubleClickOnTheCaptionTogglesMaximizeOnlyWithTheButton) {
