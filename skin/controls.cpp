@@ -437,15 +437,24 @@ void setHot(SkinRecord* r, QWidget* w, bool hot) {
 }
 
 // A registered container paints its ground before it paints itself: the
-// white layer of the overlay alpha and its fill, over the frame picture that
-// shows through where its background colour was.
+// white layer of the overlay alpha over the frame picture, which shows
+// through where its background colour was; its fill, at the fill alpha,
+// lies only behind its children (what lies behind a child of a panel).
 void paintContainerGround(QWidget* w) {
   SkinWindow* skin = skinWindow();
   if (!skin || !skin->controlSkinning) return;
+  QRegion children;
+  for (QWidget* c : w->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+    if (!c->isWindow() && c->isVisibleTo(w)) children += c->geometry();
   QPainter p(w);
-  if (skin->transparentControls && skin->controlOverlayAlpha > 0)
+  if (skin->transparentControls && skin->controlOverlayAlpha > 0) {
+    p.setClipRegion(QRegion(w->rect()) - children);
     p.fillRect(w->rect(), QColor(255, 255, 255, skin->controlOverlayAlpha));
-  if (const PanelEntry* pe = panelEntry(w); pe && pe->hasFill) p.fillRect(w->rect(), argb(pe->fill, pe->fillAlpha));
+  }
+  if (const PanelEntry* pe = panelEntry(w); pe && pe->hasFill && !children.isEmpty()) {
+    p.setClipRegion(children);
+    p.fillRect(w->rect(), argb(pe->fill, pe->fillAlpha));
+  }
 }
 
 bool ControlWatcher::eventFilter(QObject* o, QEvent* e) {

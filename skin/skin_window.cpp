@@ -681,7 +681,10 @@ bool SkinWindow::skinPanel(QWidget* control, bool painting, std::optional<Colour
 }
 bool SkinWindow::setPanelAlpha(QWidget* control, int alpha) { return changePanelAlpha(control, alpha); }
 bool SkinWindow::registerContainer(QWidget* control, std::optional<Colour> background, Colour fill, int fillAlpha) {
-  return registerContainerControl(*this, control, background.value_or(theme.colour), fill, fillAlpha);
+  // By default the system's button-face colour is keyed out, whatever the
+  // theme colour has become since.
+  const Colour face = colourOf(QApplication::palette().color(QPalette::Button));
+  return registerContainerControl(*this, control, background.value_or(face), fill, fillAlpha);
 }
 bool SkinWindow::setControlTextColour(QWidget* control, Colour colour) {
   if (!control) return false;

@@ -633,15 +633,39 @@ TEST_F(Controls, ContainersKeyOutTheirBackgroundAndShowTheirFill) {
   child->show();
   EXPECT_EQ(grab(box).pixelColor(30, 30), face);
   ASSERT_TRUE(skin().registerContainer(box, colourOf(face), rgb(255, 255, 255), 100));
+  skin().controlOverlayAlpha = 60;
   const QImage img = grab(box);
-  const QColor frame = rec().frame.pixelColor(300 + 30, 300 + 30);
-  const QColor inside = img.pixelColor(30, 30);
-  // The frame picture under white at alpha 100.
-  EXPECT_NEAR(inside.red(), frame.red() + (255 - frame.red()) * 100 / 255, 3);
-  EXPECT_NEAR(inside.green(), frame.green() + (255 - frame.green()) * 100 / 255, 3);
-  EXPECT_NEAR(inside.blue(), frame.blue() + (255 - frame.blue()) * 100 / 255, 3);
-  EXPECT_EQ(img.pixelColor(110, 35), inside);         // behind the child too
+  auto under = [&](QPoint at, int alpha) {
+    const QColor f = rec().frame.pixelColor(box->mapTo(window.get(), at));
+    return QColor(f.red() + (255 - f.red()) * alpha / 255, f.green() + (255 - f.green()) * alpha / 255,
+                  f.blue() + (255 - f.blue()) * alpha / 255);
+  };
+  auto near = [](const QColor& a, const QColor& b) {
+    return std::abs(a.red() - b.red()) <= 3 && std::abs(a.green() - b.green()) <= 3 &&
+           std::abs(a.blue() - b.blue()) <= 3;
+  };
+  // Beside the child: the frame picture under the white layer of the
+  // overlay alpha; behind the child: under the fill at alpha 100.
+  EXPECT_TRUE(near(img.pixelColor(30, 30), under({30, 30}, 60))) << img.pixelColor(30, 30).name().toStdString();
+  EXPECT_TRUE(near(img.pixelColor(110, 35), under({110, 35}, 100))) << img.pixelColor(110, 35).name().toStdString();
   EXPECT_LT(brightness(img.pixelColor(0, 30)), 100);  // the box's own line stays
+
+  // Without a colour of its own, the system's button face is keyed out,
+  // whatever the theme colour has become.
+  ThemeOptions dark;
+  dark.colour = rgb(40, 80, 120);
+  skin().setTheme(dark);
+  const QColor button = QApplication::palette().color(QPalette::Button);
+  auto* plainBox = new QFrame(window.get());
+  plainBox->setGeometry(300, 200, 60, 40);
+  plainBox->setFrameShape(QFrame::Box);
+  QPalette bp = plainBox->palette();
+  bp.setColor(QPalette::WindowText, button);  // its line in the button face
+  plainBox->setPalette(bp);
+  plainBox->show();
+  EXPECT_EQ(grab(plainBox).pixelColor(0, 20), button);
+  ASSERT_TRUE(skin().registerContainer(plainBox, std::nullopt, rgb(255, 255, 255), 100));
+  EXPECT_NE(grab(plainBox).pixelColor(0, 20), button);
 }
 
 // A frame laid over other controls of its page covers them, as a child
