@@ -57,6 +57,8 @@ std::unordered_map<const QObject*, int>& upDownHalves() {
 
 // Marks a see-through static that gets the white layer.
 constexpr char kStaticLayer[] = "staticLayer";
+// Marks the popup window of a combo box's drop list.
+constexpr char kComboPopup[] = "comboPopup";
 
 Picture resourcePicture(const char* name) {
   // The @2x drawing carries a device pixel ratio of 2: crisp at scale 2 and
@@ -254,6 +256,18 @@ void installListControls(SkinWindow& skin, SkinRecord& r, int idx, const std::ve
         v->setProperty("comboList", true);
         QPalette pal = v->palette();
         pal.setColor(QPalette::Highlight, argb(c.highlight, 255));
+        if (skin.transparentControls) {
+          // See-through like the other lists: its popup window paints the
+          // frame picture under the white layer, the list paints no ground.
+          pal.setColor(QPalette::Base, Qt::transparent);
+          pal.setColor(QPalette::Window, Qt::transparent);
+          v->viewport()->setAutoFillBackground(false);
+          if (QWidget* popup = v->window(); popup != v && popup != cb->window()) {
+            popup->setProperty(kComboPopup, true);
+            popup->setStyle(skinStyle());  // it draws its menu panel with its own style
+            popup->installEventFilter(watcher());
+          }
+        }
         v->setPalette(pal);
       }
     } else if (qobject_cast<QAbstractItemView*>(w) || qobject_cast<QDateTimeEdit*>(w)) {
@@ -460,6 +474,25 @@ void paintContainerGround(QWidget* w) {
 bool ControlWatcher::eventFilter(QObject* o, QEvent* e) {
   auto* w = qobject_cast<QWidget*>(o);
   if (!w) return false;
+  if (w->property(kComboPopup).toBool()) {
+    if (e->type() == QEvent::Paint) {
+      // The drop list's ground: the frame picture where the list lies over
+      // the window, under the white layer of the overlay alpha.
+      QPainter p(w);
+      p.drawImage(QRectF(w->rect()), backgroundBehind(w));
+      p.fillRect(w->rect(), controlColours(w).whiteLayer());
+    } else if (e->type() == QEvent::Show) {
+      // The list's text in the combo box's text colour.
+      if (auto* combo = qobject_cast<QComboBox*>(w->parentWidget())) {
+        const QColor text = argb(controlColours(combo).text);
+        combo->view()->setProperty(property::kTextColour, combo->property(property::kTextColour));
+        QPalette pal = combo->view()->palette();
+        for (auto role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText}) pal.setColor(role, text);
+        combo->view()->setPalette(pal);
+      }
+    }
+    return false;
+  }
   if (w->property(kStaticLayer).toBool()) {
     // A see-through static: the white layer of the overlay alpha over what
     // lies behind it, as for edits, under its own text.
@@ -644,11 +677,19 @@ QImage backgroundBehind(const QWidget* control, QRect rect) {
   QWidget* top = control->window();
   SkinWindow* skin = skinWindow();
   const SkinRecord* r = skin ? skin->recordOf(top) : nullptr;
+  // A popup window of a control (a combo box's drop list) lies over the
+  // control's window: what lies behind it is that window's frame picture.
+  const bool popup = !r && top->windowType() == Qt::Popup && top->parentWidget();
+  if (popup) {
+    top = top->parentWidget()->window();
+    r = skin ? skin->recordOf(top) : nullptr;
+  }
   const qreal dpr = r && !r->frame.isNull() ? r->frame.devicePixelRatio() : control->devicePixelRatioF();
   QImage out = emptyBitmap(deviceSize(rect.size(), dpr), dpr);
   QPainter p(&out);
   if (r && !r->frame.isNull()) {
-    const QPoint at = control->mapTo(top, rect.topLeft());
+    const QPoint at =
+        popup ? top->mapFromGlobal(control->mapToGlobal(rect.topLeft())) : control->mapTo(top, rect.topLeft());
     p.drawImage(QRectF(0, 0, rect.width(), rect.height()), r->frame,
                 QRectF(at.x() * dpr, at.y() * dpr, rect.width() * dpr, rect.height() * dpr));
   }
@@ -816,6 +857,16 @@ void SkinStyle::drawPrimitive(PrimitiveElement pe, const QStyleOption* opt, QPai
     return;
   }
   if (pe == PE_FrameLineEdit && w) return;  // the panel above draws the border
+  if (pe == PE_PanelMenu && w && w->property(kComboPopup).toBool()) {
+    // The drop list's popup: its ground is painted see-through; a line
+    // like the combo box's own closes it.
+    p->save();
+    p->setPen(QPen(QColor(0, 0, 0, 80), 1));
+    p->setBrush(Qt::NoBrush);
+    p->drawRect(QRectF(opt->rect).adjusted(0.5, 0.5, -0.5, -0.5));
+    p->restore();
+    return;
+  }
   if (pe == PE_IndicatorItemViewItemCheck && w) {
     // Ticks of item views: the skin's box and check pictures.
     const QRectF box(opt->rect.x() + (opt->rect.width() - 13) / 2, opt->rect.y() + (opt->rect.height() - 13) / 2, 13,
@@ -895,6 +946,24 @@ void SkinStyle::drawControl(ControlElement ce, const QStyleOption* opt, QPainter
         p->fillRect(opt->rect, controlColours(w).whiteLayer());
         return;
       }
+      break;
+    case CE_MenuItem:
+      // A combo box's drop list drawn as a menu: its items in the combo
+      // box's text colour.
+      if (const auto* mo = qstyleoption_cast<const QStyleOptionMenuItem*>(opt);
+          mo && qobject_cast<const QComboBox*>(w) && controlColours(w).transparent) {
+        QStyleOptionMenuItem item(*mo);
+        const QColor text = argb(controlColours(w).text);
+        for (auto role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText})
+          item.palette.setColor(role, text);
+        for (auto role : {QPalette::Window, QPalette::Base, QPalette::Button})
+          item.palette.setColor(role, Qt::transparent);
+        QProxyStyle::drawControl(ce, &item, p, w);
+        return;
+      }
+      break;
+    case CE_MenuEmptyArea:
+      if (w && w->property("comboList").toBool() && controlColours(w).transparent) return;  // see-through
       break;
     case CE_ComboBoxLabel:
       if (const auto* cb = qobject_cast<const QComboBox*>(w); cb && !cb->isEditable()) return;  // drawn with the face

@@ -546,6 +546,56 @@ TEST_F(Controls, TextColourShowsOnLabelsEditsAndComboParts) {
   EXPECT_EQ(editable->lineEdit()->property("Kj_Ztys").toULongLong(), red);
 }
 
+// A drop-down list's popup shows the frame picture where it lies over the
+// window, under the white layer, and its items in the combo's text colour.
+TEST(ControlText, DropListShowsTheFramePictureAndTheTextColour) {
+  createSkinObjects();
+  startSkin();
+  skinWindow()->setControlSkinning(true, 0);
+  {
+    const QColor ground(60, 110, 160);
+    QImage picture(400, 300, QImage::Format_RGB32);
+    picture.fill(ground);
+    QByteArray png;
+    QBuffer buf(&png);
+    buf.open(QIODevice::WriteOnly);
+    picture.save(&buf, "PNG");
+    QWidget window;
+    window.resize(400, 300);
+    auto* combo = new QComboBox(&window);
+    combo->addItems({QStringLiteral("线路一"), QStringLiteral("线路二"), QStringLiteral("线路三")});
+    combo->setGeometry(40, 60, 160, 22);
+    AttachOptions o;
+    o.ownPicture = png;
+    o.captionHeight = 30;
+    skinWindow()->attachWindow(&window, o);
+    window.show();
+    ASSERT_TRUE(skinWindow()->setControlTextColour(combo, rgb(230, 20, 20)));
+    combo->showPopup();
+    QApplication::processEvents();
+    QWidget* popup = combo->view()->window();
+    ASSERT_NE(popup, &window);
+    ASSERT_TRUE(popup->isVisible());
+    const QImage shown = popup->grab().toImage();
+    // Beside the last item's text: the picture's colour.
+    const QRect last = combo->view()->visualRect(combo->model()->index(2, 0));
+    const QPoint beside(popup->width() - 8, combo->view()->viewport()->mapTo(popup, last.center()).y());
+    const QColor c = shown.pixelColor(beside);
+    EXPECT_NEAR(c.red(), ground.red(), 12) << c.name().toStdString();
+    EXPECT_NEAR(c.green(), ground.green(), 12);
+    EXPECT_NEAR(c.blue(), ground.blue(), 12);
+    int red = 0;
+    for (int y = 0; y < shown.height(); ++y)
+      for (int x = 0; x < shown.width(); ++x) {
+        const QColor q = shown.pixelColor(x, y);
+        red += q.red() > 150 && q.green() < 100 && q.blue() < 100;
+      }
+    EXPECT_GT(red, 20);
+    combo->hidePopup();
+  }
+  releaseSkin();
+}
+
 // Labels get the white layer of the overlay alpha, as edits do: nothing at
 // the program's alpha 0, a lighter ground at any other.
 TEST_F(Controls, LabelsGetTheWhiteLayerOfTheOverlayAlpha) {
