@@ -489,6 +489,13 @@ bool ControlWatcher::eventFilter(QObject* o, QEvent* e) {
         QPalette pal = combo->view()->palette();
         for (auto role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText}) pal.setColor(role, text);
         combo->view()->setPalette(pal);
+        // The scroll arrows at the ends of a long list erase to no ground.
+        for (QWidget* c : w->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+          if (c == combo->view()) continue;
+          QPalette cp = c->palette();
+          for (auto role : {QPalette::Window, QPalette::Button}) cp.setColor(role, Qt::transparent);
+          c->setPalette(cp);
+        }
       }
     }
     return false;

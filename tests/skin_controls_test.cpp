@@ -899,3 +899,47 @@ TEST_F(DressedMainWindow, EveryPageShowsSkinnedControls) {
 }
 
 }  // namespace
+
+// The list page with the category box open: its drop list shows the frame
+// picture where it lies over the window, as the box itself does.
+TEST_F(DressedMainWindow, CategoryDropListIsSeeThrough) {
+  MainWindow& w = *window;
+  w.高级选择夹->setCurrentIndex(1);
+  w.高级选择夹1->setCurrentIndex(0);
+  QApplication::processEvents();
+  QComboBox* box = w.组合框_类别;
+  ASSERT_NE(box, nullptr);
+  box->showPopup();
+  QApplication::processEvents();
+  QWidget* popup = box->view()->window();
+  ASSERT_TRUE(popup->isVisible());
+  const SkinRecord& r = *skinWindow()->recordOf(&w);
+  // Beside the last item's text: the frame picture, unchanged at the
+  // program's overlay alpha 0.
+  const int rows = box->model()->rowCount();
+  ASSERT_GT(rows, 0);
+  const QRect last = box->view()->visualRect(box->model()->index(rows - 1, 0));
+  const QPoint beside(popup->width() - 8, box->view()->viewport()->mapTo(popup, last.center()).y());
+  const QPoint inWindow = w.mapFromGlobal(popup->mapToGlobal(beside));
+  const qreal dpr = r.frame.devicePixelRatio();
+  const QImage list = popup->grab().toImage();
+  const QColor shown = list.pixelColor((QPointF(beside) * list.devicePixelRatio()).toPoint());
+  const QColor frame = r.frame.pixelColor((QPointF(inWindow) * dpr).toPoint());
+  EXPECT_NEAR(shown.red(), frame.red(), 16) << shown.name().toStdString() << " " << frame.name().toStdString();
+  EXPECT_NEAR(shown.green(), frame.green(), 16);
+  EXPECT_NEAR(shown.blue(), frame.blue(), 16);
+  // The picture: the window with the open list over it.
+  const qreal scale = w.devicePixelRatioF();
+  QImage big((QSizeF(w.size()) * scale).toSize(), QImage::Format_ARGB32_Premultiplied);
+  big.setDevicePixelRatio(scale);
+  big.fill(Qt::transparent);
+  {
+    QPainter p(&big);
+    p.setClipRegion(w.mask());
+    w.render(&p, QPoint(), QRegion(), QWidget::DrawChildren);
+    p.setClipping(false);
+    popup->render(&p, w.mapFromGlobal(popup->mapToGlobal(QPoint())), QRegion(), QWidget::DrawChildren);
+  }
+  save(big, QStringLiteral("dressed"), QStringLiteral("list_category_open_x%1").arg(scale));
+  box->hidePopup();
+}
