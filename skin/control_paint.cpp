@@ -39,8 +39,7 @@ void hotBox(QPainter& p, const QRectF& box, const ControlColours& c) {
   outline(p, sq, argb(c.highlight, 255));
 }
 
-void boxText(QPainter& p, QSize size, int left, const QString& text, const ControlFont& font,
-             const ControlColours& c) {
+void boxText(QPainter& p, QSize size, int left, const QString& text, const ControlFont& font, const ControlColours& c) {
   if (text.isEmpty()) return;
   drawString(p, text, font.font(), argb(c.text), QRectF(left, 0, size.width() - left, size.height()), {0, 1});
 }
@@ -75,7 +74,7 @@ void paintPushButton(QPainter& p, QSize size, int state, const ControlColours& c
       outline(p, shape, black(120));
     }
     if (state & kPressed) {
-      const QPainterPath inner = roundedRect(2, 2, W - 3 - 2, H - 3 - 2, 5);
+      const QPainterPath inner = roundedRect(2, 2, W - 3, H - 3, 5);
       p.fillPath(inner, verticalGradient(inner.boundingRect(), argb(c.highlight, 60), white(100)));
     }
   }
@@ -86,7 +85,7 @@ void paintPushButton(QPainter& p, QSize size, int state, const ControlColours& c
     p.setPen(argb(c.text));
     p.drawText(QRectF(2, 2, W - 4, H - 2), Qt::AlignCenter | Qt::TextWrapAnywhere, text);
   } else {
-    drawString(p, text, f, argb(c.text), QRectF(0, 2, W, H - 2), {1, 1});
+    drawString(p, text, f, argb(c.text), QRectF(0, 2, W, H), {1, 1});
   }
   p.restore();
 }
@@ -304,12 +303,12 @@ void paintComboFace(QPainter& p, QSize size, int state, int dropButton, const Co
                                   : verticalGradient(b, argb(c.highlight, 30), argb(c.highlight, 100)));
     if (!arrow.isNull()) {
       const QSizeF as(7, 4);
-      arrow.draw(p, QRectF(b.x() + (b.width() - as.width()) / 2, b.y() + (b.height() - as.height()) / 2,
-                           as.width(), as.height()));
+      arrow.draw(p, QRectF(b.x() + (b.width() - as.width()) / 2, b.y() + (b.height() - as.height()) / 2, as.width(),
+                           as.height()));
     }
     if (dropButton == 17)
       drawString(p, text, makeFont(kSkinFontName, kSkinFontSize, 0), argb(c.text),
-                 QRectF(2, (H - 12) / 2, W - 17 - 4, H - 4 - (H - 12) / 2 + 2), {0, 0});
+                 QRectF(2, (H - 12) / 2, W - 17, H - 4), {0, 0});
   }
   p.restore();
 }
@@ -338,8 +337,7 @@ void paintHeaderSection(QPainter& p, const QRect& s, int state, const ControlCol
     p.drawImage(QRectF(left, s.top() + (s.height() - is.height()) / 2, is.width(), is.height()), icon);
     left += static_cast<int>(is.width()) + 3;
   }
-  drawString(p, text, font, argb(c.text), QRectF(left, s.top(), s.right() - left - 3, s.height()),
-             {alignment, 1});
+  drawString(p, text, font, argb(c.text), QRectF(left, s.top(), s.right() - left - 3, s.height()), {alignment, 1});
   p.restore();
 }
 
@@ -380,9 +378,17 @@ void paintTrackbar(QPainter& p, QSize size, const TrackbarShape& t, const Contro
   p.fillPath(chPath, t.vertical ? linearGradient(ch.topLeft(), ch.topRight(), black(50), black(30))
                                 : verticalGradient(ch, black(50), black(30)));
   const QRectF circle = trackbarThumbCircle(t);
-  // Marks along the channel: 1 pixel thick, on its middle line.
+  QPainterPath thumb;
+  thumb.addEllipse(circle);
+  p.fillPath(thumb, kWhite);
+  p.fillPath(thumb, t.vertical ? linearGradient(circle.topLeft(), circle.topRight(), white(0), black(90))
+                               : verticalGradient(circle, white(0), black(90)));
+  p.strokePath(thumb, QPen(black(50), 1));
+  // Marks along the channel, over the thumb: 1 pixel thick, on its middle
+  // line.
   auto mark = [&](qreal from, qreal to) {
-    return t.vertical ? QRectF(ch.center().x() - 0.5, from, 1, to - from) : QRectF(from, ch.center().y() - 0.5, to - from, 1);
+    return t.vertical ? QRectF(ch.center().x() - 0.5, from, 1, to - from)
+                      : QRectF(from, ch.center().y() - 0.5, to - from, 1);
   };
   const qreal start = t.vertical ? ch.top() : ch.left();
   const qreal length = t.vertical ? ch.height() : ch.width();
@@ -397,12 +403,6 @@ void paintTrackbar(QPainter& p, QSize size, const TrackbarShape& t, const Contro
   p.setPen(QPen(argb(c.highlight, 200), 1));
   p.setBrush(Qt::NoBrush);
   p.drawRect(mark(start, std::max(start, thumbAt)));
-  QPainterPath thumb;
-  thumb.addEllipse(circle);
-  p.fillPath(thumb, kWhite);
-  p.fillPath(thumb, t.vertical ? linearGradient(circle.topLeft(), circle.topRight(), white(0), black(90))
-                               : verticalGradient(circle, white(0), black(90)));
-  p.strokePath(thumb, QPen(black(50), 1));
   p.restore();
 }
 

@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QEvent>
+#include <QFontDatabase>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -53,6 +54,11 @@ std::unordered_map<const QObject*, int>& upDownHalves() {
   static std::unordered_map<const QObject*, int> m;
   return m;
 }
+
+// Marks a see-through static that gets the white layer.
+constexpr char kStaticLayer[] = "staticLayer";
+// Marks the popup window of a combo box's drop list.
+constexpr char kComboPopup[] = "comboPopup";
 
 Picture resourcePicture(const char* name) {
   // The @2x drawing carries a device pixel ratio of 2: crisp at scale 2 and
@@ -138,15 +144,20 @@ void registerIn(std::vector<QPointer<QWidget>>& list, QWidget* w, int record) {
 }
 
 bool alreadySkinned(const SkinRecord& r, const QWidget* w) {
-  for (auto* list : {&r.buttonsList, &r.edits, &r.lists, &r.trackbars, &r.progressBars, &r.combos, &r.upDowns,
-                     &r.listViews})
+  for (auto* list :
+       {&r.buttonsList, &r.edits, &r.lists, &r.trackbars, &r.progressBars, &r.combos, &r.upDowns, &r.listViews})
     if (contains(*list, w)) return true;
   return false;
 }
 
+// The font a control's text is drawn with: the one set on the control (or
+// on the program), or 宋体 of 12 pixels when nothing set one and the control
+// shows the platform's general font, whose Chinese comes from whatever face
+// the machine happens to fall back to.
 ControlFont fontOf(const QWidget* w) {
   const QFont f = w->font();
   ControlFont cf;
+  if (f == QFontDatabase::systemFont(QFontDatabase::GeneralFont)) return cf;
   cf.name = f.family().isEmpty() ? kSkinFontName : f.family();
   const int px = f.pixelSize() > 0 ? f.pixelSize() : static_cast<int>(std::lround(f.pointSizeF() * 96.0 / 72.0));
   cf.size = px > 0 ? px : 12;
@@ -245,6 +256,18 @@ void installListControls(SkinWindow& skin, SkinRecord& r, int idx, const std::ve
         v->setProperty("comboList", true);
         QPalette pal = v->palette();
         pal.setColor(QPalette::Highlight, argb(c.highlight, 255));
+        if (skin.transparentControls) {
+          // See-through like the other lists: its popup window paints the
+          // frame picture under the white layer, the list paints no ground.
+          pal.setColor(QPalette::Base, Qt::transparent);
+          pal.setColor(QPalette::Window, Qt::transparent);
+          v->viewport()->setAutoFillBackground(false);
+          if (QWidget* popup = v->window(); popup != v && popup != cb->window()) {
+            popup->setProperty(kComboPopup, true);
+            popup->setStyle(skinStyle());  // it draws its menu panel with its own style
+            popup->installEventFilter(watcher());
+          }
+        }
         v->setPalette(pal);
       }
     } else if (qobject_cast<QAbstractItemView*>(w) || qobject_cast<QDateTimeEdit*>(w)) {
@@ -297,10 +320,12 @@ void installStatics(SkinWindow& skin, SkinRecord& r, int idx, QWidget* root, con
     l->setAutoFillBackground(false);
     r.transparentControls.emplace_back(l);
     l->setProperty(property::kOwnerRecord, idx);
+    l->setProperty(kStaticLayer, true);
+    l->installEventFilter(watcher());
   }
   for (QFrame* f : root->findChildren<QFrame*>()) {
-    if (f->isWindow() || isControl(f) || qobject_cast<QStackedWidget*>(f) || f->autoFillBackground() ||
-        panelEntry(f) || contains(r.transparentControls, f))
+    if (f->isWindow() || isControl(f) || qobject_cast<QStackedWidget*>(f) || f->autoFillBackground() || panelEntry(f) ||
+        contains(r.transparentControls, f))
       continue;
     QWidget* parent = f->parentWidget();
     const bool onPage = parent && (parent == r.window || qobject_cast<QStackedWidget*>(parent->parentWidget()));
@@ -361,8 +386,10 @@ QImage groundBehind(const QWidget* w, const QRect& rect, OwnPaintings& own) {
 int groundLuminance(const QWidget* w, OwnPaintings& own) {
   QRect textRect = w->rect();
   if (auto* l = qobject_cast<const QLabel*>(w); l && !l->text().isEmpty()) {
-    textRect = l->style()->itemTextRect(l->fontMetrics(), l->contentsRect(), static_cast<int>(l->alignment()), true,
-                                        l->text()).intersected(l->rect());
+    textRect =
+        l->style()
+            ->itemTextRect(l->fontMetrics(), l->contentsRect(), static_cast<int>(l->alignment()), true, l->text())
+            .intersected(l->rect());
     if (textRect.isEmpty()) textRect = w->rect();
   }
   const QImage img = groundBehind(w, textRect, own).scaled(8, 8, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
@@ -395,8 +422,7 @@ void legibleText(SkinWindow& skin, const std::vector<QWidget*>& controls) {
     if (w->property(property::kTextColour).toULongLong() != 0 || groundLuminance(w, own) >= 110) continue;
     w->setProperty(property::kTextColour, static_cast<qulonglong>(light));
     QPalette pal = w->palette();
-    for (auto role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText})
-      pal.setColor(role, argb(light));
+    for (auto role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText}) pal.setColor(role, argb(light));
     w->setPalette(pal);
     if (auto* tv = qobject_cast<QTreeView*>(w)) {
       tv->header()->setProperty(property::kTextColour, static_cast<qulonglong>(light));
@@ -425,20 +451,64 @@ void setHot(SkinRecord* r, QWidget* w, bool hot) {
 }
 
 // A registered container paints its ground before it paints itself: the
-// white layer of the overlay alpha and its fill, over the frame picture that
-// shows through where its background colour was.
+// white layer of the overlay alpha over the frame picture, which shows
+// through where its background colour was; its fill, at the fill alpha,
+// lies only behind its children (what lies behind a child of a panel).
 void paintContainerGround(QWidget* w) {
   SkinWindow* skin = skinWindow();
   if (!skin || !skin->controlSkinning) return;
+  QRegion children;
+  for (QWidget* c : w->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+    if (!c->isWindow() && c->isVisibleTo(w)) children += c->geometry();
   QPainter p(w);
-  if (skin->transparentControls && skin->controlOverlayAlpha > 0)
+  if (skin->transparentControls && skin->controlOverlayAlpha > 0) {
+    p.setClipRegion(QRegion(w->rect()) - children);
     p.fillRect(w->rect(), QColor(255, 255, 255, skin->controlOverlayAlpha));
-  if (const PanelEntry* pe = panelEntry(w); pe && pe->hasFill) p.fillRect(w->rect(), argb(pe->fill, pe->fillAlpha));
+  }
+  if (const PanelEntry* pe = panelEntry(w); pe && pe->hasFill && !children.isEmpty()) {
+    p.setClipRegion(children);
+    p.fillRect(w->rect(), argb(pe->fill, pe->fillAlpha));
+  }
 }
 
 bool ControlWatcher::eventFilter(QObject* o, QEvent* e) {
   auto* w = qobject_cast<QWidget*>(o);
   if (!w) return false;
+  if (w->property(kComboPopup).toBool()) {
+    if (e->type() == QEvent::Paint) {
+      // The drop list's ground: the frame picture where the list lies over
+      // the window, under the white layer of the overlay alpha.
+      QPainter p(w);
+      p.drawImage(QRectF(w->rect()), backgroundBehind(w));
+      p.fillRect(w->rect(), controlColours(w).whiteLayer());
+    } else if (e->type() == QEvent::Show) {
+      // The list's text in the combo box's text colour.
+      if (auto* combo = qobject_cast<QComboBox*>(w->parentWidget())) {
+        const QColor text = argb(controlColours(combo).text);
+        combo->view()->setProperty(property::kTextColour, combo->property(property::kTextColour));
+        QPalette pal = combo->view()->palette();
+        for (auto role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText}) pal.setColor(role, text);
+        combo->view()->setPalette(pal);
+        // The scroll arrows at the ends of a long list erase to no ground.
+        for (QWidget* c : w->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+          if (c == combo->view()) continue;
+          QPalette cp = c->palette();
+          for (auto role : {QPalette::Window, QPalette::Button}) cp.setColor(role, Qt::transparent);
+          c->setPalette(cp);
+        }
+      }
+    }
+    return false;
+  }
+  if (w->property(kStaticLayer).toBool()) {
+    // A see-through static: the white layer of the overlay alpha over what
+    // lies behind it, as for edits, under its own text.
+    if (e->type() == QEvent::Paint) {
+      const ControlColours c = controlColours(w);
+      if (c.transparent && c.overlayAlpha > 0) QPainter(w).fillRect(w->rect(), c.whiteLayer());
+    }
+    return false;
+  }
   if (e->type() == QEvent::Paint && w->property("containerBackground").isValid()) paintContainerGround(w);
   if (e->type() == QEvent::Paint && w->property("frameGround").toBool()) {
     QPainter p(w);
@@ -457,7 +527,7 @@ bool ControlWatcher::eventFilter(QObject* o, QEvent* e) {
           look.fillAlpha = panel->fillAlpha;
           if (auto* g = qobject_cast<QGroupBox*>(w)) {
             look.text = g->title();
-            look.font = g->font();
+            look.font = panel->font.font();
             const Qt::Alignment a = g->alignment();
             look.alignment = a & Qt::AlignHCenter ? 0x300 : (a & Qt::AlignRight ? 0x200 : 0x100);
           }
@@ -614,11 +684,19 @@ QImage backgroundBehind(const QWidget* control, QRect rect) {
   QWidget* top = control->window();
   SkinWindow* skin = skinWindow();
   const SkinRecord* r = skin ? skin->recordOf(top) : nullptr;
+  // A popup window of a control (a combo box's drop list) lies over the
+  // control's window: what lies behind it is that window's frame picture.
+  const bool popup = !r && top->windowType() == Qt::Popup && top->parentWidget();
+  if (popup) {
+    top = top->parentWidget()->window();
+    r = skin ? skin->recordOf(top) : nullptr;
+  }
   const qreal dpr = r && !r->frame.isNull() ? r->frame.devicePixelRatio() : control->devicePixelRatioF();
   QImage out = emptyBitmap(deviceSize(rect.size(), dpr), dpr);
   QPainter p(&out);
   if (r && !r->frame.isNull()) {
-    const QPoint at = control->mapTo(top, rect.topLeft());
+    const QPoint at =
+        popup ? top->mapFromGlobal(control->mapToGlobal(rect.topLeft())) : control->mapTo(top, rect.topLeft());
     p.drawImage(QRectF(0, 0, rect.width(), rect.height()), r->frame,
                 QRectF(at.x() * dpr, at.y() * dpr, rect.width() * dpr, rect.height() * dpr));
   }
@@ -713,6 +791,7 @@ bool registerPanel(SkinWindow& skin, QWidget* control, bool painting, bool hasFi
   e.border = border;
   e.painting = painting;
   e.groupBox = qobject_cast<QGroupBox*>(control) != nullptr;
+  if (e.groupBox) e.font = fontOf(control);
   e.needsRender = true;
   r->panels.emplace_back(control);
   control->setProperty(property::kRecordIndex, static_cast<int>(r->panels.size()));
@@ -785,6 +864,16 @@ void SkinStyle::drawPrimitive(PrimitiveElement pe, const QStyleOption* opt, QPai
     return;
   }
   if (pe == PE_FrameLineEdit && w) return;  // the panel above draws the border
+  if (pe == PE_PanelMenu && w && w->property(kComboPopup).toBool()) {
+    // The drop list's popup: its ground is painted see-through; a line
+    // like the combo box's own closes it.
+    p->save();
+    p->setPen(QPen(QColor(0, 0, 0, 80), 1));
+    p->setBrush(Qt::NoBrush);
+    p->drawRect(QRectF(opt->rect).adjusted(0.5, 0.5, -0.5, -0.5));
+    p->restore();
+    return;
+  }
   if (pe == PE_IndicatorItemViewItemCheck && w) {
     // Ticks of item views: the skin's box and check pictures.
     const QRectF box(opt->rect.x() + (opt->rect.width() - 13) / 2, opt->rect.y() + (opt->rect.height() - 13) / 2, 13,
@@ -812,8 +901,7 @@ void SkinStyle::drawControl(ControlElement ce, const QStyleOption* opt, QPainter
           paintPictureButton(*p, opt->rect.size(), s, c, text, be->font, be->normal, be->layout);
         else if (be->kind == kStatePictureButton)
           paintStatePictureButton(*p, opt->rect.size(), s, c, {be->normal, be->hot, be->pressed, be->disabled});
-        else
-          paintPushButton(*p, opt->rect.size(), s, c, text, be->font);
+        else paintPushButton(*p, opt->rect.size(), s, c, text, be->font);
         return;
       }
       break;
@@ -827,8 +915,7 @@ void SkinStyle::drawControl(ControlElement ce, const QStyleOption* opt, QPainter
         if (be->kind == kCheckBox)
           paintCheckBox(*p, opt->rect.size(), s, controlColours(w), text, be->font, checkBoxPicture(),
                         checkMarkPicture());
-        else
-          paintRadioButton(*p, opt->rect.size(), s, controlColours(w), text, be->font);
+        else paintRadioButton(*p, opt->rect.size(), s, controlColours(w), text, be->font);
         return;
       }
       break;
@@ -866,6 +953,24 @@ void SkinStyle::drawControl(ControlElement ce, const QStyleOption* opt, QPainter
         p->fillRect(opt->rect, controlColours(w).whiteLayer());
         return;
       }
+      break;
+    case CE_MenuItem:
+      // A combo box's drop list drawn as a menu: its items in the combo
+      // box's text colour.
+      if (const auto* mo = qstyleoption_cast<const QStyleOptionMenuItem*>(opt);
+          mo && qobject_cast<const QComboBox*>(w) && controlColours(w).transparent) {
+        QStyleOptionMenuItem item(*mo);
+        const QColor text = argb(controlColours(w).text);
+        for (auto role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText})
+          item.palette.setColor(role, text);
+        for (auto role : {QPalette::Window, QPalette::Base, QPalette::Button})
+          item.palette.setColor(role, Qt::transparent);
+        QProxyStyle::drawControl(ce, &item, p, w);
+        return;
+      }
+      break;
+    case CE_MenuEmptyArea:
+      if (w && w->property("comboList").toBool() && controlColours(w).transparent) return;  // see-through
       break;
     case CE_ComboBoxLabel:
       if (const auto* cb = qobject_cast<const QComboBox*>(w); cb && !cb->isEditable()) return;  // drawn with the face

@@ -43,6 +43,7 @@ struct PanelEntry {
   bool needsRender = true;
   bool groupBox = false;
   bool painting = true;
+  ControlFont font;                                      // a group box's caption font
   std::vector<std::pair<QPointer<QWidget>, int>> pages;  // page window, top
 };
 

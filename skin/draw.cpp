@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "skin/metrics.h"
+
 namespace vidorra::skin {
 
 QColor argb(Colour c, int alpha) {
@@ -87,8 +89,20 @@ QPen gradientPen(const QBrush& brush, qreal width) {
 }
 
 QFont makeFont(const QString& family, int pixelSize, int style) {
+  // 宋体 resolves to the installed Song face even where the program has not
+  // set up its fonts (font matching alone would give a sans face).
+  static const bool songSubstituted = [] {
+    if (QFont::substitutes(kSkinFontName).isEmpty()) QFont::insertSubstitutions(kSkinFontName, kSongFaces);
+    return true;
+  }();
+  (void)songSubstituted;
   QFont f(family);
   f.setPixelSize(std::max(1, pixelSize));
+  // The Song face's small sizes are drawn with one-pixel strokes on whole
+  // pixels, as 宋体 shows them; smoothed, those strokes fade to a thin light
+  // grey that is hard to read over the frame picture.
+  const bool song = family == kSkinFontName || kSongFaces.contains(family);
+  if (song && pixelSize < kSongSmoothFrom) f.setStyleStrategy(QFont::NoAntialias);
   f.setBold(style & 1);
   f.setItalic(style & 2);
   f.setUnderline(style & 4);
@@ -103,8 +117,9 @@ void drawString(QPainter& p, const QString& text, const QFont& font, const QColo
   p.save();
   p.setFont(font);
   p.setPen(colour);
-  p.drawText(layout, static_cast<int>(h[std::clamp(format.alignment, 0, 2)] | v[std::clamp(format.lineAlignment, 0, 2)]) |
-                         Qt::TextSingleLine,
+  p.drawText(layout,
+             static_cast<int>(h[std::clamp(format.alignment, 0, 2)] | v[std::clamp(format.lineAlignment, 0, 2)]) |
+                 Qt::TextSingleLine,
              text);
   p.restore();
 }
@@ -116,8 +131,8 @@ void drawHaloText(QPainter& p, const QString& text, const QFont& font, const QRe
   drawString(p, text, font, textColour, layout, format);
 }
 
-void drawSoftGlowText(QPainter& g, const QString& text, const QFont& font, const QRectF& rect,
-                      const QColor& textColour, const QColor& glowColour) {
+void drawSoftGlowText(QPainter& g, const QString& text, const QFont& font, const QRectF& rect, const QColor& textColour,
+                      const QColor& glowColour) {
   if (text.isEmpty() || rect.isEmpty()) return;
   const qreal dpr = g.device()->devicePixelRatioF();
   const QSize dev = deviceSize(rect.size(), dpr);
@@ -127,7 +142,11 @@ void drawSoftGlowText(QPainter& g, const QString& text, const QFont& font, const
     p.setRenderHint(QPainter::TextAntialiasing);
     drawString(p, text, font, glowColour, QRectF(2, 2, rect.width(), rect.height()));
   }
-  const QSize small = (dev / 2).expandedTo({1, 1});
+  // Shrunk to a quarter of its size read as a quarter of each side (a
+  // sixteenth of the area), then stretched back: the glow spreads a few
+  // pixels around the letters, beyond the close halo the four offset draws
+  // below give.
+  const QSize small = (dev / 4).expandedTo({1, 1});
   glow = glow.scaled(small, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
              .scaled(dev, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
   glow.setDevicePixelRatio(dpr);
@@ -169,11 +188,11 @@ void copyDevicePixels(QPainter& g, const QImage& from, QPoint origin, const QRec
 }
 
 QImage decodeImage(const QByteArray& bytes) {
-  const char* format = bytes.startsWith("\x89PNG\r\n\x1a\n")                     ? "png"
-                       : bytes.startsWith("\xFF\xD8\xFF")                           ? "jpeg"
+  const char* format = bytes.startsWith("\x89PNG\r\n\x1a\n")                      ? "png"
+                       : bytes.startsWith("\xFF\xD8\xFF")                         ? "jpeg"
                        : bytes.startsWith("GIF87a") || bytes.startsWith("GIF89a") ? "gif"
-                       : bytes.startsWith("BM")                                  ? "bmp"
-                                                                                 : nullptr;
+                       : bytes.startsWith("BM")                                   ? "bmp"
+                                                                                  : nullptr;
   if (format) {
     QByteArray data = bytes;
     QBuffer buffer(&data);
@@ -203,7 +222,9 @@ QByteArray readBytes(const QString& path) {
   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-QByteArray skinArt(const char* name) { return readBytes(QStringLiteral(":/vidorra/skin/") + QString::fromLatin1(name)); }
+QByteArray skinArt(const char* name) {
+  return readBytes(QStringLiteral(":/vidorra/skin/") + QString::fromLatin1(name));
+}
 
 std::uint32_t Picture::pixel(int x, int y) const {
   if (image_.isNull() || x < 0 || y < 0 || x >= image_.width() || y >= image_.height()) return 0;

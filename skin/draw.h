@@ -65,7 +65,8 @@ QRadialGradient pathGradient(const QPainterPath& path, const QColor& centre, con
 QPen gradientPen(const QBrush& brush, qreal width = 1.0);
 
 // Font from family name, size in pixels and style (bit 0 bold, bit 1
-// italic, bit 2 underline, bit 3 strike-out).
+// italic, bit 2 underline, bit 3 strike-out). 宋体 is the installed Song
+// face; at its small sizes it is drawn crisp, without smoothing.
 QFont makeFont(const QString& family, int pixelSize, int style);
 
 // String format: alignment and line alignment (0 near, 1 centre, 2 far).
@@ -74,8 +75,8 @@ struct StringFormat {
   int lineAlignment = 0;
 };
 // Draws text into a layout rectangle with a font, colour and format.
-void drawString(QPainter& p, const QString& text, const QFont& font, const QColor& colour,
-                const QRectF& layout, StringFormat format = {});
+void drawString(QPainter& p, const QString& text, const QFont& font, const QColor& colour, const QRectF& layout,
+                StringFormat format = {});
 
 // Text with a halo: the text in the halo colour one pixel to the left,
 // right, above and below, then the text itself.
@@ -83,8 +84,8 @@ void drawHaloText(QPainter& p, const QString& text, const QFont& font, const QRe
                   const QColor& haloColour, StringFormat format = {});
 // Text with a soft glow: a blurred copy of the text in the glow colour,
 // thickened by four more strokes, under the text itself.
-void drawSoftGlowText(QPainter& p, const QString& text, const QFont& font, const QRectF& rect,
-                      const QColor& textColour, const QColor& glowColour);
+void drawSoftGlowText(QPainter& p, const QString& text, const QFont& font, const QRectF& rect, const QColor& textColour,
+                      const QColor& glowColour);
 
 // Device pixels. The device rectangle that covers a logical one at a
 // scale; the same inside an image (at the image's scale, clipped to it);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include "skin/draw.h"
 
@@ -45,6 +46,11 @@ inline constexpr int kHaloAlpha = 150;
 // The skin's font: a Song face, 12 pixels.
 inline const QString kSkinFontName = QStringLiteral("宋体");
 inline constexpr int kSkinFontSize = 12;
+// The installed faces that stand for 宋体, in the order they are tried.
+inline const QStringList kSongFaces = {QStringLiteral("AR PL UMing CN"), QStringLiteral("AR PL UMing TW"),
+                                       QStringLiteral("AR PL UMing HK")};
+// Below this pixel size the Song face is drawn without smoothing.
+inline constexpr int kSongSmoothFrom = 17;
 
 // --- animations -------------------------------------------------------------------
 

@@ -163,6 +163,10 @@ void SkinWindow::attachWindow(QWidget* window, const AttachOptions& o) {
 
   skinRecords().push_back(std::move(rec));
   const int idx = static_cast<int>(skinRecords().size());
+  // The record is found from the window before its controls are installed:
+  // what lies behind a control (its frame picture) is read through it when
+  // the text colour is chosen for the ground.
+  window->setProperty(property::kRecordIndex, idx);
 
   r.tooltips.create(window);
   for (int i = 0; i < static_cast<int>(r.buttons.size()); ++i)
@@ -182,7 +186,6 @@ void SkinWindow::attachWindow(QWidget* window, const AttachOptions& o) {
   r.needsRender = true;
   applyTrackSizes(r);
   window->installEventFilter(this);
-  window->setProperty(property::kRecordIndex, idx);
   connect(window, &QObject::destroyed, this, [this](QObject* o) { releaseRecord(static_cast<QWidget*>(o)); });
   if (wasVisible) window->show();
 }
@@ -222,8 +225,7 @@ int setTrackSizes(QWidget* window, std::optional<int> minWidth, std::optional<in
   return 1;
 }
 
-bool SkinWindow::addCaptionButton(QWidget* window, const QByteArray& picture, const QString& tooltip,
-                                  Handler handler) {
+bool SkinWindow::addCaptionButton(QWidget* window, const QByteArray& picture, const QString& tooltip, Handler handler) {
   SkinRecord* r = recordOf(window);
   if (!r) return false;
   CaptionButton b;
@@ -331,8 +333,9 @@ void SkinWindow::setTheme(const ThemeOptions& o) {
     theme.layout = o.layout.value_or(4);
     const bool blended = theme.layout == 0 || theme.layout == 1;
     theme.picture = blended || !o.pictureFile ? bytes : source.toPng();
-    theme.picture2x = o.pictureBytes2x ? (blended || !o.pictureFile ? *o.pictureBytes2x : Picture(*o.pictureBytes2x).toPng())
-                                       : QByteArray();
+    theme.picture2x = o.pictureBytes2x
+                          ? (blended || !o.pictureFile ? *o.pictureBytes2x : Picture(*o.pictureBytes2x).toPng())
+                          : QByteArray();
     theme.image = themeImageOf(source);
   } else {
     theme.picture.clear();
@@ -451,9 +454,8 @@ void SkinWindow::paintBackground(QPainter& g, SkinRecord& r) {
   const Picture& pic = own ? r.ownImage : themeImage(g.device()->devicePixelRatioF());
   if (!pic.isNull()) {
     // A twice-size picture covers the same logical area as the natural one.
-    const qreal div = (!own && &pic == &theme.image2x && !theme.image.isNull())
-                          ? qreal(pic.width()) / theme.image.width()
-                          : 1.0;
+    const qreal div =
+        (!own && &pic == &theme.image2x && !theme.image.isNull()) ? qreal(pic.width()) / theme.image.width() : 1.0;
     b.picture = &pic;
     b.pictureSize = QSizeF(pic.width() / div, pic.height() / div);
   }
@@ -679,7 +681,10 @@ bool SkinWindow::skinPanel(QWidget* control, bool painting, std::optional<Colour
 }
 bool SkinWindow::setPanelAlpha(QWidget* control, int alpha) { return changePanelAlpha(control, alpha); }
 bool SkinWindow::registerContainer(QWidget* control, std::optional<Colour> background, Colour fill, int fillAlpha) {
-  return registerContainerControl(*this, control, background.value_or(theme.colour), fill, fillAlpha);
+  // By default the system's button-face colour is keyed out, whatever the
+  // theme colour has become since.
+  const Colour face = colourOf(QApplication::palette().color(QPalette::Button));
+  return registerContainerControl(*this, control, background.value_or(face), fill, fillAlpha);
 }
 bool SkinWindow::setControlTextColour(QWidget* control, Colour colour) {
   if (!control) return false;
@@ -704,7 +709,8 @@ void SkinWindow::layoutPages(int idx) {
 void SkinWindow::layoutPages(SkinRecord& r) {
   if (!r.window) return;
   for (auto& [page, top] : r.pages)
-    if (page && page->parentWidget() == r.window) page->setGeometry(pageGeometry(r.window->size(), top, r.statusHeight));
+    if (page && page->parentWidget() == r.window)
+      page->setGeometry(pageGeometry(r.window->size(), top, r.statusHeight));
 }
 
 // --- input ------------------------------------------------------------------

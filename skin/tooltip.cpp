@@ -1,7 +1,7 @@
 #include "skin/tooltip.h"
 
-#include <QGuiApplication>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -121,7 +121,13 @@ void TooltipObject::create(QWidget* owner, bool balloon) {
   owner_ = owner;
   balloon_ = balloon;
   if (tip_) tip_->hide();
-  if (owner_) owner_->installEventFilter(this);
+  if (owner_) {
+    owner_->installEventFilter(this);
+    // Always show: the tips come also while the owner's window is not the
+    // active one (the toolkit asks for tips only in the active window unless
+    // told otherwise).
+    owner_->window()->setAttribute(Qt::WA_AlwaysShowToolTips);
+  }
 }
 
 QWidget* TooltipObject::window() const { return tip_; }

@@ -99,6 +99,37 @@ TEST(ControlPainters, PushButtonStates) {
   EXPECT_LT(std::abs(brightness(at(normal, 0, 0)) - brightness(kGround)), 40);
 }
 
+// Topmost row holding a nearly black pixel (the text), or -1.
+int firstInkRow(const QImage& img, int fromX = 0, int toX = -1) {
+  if (toX < 0) toX = img.width();
+  for (int y = 0; y < img.height(); ++y)
+    for (int x = fromX; x < toX; ++x)
+      if (brightness(img.pixelColor(x, y)) < 60) return y;
+  return -1;
+}
+
+// The pressed fill covers (2, 2, W - 3, H - 3); the text is centred in
+// (0, 2, W, H), two pixels below the button's own centre.
+TEST(ControlPainters, PushButtonPressedFillAndTextPlace) {
+  const QSize s(80, 30);
+  const int W = s.width(), H = s.height();
+  ControlColours c = colours();
+  c.text = rgb(0, 0, 0);
+  const QFont font = makeFont(QStringLiteral("宋体"), 12, 0);
+  auto button = [&](int state) {
+    return paint(s, [&](QPainter& p) { paintPushButton(p, s, state, c, QStringLiteral("加载"), ControlFont{}); });
+  };
+  const QImage normal = button(0), pressed = button(kPressed);
+  auto green = [](const QColor& q) { return q.green() - q.red(); };
+  EXPECT_GT(green(at(pressed, W - 3, 5)), green(at(normal, W - 3, 5)) + 10);  // right edge, highlight at the top
+  EXPECT_GT(brightness(at(pressed, W / 2, H - 3)), brightness(at(normal, W / 2, H - 3)) + 20);  // bottom, white
+  const QImage centred = paint(s, [&](QPainter& p) {
+    drawString(p, QStringLiteral("加载"), font, Qt::black, QRectF(0, 0, W, H), {1, 1});
+  });
+  ASSERT_GE(firstInkRow(centred), 0);
+  EXPECT_EQ(firstInkRow(normal, 10, W - 10), firstInkRow(centred) + 2);
+}
+
 TEST(ControlPainters, GlowOutlineStrokesWidthsOneToN) {
   QPainterPath line;
   line.moveTo(10, 10);
@@ -178,9 +209,8 @@ TEST(ControlPainters, ProgressBorderComboHeader) {
 
   // Combo face: the drop button at W - 19 tinted by the highlight, hotter
   // when hot; the edit hole is left out.
-  const QImage combo = paint(s, [&](QPainter& p) {
-    paintComboFace(p, s, 0, 17, colours(), QStringLiteral("线路一"), comboArrowPicture());
-  });
+  const QImage combo = paint(
+      s, [&](QPainter& p) { paintComboFace(p, s, 0, 17, colours(), QStringLiteral("线路一"), comboArrowPicture()); });
   const QImage comboHot = paint(s, [&](QPainter& p) {
     paintComboFace(p, s, kHot, 17, colours(), QStringLiteral("线路一"), comboArrowPicture());
   });
@@ -195,10 +225,20 @@ TEST(ControlPainters, ProgressBorderComboHeader) {
   });
   EXPECT_EQ(at(holed, 30, 10), kGround);
   EXPECT_EQ(at(holed, 70, 10), QColor(Qt::white));
+  // A drop-down list's text runs in (2, (H - 12) / 2, W - 17, H - 4): a long
+  // one is cut at x = W - 15, over the drop button's left part.
+  ControlColours dark = colours();
+  dark.text = rgb(0, 0, 0);
+  const QImage longText = paint(
+      s, [&](QPainter& p) { paintComboFace(p, s, 0, 17, dark, QStringLiteral("国国国国国国国国国国"), Picture()); });
+  const int W = s.width();
+  EXPECT_GE(firstInkRow(longText, W - 19, W - 15), 0);
+  EXPECT_EQ(firstInkRow(longText, W - 15, W), -1);
 
   // Header sections: hot and pressed gradients.
   const QFont font = makeFont(QStringLiteral("宋体"), 12, 0);
-  const QImage hdr = paint(s, [&](QPainter& p) { paintHeaderSection(p, QRect(0, 0, 100, 20), 0, colours(), {}, font); });
+  const QImage hdr =
+      paint(s, [&](QPainter& p) { paintHeaderSection(p, QRect(0, 0, 100, 20), 0, colours(), {}, font); });
   const QImage hdrHot =
       paint(s, [&](QPainter& p) { paintHeaderSection(p, QRect(0, 0, 100, 20), kHot, colours(), {}, font); });
   const QImage hdrDown =
@@ -231,6 +271,10 @@ TEST(ControlPainters, TrackbarThumbAndUpDownHalves) {
   // The done part of the channel, left of the thumb, in the highlight colour.
   EXPECT_TRUE(greenish(at(cold, 30, 13))) << at(cold, 30, 13).name().toStdString();
   EXPECT_FALSE(greenish(at(cold, 90, 13)));
+  // The done mark is drawn over the thumb, up to its centre.
+  t.hot = true;
+  const QImage over = paint(s, [&](QPainter& p) { paintTrackbar(p, s, t, colours()); });
+  EXPECT_TRUE(greenish(at(over, 57, 13))) << at(over, 57, 13).name().toStdString();
 
   const QSize u(16, 24);
   EXPECT_EQ(upDownHalf(u, false, {8, 5}), 1);
@@ -502,6 +546,123 @@ TEST_F(Controls, TextColourShowsOnLabelsEditsAndComboParts) {
   EXPECT_EQ(editable->lineEdit()->property("Kj_Ztys").toULongLong(), red);
 }
 
+// A drop-down list's popup shows the frame picture where it lies over the
+// window, under the white layer, and its items in the combo's text colour.
+TEST(ControlText, DropListShowsTheFramePictureAndTheTextColour) {
+  createSkinObjects();
+  startSkin();
+  skinWindow()->setControlSkinning(true, 0);
+  {
+    const QColor ground(60, 110, 160);
+    QImage picture(400, 300, QImage::Format_RGB32);
+    picture.fill(ground);
+    QByteArray png;
+    QBuffer buf(&png);
+    buf.open(QIODevice::WriteOnly);
+    picture.save(&buf, "PNG");
+    QWidget window;
+    window.resize(400, 300);
+    auto* combo = new QComboBox(&window);
+    combo->addItems({QStringLiteral("线路一"), QStringLiteral("线路二"), QStringLiteral("线路三")});
+    combo->setGeometry(40, 60, 160, 22);
+    AttachOptions o;
+    o.ownPicture = png;
+    o.captionHeight = 30;
+    skinWindow()->attachWindow(&window, o);
+    window.show();
+    ASSERT_TRUE(skinWindow()->setControlTextColour(combo, rgb(230, 20, 20)));
+    combo->showPopup();
+    QApplication::processEvents();
+    QWidget* popup = combo->view()->window();
+    ASSERT_NE(popup, &window);
+    ASSERT_TRUE(popup->isVisible());
+    const QImage shown = popup->grab().toImage();
+    // Beside the last item's text: the picture's colour.
+    const QRect last = combo->view()->visualRect(combo->model()->index(2, 0));
+    const QPoint beside(popup->width() - 8, combo->view()->viewport()->mapTo(popup, last.center()).y());
+    const QColor c = shown.pixelColor(beside);
+    EXPECT_NEAR(c.red(), ground.red(), 12) << c.name().toStdString();
+    EXPECT_NEAR(c.green(), ground.green(), 12);
+    EXPECT_NEAR(c.blue(), ground.blue(), 12);
+    int red = 0;
+    for (int y = 0; y < shown.height(); ++y)
+      for (int x = 0; x < shown.width(); ++x) {
+        const QColor q = shown.pixelColor(x, y);
+        red += q.red() > 150 && q.green() < 100 && q.blue() < 100;
+      }
+    EXPECT_GT(red, 20);
+    combo->hidePopup();
+  }
+  releaseSkin();
+}
+
+// Labels get the white layer of the overlay alpha, as edits do: nothing at
+// the program's alpha 0, a lighter ground at any other.
+TEST_F(Controls, LabelsGetTheWhiteLayerOfTheOverlayAlpha) {
+  build(true);
+  label->setText(QString());
+  const QImage clear = grab(label);
+  skin().controlOverlayAlpha = 120;
+  label->update();
+  const QImage layered = grab(label);
+  const QPoint in(label->width() / 2, label->height() / 2);
+  EXPECT_EQ(clear.pixelColor(in), rec().frame.pixelColor(label->geometry().center()));
+  EXPECT_GT(brightness(layered.pixelColor(in)), brightness(clear.pixelColor(in)) + 12);
+}
+
+// The text colour follows the ground each control is attached over: dark
+// text on a light window picture, light text on a dark one. The picture is
+// read through the window's record while the controls are installed.
+TEST(ControlText, FollowsTheWindowPictureUnderTheControls) {
+  createSkinObjects();
+  startSkin();
+  skinWindow()->setControlSkinning(true, 0);
+  for (const QColor ground : {QColor(236, 232, 220), QColor(30, 36, 48)}) {
+    SCOPED_TRACE(ground.name().toStdString());
+    QImage picture(420, 300, QImage::Format_RGB32);
+    picture.fill(ground);
+    QByteArray png;
+    QBuffer buf(&png);
+    buf.open(QIODevice::WriteOnly);
+    picture.save(&buf, "PNG");
+    QWidget window;
+    window.resize(420, 300);
+    auto* label = new QLabel(QStringLiteral("标签文字"), &window);
+    label->setGeometry(20, 140, 120, 20);
+    auto* check = new QCheckBox(QStringLiteral("选择"), &window);
+    check->setGeometry(20, 170, 100, 20);
+    auto* edit = new QLineEdit(QStringLiteral("编辑框"), &window);
+    edit->setGeometry(20, 200, 150, 22);
+    auto* combo = new QComboBox(&window);
+    combo->addItems({QStringLiteral("线路一"), QStringLiteral("线路二")});
+    combo->setGeometry(200, 140, 150, 22);
+    AttachOptions o;
+    o.ownPicture = png;
+    o.captionHeight = 30;
+    skinWindow()->attachWindow(&window, o);
+    window.show();
+    const bool light = ground.lightness() > 128;
+    for (QWidget* w : std::initializer_list<QWidget*>{label, check, edit, combo}) {
+      SCOPED_TRACE(w->metaObject()->className());
+      const QColor text = argb(controlColours(w).text);
+      if (light) EXPECT_LT(text.lightness(), 100);
+      else EXPECT_GT(text.lightness(), 200);
+    }
+    if (light) {
+      const qreal dpr = window.devicePixelRatioF();
+      QImage shot((QSizeF(window.size()) * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+      shot.setDevicePixelRatio(dpr);
+      shot.fill(Qt::transparent);
+      QApplication::processEvents();
+      QPainter p(&shot);
+      window.render(&p, QPoint(), QRegion(), QWidget::DrawChildren);
+      p.end();
+      EXPECT_TRUE(shot.save(test::outputDir() + QStringLiteral("/controls_light_picture_x%1.png").arg(dpr)));
+    }
+  }
+  releaseSkin();
+}
+
 // A container's background colour becomes see-through: the frame picture
 // shows, under the container's fill, also behind its children; the rest of
 // what the container draws stays.
@@ -522,15 +683,39 @@ TEST_F(Controls, ContainersKeyOutTheirBackgroundAndShowTheirFill) {
   child->show();
   EXPECT_EQ(grab(box).pixelColor(30, 30), face);
   ASSERT_TRUE(skin().registerContainer(box, colourOf(face), rgb(255, 255, 255), 100));
+  skin().controlOverlayAlpha = 60;
   const QImage img = grab(box);
-  const QColor frame = rec().frame.pixelColor(300 + 30, 300 + 30);
-  const QColor inside = img.pixelColor(30, 30);
-  // The frame picture under white at alpha 100.
-  EXPECT_NEAR(inside.red(), frame.red() + (255 - frame.red()) * 100 / 255, 3);
-  EXPECT_NEAR(inside.green(), frame.green() + (255 - frame.green()) * 100 / 255, 3);
-  EXPECT_NEAR(inside.blue(), frame.blue() + (255 - frame.blue()) * 100 / 255, 3);
-  EXPECT_EQ(img.pixelColor(110, 35), inside);               // behind the child too
-  EXPECT_LT(brightness(img.pixelColor(0, 30)), 100);         // the box's own line stays
+  auto under = [&](QPoint at, int alpha) {
+    const QColor f = rec().frame.pixelColor(box->mapTo(window.get(), at));
+    return QColor(f.red() + (255 - f.red()) * alpha / 255, f.green() + (255 - f.green()) * alpha / 255,
+                  f.blue() + (255 - f.blue()) * alpha / 255);
+  };
+  auto near = [](const QColor& a, const QColor& b) {
+    return std::abs(a.red() - b.red()) <= 3 && std::abs(a.green() - b.green()) <= 3 &&
+           std::abs(a.blue() - b.blue()) <= 3;
+  };
+  // Beside the child: the frame picture under the white layer of the
+  // overlay alpha; behind the child: under the fill at alpha 100.
+  EXPECT_TRUE(near(img.pixelColor(30, 30), under({30, 30}, 60))) << img.pixelColor(30, 30).name().toStdString();
+  EXPECT_TRUE(near(img.pixelColor(110, 35), under({110, 35}, 100))) << img.pixelColor(110, 35).name().toStdString();
+  EXPECT_LT(brightness(img.pixelColor(0, 30)), 100);  // the box's own line stays
+
+  // Without a colour of its own, the system's button face is keyed out,
+  // whatever the theme colour has become.
+  ThemeOptions dark;
+  dark.colour = rgb(40, 80, 120);
+  skin().setTheme(dark);
+  const QColor button = QApplication::palette().color(QPalette::Button);
+  auto* plainBox = new QFrame(window.get());
+  plainBox->setGeometry(300, 200, 60, 40);
+  plainBox->setFrameShape(QFrame::Box);
+  QPalette bp = plainBox->palette();
+  bp.setColor(QPalette::WindowText, button);  // its line in the button face
+  plainBox->setPalette(bp);
+  plainBox->show();
+  EXPECT_EQ(grab(plainBox).pixelColor(0, 20), button);
+  ASSERT_TRUE(skin().registerContainer(plainBox, std::nullopt, rgb(255, 255, 255), 100));
+  EXPECT_NE(grab(plainBox).pixelColor(0, 20), button);
 }
 
 // A frame laid over other controls of its page covers them, as a child
@@ -680,8 +865,8 @@ TEST_F(DressedMainWindow, EveryPageShowsSkinnedControls) {
     const struct {
       int page, inner;
       const char* name;
-    } pages[] = {{0, 0, "home"}, {1, 0, "list"}, {1, 1, "detail"}, {2, 0, "suggest"}, {3, 0, "upgrade"},
-                 {4, 0, "signin"}};
+    } pages[] = {{0, 0, "home"},    {1, 0, "list"},    {1, 1, "detail"},
+                 {2, 0, "suggest"}, {3, 0, "upgrade"}, {4, 0, "signin"}};
     for (const auto& pg : pages) {
       window.高级选择夹->setCurrentIndex(pg.page);
       window.高级选择夹1->setCurrentIndex(pg.inner);
@@ -714,3 +899,47 @@ TEST_F(DressedMainWindow, EveryPageShowsSkinnedControls) {
 }
 
 }  // namespace
+
+// The list page with the category box open: its drop list shows the frame
+// picture where it lies over the window, as the box itself does.
+TEST_F(DressedMainWindow, CategoryDropListIsSeeThrough) {
+  MainWindow& w = *window;
+  w.高级选择夹->setCurrentIndex(1);
+  w.高级选择夹1->setCurrentIndex(0);
+  QApplication::processEvents();
+  QComboBox* box = w.组合框_类别;
+  ASSERT_NE(box, nullptr);
+  box->showPopup();
+  QApplication::processEvents();
+  QWidget* popup = box->view()->window();
+  ASSERT_TRUE(popup->isVisible());
+  const SkinRecord& r = *skinWindow()->recordOf(&w);
+  // Beside the last item's text: the frame picture, unchanged at the
+  // program's overlay alpha 0.
+  const int rows = box->model()->rowCount();
+  ASSERT_GT(rows, 0);
+  const QRect last = box->view()->visualRect(box->model()->index(rows - 1, 0));
+  const QPoint beside(popup->width() - 8, box->view()->viewport()->mapTo(popup, last.center()).y());
+  const QPoint inWindow = w.mapFromGlobal(popup->mapToGlobal(beside));
+  const qreal dpr = r.frame.devicePixelRatio();
+  const QImage list = popup->grab().toImage();
+  const QColor shown = list.pixelColor((QPointF(beside) * list.devicePixelRatio()).toPoint());
+  const QColor frame = r.frame.pixelColor((QPointF(inWindow) * dpr).toPoint());
+  EXPECT_NEAR(shown.red(), frame.red(), 16) << shown.name().toStdString() << " " << frame.name().toStdString();
+  EXPECT_NEAR(shown.green(), frame.green(), 16);
+  EXPECT_NEAR(shown.blue(), frame.blue(), 16);
+  // The picture: the window with the open list over it.
+  const qreal scale = w.devicePixelRatioF();
+  QImage big((QSizeF(w.size()) * scale).toSize(), QImage::Format_ARGB32_Premultiplied);
+  big.setDevicePixelRatio(scale);
+  big.fill(Qt::transparent);
+  {
+    QPainter p(&big);
+    p.setClipRegion(w.mask());
+    w.render(&p, QPoint(), QRegion(), QWidget::DrawChildren);
+    p.setClipping(false);
+    popup->render(&p, w.mapFromGlobal(popup->mapToGlobal(QPoint())), QRegion(), QWidget::DrawChildren);
+  }
+  save(big, QStringLiteral("dressed"), QStringLiteral("list_category_open_x%1").arg(scale));
+  box->hidePopup();
+}

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFrame>
@@ -12,6 +13,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
+#include <QTest>
 #include <QWidget>
 
 #include <atomic>
@@ -132,8 +134,8 @@ TEST(SkinDraw, RoundedShapesLeaveTheCornersOpen) {
   q.setRenderHint(QPainter::Antialiasing);
   q.fillPath(roundedTopRight(0, 0, 40, 30, 20), Qt::green);
   q.end();
-  EXPECT_EQ(qAlpha(top.pixel(0, 0)), 255);   // top-left stays square
-  EXPECT_EQ(qAlpha(top.pixel(39, 0)), 0);    // top-right is rounded
+  EXPECT_EQ(qAlpha(top.pixel(0, 0)), 255);    // top-left stays square
+  EXPECT_EQ(qAlpha(top.pixel(39, 0)), 0);     // top-right is rounded
   EXPECT_EQ(qAlpha(top.pixel(39, 29)), 255);  // bottom stays square
 }
 
@@ -239,7 +241,8 @@ TEST(SkinDraw, TooltipShowsItsColoursWidthAndShape) {
     EXPECT_LE(tip->width(), 90);
     EXPECT_GE(tip->height(), 2 * QFontMetrics(tip->font()).height());  // wrapped
     const QImage img = tip->grab().toImage();
-    EXPECT_TRUE(img.save(vidorra::test::outputDir() + (balloon ? "/skin_tooltip_balloon.png" : "/skin_tooltip_box.png")));
+    EXPECT_TRUE(
+        img.save(vidorra::test::outputDir() + (balloon ? "/skin_tooltip_balloon.png" : "/skin_tooltip_box.png")));
     const QPoint inside(tip->width() / 2, tip->height() - 4);
     EXPECT_EQ(img.pixelColor(inside.x(), tip->height() - 3), QColor(250, 240, 120));
     bool ink = false;
@@ -251,7 +254,7 @@ TEST(SkinDraw, TooltipShowsItsColoursWidthAndShape) {
     EXPECT_TRUE(ink) << "no text in the text colour";
     EXPECT_EQ(tip->mask().isEmpty(), !balloon);
     if (balloon) {
-      EXPECT_FALSE(tip->mask().contains(QPoint(0, 8)));                // a rounded corner
+      EXPECT_FALSE(tip->mask().contains(QPoint(0, 8)));                 // a rounded corner
       EXPECT_FALSE(tip->mask().contains(QPoint(tip->width() - 1, 0)));  // beside the stem
       EXPECT_TRUE(tip->mask().contains(QPoint(16, 2)));                 // the stem
     }
@@ -264,7 +267,7 @@ TEST(SkinDraw, TooltipShowsItsColoursWidthAndShape) {
 // --- attaching ----------------------------------------------------------------
 
 TEST_F(SkinFrame, CaptionHeightIsAtLeast25) {
-  const std::pair<std::optional<int>, int> cases[] = {{std::nullopt, 25}, {0, 25}, {-5, 25}, {10, 25},
+  const std::pair<std::optional<int>, int> cases[] = {{std::nullopt, 25}, {0, 25},  {-5, 25},  {10, 25},
                                                       {24, 25},           {25, 25}, {110, 110}};
   for (const auto& [given, want] : cases) {
     QWidget* w = makeWindow();
@@ -319,6 +322,30 @@ TEST_F(SkinFrame, CaptionButtonsFollowFlagsAndWindowFlags) {
     EXPECT_EQ(r.buttons.back().width, 38);
     EXPECT_EQ(r.tooltips.tools().size(), c.kinds.size());
   }
+}
+
+// The caption buttons' tips always show: also while another window is the
+// active one.
+TEST_F(SkinFrame, CaptionButtonTipsShowOnAnInactiveWindow) {
+  QWidget* w = makeWindow();
+  const int idx = attachPlain(w);
+  w->show();
+  QWidget* other = makeWindow({200, 100});
+  other->show();
+  other->activateWindow();
+  QApplication::processEvents();
+  ASSERT_FALSE(w->isActiveWindow());
+  SkinRecord& r = *skin->record(idx);
+  skin->renderFrame(idx, false);
+  const QPoint over = r.buttons.back().hit.center().toPoint();
+  ASSERT_EQ(r.tooltips.toolAt(over)->text, QStringLiteral("关闭"));
+  QTest::mouseMove(w, over);
+  // The toolkit asks for the tip after its wake-up delay.
+  QDeadlineTimer deadline(10000);
+  while (!(r.tooltips.window() && r.tooltips.window()->isVisible()) && !deadline.hasExpired())
+    QApplication::processEvents(QEventLoop::AllEvents, 50);
+  ASSERT_NE(r.tooltips.window(), nullptr);
+  EXPECT_TRUE(r.tooltips.window()->isVisible());
 }
 
 TEST_F(SkinFrame, DoubleClickOnTheCaptionTogglesMaximizeOnlyWithTheButton) {
@@ -433,8 +460,8 @@ TEST_F(SkinFrame, HitTestAndEdgeZones) {
   EXPECT_EQ(r.buttons[3].hit, QRectF(699, 1, 40, 18));
   const struct {
     int x, y, want;
-  } hits[] = {{618, 5, 0}, {619, 5, 1}, {643, 5, 1}, {644, 5, 0}, {646, 5, 2}, {700, 10, 4}, {736, 18, 4},
-              {700, 1, 0}, {700, 2, 4}, {700, 19, 0}, {615, 5, 0}, {700, 30, 0}};
+  } hits[] = {{618, 5, 0},  {619, 5, 1}, {643, 5, 1}, {644, 5, 0},  {646, 5, 2}, {700, 10, 4},
+              {736, 18, 4}, {700, 1, 0}, {700, 2, 4}, {700, 19, 0}, {615, 5, 0}, {700, 30, 0}};
   for (const auto& h : hits) EXPECT_EQ(skin->hitCaptionButton(idx, h.x, h.y), h.want) << h.x << "," << h.y;
   EXPECT_EQ(skin->findMaximizeButton(idx), 3);
   EXPECT_EQ(skin->captionButtonsRect(w), QRect(616, 0, 122, 22));
@@ -442,8 +469,8 @@ TEST_F(SkinFrame, HitTestAndEdgeZones) {
   const struct {
     QPoint p;
     Qt::CursorShape shape;
-  } zones[] = {{{0, 200}, Qt::SizeHorCursor},   {{736, 200}, Qt::SizeHorCursor}, {{300, 0}, Qt::SizeVerCursor},
-               {{300, 443}, Qt::SizeVerCursor}, {{2, 2}, Qt::SizeFDiagCursor},   {{736, 30}, Qt::SizeHorCursor},
+  } zones[] = {{{0, 200}, Qt::SizeHorCursor},   {{736, 200}, Qt::SizeHorCursor},   {{300, 0}, Qt::SizeVerCursor},
+               {{300, 443}, Qt::SizeVerCursor}, {{2, 2}, Qt::SizeFDiagCursor},     {{736, 30}, Qt::SizeHorCursor},
                {{5, 440}, Qt::SizeBDiagCursor}, {{733, 440}, Qt::SizeFDiagCursor}, {{300, 200}, Qt::ArrowCursor},
                {{0, 10}, Qt::SizeFDiagCursor},  {{0, 11}, Qt::SizeHorCursor}};
   for (const auto& z : zones) {
@@ -559,13 +586,13 @@ TEST_F(SkinFrame, FrameCornersBorderAndFill) {
     const QImage& f = skin->record(idx)->frame;
     ASSERT_EQ(f.size(), QSize(737 * scale, 444 * scale));
     const int s = static_cast<int>(scale);
-    EXPECT_EQ(at(f, 0, 0).a, 0) << scale;              // outside the rounded corner
+    EXPECT_EQ(at(f, 0, 0).a, 0) << scale;  // outside the rounded corner
     for (QPoint c : {QPoint(f.width() - 1, 0), QPoint(0, f.height() - 1), QPoint(f.width() - 1, f.height() - 1)})
       EXPECT_LT(at(f, c.x(), c.y()).a, 128) << scale;
-    const Rgba outer = at(f, 300 * s, 0);              // black alpha 180 over the fill
+    const Rgba outer = at(f, 300 * s, 0);  // black alpha 180 over the fill
     EXPECT_EQ(outer.a, 255);
     EXPECT_NEAR(outer.b, 120 * 75 / 255, 4);
-    const Rgba inner = at(f, 300 * s, 1 * s);         // white alpha 180 over the fill
+    const Rgba inner = at(f, 300 * s, 1 * s);  // white alpha 180 over the fill
     EXPECT_NEAR(inner.b, 120 + (255 - 120) * 180 / 255, 4);
     EXPECT_NEAR(inner.r, 40 + (255 - 40) * 180 / 255, 4);
     const Rgba side = at(f, 0, 222 * s);
@@ -617,8 +644,8 @@ TEST_F(SkinFrame, StatusTextIsDrawnWithASoftGlow) {
   for (int y = part.top(); y <= part.bottom(); ++y)
     for (int x = part.left(); x < part.left() + 140; ++x) {
       const int before = qGray(empty.pixel(x, y)), now = qGray(f.pixel(x, y));
-      if (now > before + 40) ++glow;   // white glow around the letters
-      if (now < before - 30) ++dark;   // the black letters themselves
+      if (now > before + 40) ++glow;  // white glow around the letters
+      if (now < before - 30) ++dark;  // the black letters themselves
     }
   EXPECT_GT(glow, 50);
   EXPECT_GT(dark, 30);
@@ -756,7 +783,8 @@ TEST_F(SkinFrame, TheGlowFadesWhenThePointerGoesOntoAChild) {
   enterChild();
   QElapsedTimer waited;
   waited.start();
-  while (AnimationClock::instance().isRunning(&r) && waited.elapsed() < 3000) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+  while (AnimationClock::instance().isRunning(&r) && waited.elapsed() < 3000)
+    QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
   EXPECT_FALSE(AnimationClock::instance().isRunning(&r));
   EXPECT_EQ(probe(), normal);
 }
@@ -887,10 +915,40 @@ TEST(FramePainters, StatusPartIconTextAndGlow) {
   auto lightPixels = [](const QImage& img) {
     int n = 0;
     for (int y = 0; y < img.height(); ++y)
-      for (int x = 14; x < img.width(); ++x) n += qGray(img.pixel(x, y)) > 160;
+      for (int x = 14; x < img.width(); ++x) n += qGray(img.pixel(x, y)) > 110;
     return n;
   };
   EXPECT_GT(lightPixels(glowing), lightPixels(plain) + 20);  // the white glow around the text
+}
+
+// The soft glow is the text shrunk to a quarter of each side and stretched
+// back: it reaches three pixels beyond the letters, past the halo of the
+// four offset draws.
+TEST(FramePainters, SoftGlowSpreadsAroundTheLetters) {
+  const QFont font = makeFont(QStringLiteral("宋体"), 24, 0);
+  const QRectF at(10, 12, 80, 30);
+  auto paint = [&](bool glow) {
+    QImage img(100, 50, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::black);
+    QPainter g(&img);
+    // Black letters on black: only the white glow shows.
+    if (glow) drawSoftGlowText(g, QStringLiteral("■■"), font, at, Qt::black, Qt::white);
+    else drawString(g, QStringLiteral("■■"), font, Qt::white, at);
+    return img;
+  };
+  const QImage letters = paint(false), glow = paint(true);
+  // Rows below the letters that the glow lights.
+  auto lit = [](const QImage& img, int y) {
+    for (int x = 0; x < img.width(); ++x)
+      if (qGray(img.pixel(x, y)) > 3) return true;
+    return false;
+  };
+  int bottom = letters.height() - 1;
+  while (bottom >= 0 && !lit(letters, bottom)) --bottom;
+  ASSERT_GE(bottom, 0);
+  int reach = 0;
+  while (bottom + reach + 1 < glow.height() && lit(glow, bottom + reach + 1)) ++reach;
+  EXPECT_GE(reach, 3);  // half of each side would blur it over two
 }
 
 // --- the animation clock ------------------------------------------------------
