@@ -4,11 +4,12 @@
 #include <QSocketNotifier>
 
 #include <csignal>
+#include <memory>
 #include <unistd.h>
 
 #include "app/core/program_state.h"
+#include "app/shell/make_main_window.h"
 #include "app/toolkit/ui.h"
-#include "app/window/main_window.h"
 #include "skin/setup.h"
 #include "web/config/settings.h"
 #include "web/http/exchange.h"
@@ -77,17 +78,18 @@ int main(int argc, char** argv) {
   // 4. Skin start-up.
   vidorra::skin::startSkin();
 
-  // 5. The main window; its creation handler runs before it is used.
+  // 5. The main window with its pages; its creation handler runs before it
+  // is used.
   int rc = 0;
   {
-    vidorra::MainWindow window;
-    closeOnTerminationSignals(&window);
-    window.created();
+    const std::unique_ptr<vidorra::MainWindow> window = vidorra::makeMainWindow();
+    closeOnTerminationSignals(window.get());
+    window->created();
 
     // 6. The message loop, until the main window is closed. A window
     // closed while its creation handler still waited for a page (a close
     // request during the configuration fetch) ends the program at once.
-    if (window.isVisible()) rc = QApplication::exec();
+    if (window->isVisible()) rc = QApplication::exec();
 
     // Every transfer ends now and every later one fails at once, so the
     // background tasks end promptly; they may still write controls: let

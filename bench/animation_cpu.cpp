@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/shell/make_main_window.h"
 #include "app/toolkit/ui.h"
 #include "app/window/main_window.h"
 #include "bench/quick.h"
@@ -51,7 +52,8 @@ int main(int argc, char** argv) {
   s.ServiceSiteBase = "http://127.0.0.1:1";
   vidorra::setSettings(s);
 
-  vidorra::MainWindow w;
+  const auto window = vidorra::makeMainWindow();
+  vidorra::MainWindow& w = *window;
   w.created();
   vidorra::ui::waitForTasks();
 

@@ -13,6 +13,7 @@
 
 #include "app/catalogue/parse.h"
 #include "app/core/categories.h"
+#include "app/shell/make_main_window.h"
 #include "app/toolkit/ui.h"
 #include "app/window/main_window.h"
 #include "bench/quick.h"
@@ -41,7 +42,8 @@ int main(int argc, char** argv) {
   if (!bench::useDemoSites(sites, "catalogue_load_bench")) return 1;
 
   constexpr int kCategory = 1;
-  MainWindow w;
+  const auto made = makeMainWindow();
+  MainWindow& w = *made;
   w.show();
   ui::setCurrentPage(w.高级选择夹, 1);
   ui::combo::addItem(w.组合框_线路, routeSmart());

@@ -8,6 +8,7 @@
 
 #include <memory>
 
+#include "app/shell/make_main_window.h"
 #include "app/window/main_window.h"
 #include "skin/control_paint.h"
 #include "skin/setup.h"
@@ -61,7 +62,8 @@ void pageSwitch(benchmark::State& state) {
   createSkinObjects();
   startSkin();
   {
-    MainWindow window;
+    const auto made = makeMainWindow();
+    MainWindow& window = *made;
     window.created();
     QApplication::processEvents();
     QImage img(window.size(), QImage::Format_ARGB32_Premultiplied);

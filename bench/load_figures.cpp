@@ -23,6 +23,7 @@
 #include "app/catalogue/catalogue_handlers.h"
 #include "app/catalogue/list_filter.h"
 #include "app/core/program_state.h"
+#include "app/shell/make_main_window.h"
 #include "app/toolkit/ui.h"
 #include "app/window/main_window.h"
 #include "bench/quick.h"
@@ -85,7 +86,8 @@ int main(int argc, char** argv) {
   if (!bench::useDemoSites(sites, "load_figures")) return 1;
   const Settings& demo = sites.settings;
 
-  MainWindow w;
+  const auto window = makeMainWindow();
+  MainWindow& w = *window;
   w.show();
   w.activateWindow();
   if (!QTest::qWaitForWindowActive(&w)) {

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "app/core/categories.h"
+#include "app/shell/make_main_window.h"
 #include "app/toolkit/ui.h"
 #include "app/window/main_window.h"
 #include "tests/support/raw_http_server.h"
@@ -72,7 +73,8 @@ int main(int argc, char** argv) {
   const std::string address = categoryListAddress(kCategory);
   server.on(address.substr(s.catalogueSiteBase.size()), test::respond(listPage(kRows)));
 
-  MainWindow w;
+  const auto window = makeMainWindow();
+  MainWindow& w = *window;
   w.show();
   ui::setCurrentPage(w.高级选择夹, 1);
   ui::combo::setCurrentIndex(w.组合框_类别, kCategory);

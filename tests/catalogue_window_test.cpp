@@ -15,6 +15,7 @@
 #include "app/catalogue/catalogue_handlers.h"
 #include "app/core/categories.h"
 #include "app/core/program_state.h"
+#include "app/shell/make_main_window.h"
 #include "app/toolkit/ui.h"
 #include "app/window/main_window.h"
 #include "demo/catalogue.h"  // the demo site's content generator
@@ -121,7 +122,7 @@ class CatalogueWindowTest : public test::DemoCatalogueSuite {
       boxes.push_back(r);
       return ui::kIdOk;
     });
-    w = std::make_unique<MainWindow>();
+    w = makeMainWindow();
   }
   void TearDown() override {
     w.reset();

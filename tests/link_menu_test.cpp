@@ -162,7 +162,7 @@ class LinkMenu : public test::DemoCatalogueSuite {
   std::string status() { return utf8FromGbk(linkStatusText(*w)); }
   void sendAndWait() {
     choose("链接菜单_发送");
-    ASSERT_TRUE(waitUntil([] { return !aria2SendRunning(); }));
+    ASSERT_TRUE(waitUntil([this] { return !aria2SendRunning(*w); }));
     ui::waitForTasks();
   }
   // The downloads aria2 holds, once none is active or waiting any more.
@@ -395,7 +395,7 @@ TEST_F(LinkMenu, RefusedSecretMissingEngineAndUnusableSecretFileGetClearBoxes) {
   useAria2(aria->rpcAddress, secretFile);
   ASSERT_EQ(::chmod(secretFile.c_str(), 0644), 0);
   choose("链接菜单_发送");
-  EXPECT_FALSE(aria2SendRunning());
+  EXPECT_FALSE(aria2SendRunning(*w));
   ASSERT_EQ(boxes->boxes().size(), 1u);
   text = utf8FromGbk(boxes->boxes()[0].text);
   EXPECT_NE(text.find("其他用户可以读写它（权限 0644），请改为 0600"), std::string::npos) << text;
@@ -418,7 +418,7 @@ TEST_F(LinkMenu, TheSecretGoesOverPlainHttpToAnotherMachineOnlyAfterAYes) {
   // No: nothing is sent and nothing is kept.
   answerYesNo(ui::kIdNo);
   choose("链接菜单_发送");
-  EXPECT_FALSE(aria2SendRunning());
+  EXPECT_FALSE(aria2SendRunning(*w));
   ASSERT_EQ(boxes->boxes().size(), 1u);
   EXPECT_EQ(boxes->boxes()[0].buttons, ui::kYesNo);
   const std::string question = utf8FromGbk(boxes->boxes()[0].text);
@@ -461,6 +461,24 @@ TEST_F(LinkMenu, TheSecretGoesOverPlainHttpToAnotherMachineOnlyAfterAYes) {
   EXPECT_EQ(saved.plainHttpConfirmed, other);
 }
 
+TEST_F(LinkMenu, ASendWhoseTaskCannotStartSaysSoAndCanBeMadeAgain) {
+  open(Site::kFlashgetEntry);
+  tick({0, 1});
+  ui::refuseTaskThreads(true);
+  choose("链接菜单_发送");
+  ui::refuseTaskThreads(false);
+  EXPECT_FALSE(aria2SendRunning(*w));
+  ASSERT_EQ(boxes->boxes().size(), 1u);
+  EXPECT_EQ(boxes->boxes()[0].title, g("错误"));
+  EXPECT_EQ(utf8FromGbk(boxes->boxes()[0].text), "未能发送到 aria2：程序无法启动发送任务。");
+  EXPECT_EQ(status(), kVersion);
+
+  boxes->clear();
+  sendAndWait();
+  EXPECT_TRUE(boxes->boxes().empty());
+  EXPECT_EQ(status(), kVersion + "  aria2：已添加 2 个链接");
+}
+
 TEST_F(LinkMenu, ClosingTheWindowEndsASendAtOnce) {
   vidorra::test::RawHttpServer silent;
   vidorra::test::CannedResponse never;
@@ -471,13 +489,13 @@ TEST_F(LinkMenu, ClosingTheWindowEndsASendAtOnce) {
   choose("链接菜单_全选");
   choose("链接菜单_发送");
   ASSERT_TRUE(silent.waitForRequests(1, std::chrono::seconds(5)));
-  EXPECT_TRUE(aria2SendRunning());
+  EXPECT_TRUE(aria2SendRunning(*w));
   QElapsedTimer t;
   t.start();
   w->close();
   ui::waitForTasks();
   EXPECT_LT(t.elapsed(), 3000);
-  EXPECT_FALSE(aria2SendRunning());
+  EXPECT_FALSE(aria2SendRunning(*w));
   EXPECT_TRUE(boxes->boxes().empty());  // a stopped send is no error
   silent.stop();
 }

@@ -10,6 +10,7 @@
 #include <QTabBar>
 
 #include "app/core/texts.h"
+#include "app/shell/make_main_window.h"
 #include "app/toolkit/ui.h"
 #include "app/window/main_window.h"
 #include "tests/support/gui_events.h"
@@ -130,7 +131,8 @@ class MainWindowTest : public ::testing::Test {
 }  // namespace
 
 TEST_F(MainWindowTest, WindowIsFixedAt50x50With737x444) {
-  MainWindow w;
+  const auto window = makeMainWindow();
+  MainWindow& w = *window;
   EXPECT_EQ(w.objectName(), QStringLiteral("Vidorra"));
   EXPECT_EQ(w.windowTitle(), QStringLiteral("Vidorra"));
   EXPECT_EQ(w.pos(), QPoint(50, 50));
@@ -140,7 +142,8 @@ TEST_F(MainWindowTest, WindowIsFixedAt50x50With737x444) {
 }
 
 TEST_F(MainWindowTest, EveryControlInItsPlaceWithItsInitialState) {
-  MainWindow w;
+  const auto window = makeMainWindow();
+  MainWindow& w = *window;
   for (const ControlRow& c : kControls) {
     SCOPED_TRACE(c.name);
     QWidget* widget = find(w, c.name);
@@ -157,7 +160,8 @@ TEST_F(MainWindowTest, EveryControlInItsPlaceWithItsInitialState) {
 }
 
 TEST_F(MainWindowTest, PagesListsAndBoxesStartAsDesigned) {
-  MainWindow w;
+  const auto window = makeMainWindow();
+  MainWindow& w = *window;
   const char* pages[] = {"首页", "载入", "建议提交", "软件升级", "软件登录"};
   ASSERT_EQ(w.高级选择夹->count(), 5);
   for (int i = 0; i < 5; ++i) EXPECT_EQ(w.高级选择夹->tabText(i), QString::fromUtf8(pages[i]));
@@ -199,7 +203,8 @@ TEST_F(MainWindowTest, PagesListsAndBoxesStartAsDesigned) {
 }
 
 TEST_F(MainWindowTest, ChangingToPageOneFocusesTheLoadButton) {
-  MainWindow w;
+  const auto window = makeMainWindow();
+  MainWindow& w = *window;
   w.show();
   // Whatever makes the change: the program, or the tab row.
   ui::setCurrentPage(w.高级选择夹, 3);
@@ -218,7 +223,8 @@ TEST_F(MainWindowTest, ChangingToPageOneFocusesTheLoadButton) {
 }
 
 TEST_F(MainWindowTest, MemberCardToggleMovesOnlyHorizontally) {
-  MainWindow w;
+  const auto window = makeMainWindow();
+  MainWindow& w = *window;
   w.按钮_个人信息显隐->click();
   EXPECT_TRUE(w.外形框_个人信息总->isHidden());
   EXPECT_EQ(w.图片框_导航->pos(), QPoint(16, 29));
@@ -230,7 +236,8 @@ TEST_F(MainWindowTest, MemberCardToggleMovesOnlyHorizontally) {
 }
 
 TEST_F(MainWindowTest, AvatarReleaseShowsTheSignInPage) {
-  MainWindow w;
+  const auto window = makeMainWindow();
+  MainWindow& w = *window;
   w.show();
   test::click(w.图片框_头像, {10, 10});
   EXPECT_EQ(w.高级选择夹->currentIndex(), 4);
@@ -244,7 +251,8 @@ TEST_F(MainWindowTest, HelpAndAboutBoxes) {
   s.makerEmailAddress = "m@t.example";
   s.makerWebAddress = "www.t.example";
   setSettings(s);
-  MainWindow w;
+  const auto window = makeMainWindow();
+  MainWindow& w = *window;
   w.菜单_常规配置->trigger();
   EXPECT_TRUE(recorder.boxes().empty());  // does nothing
   w.菜单_查看帮助->trigger();
@@ -275,7 +283,8 @@ TEST_F(MainWindowTest, HelpAndAboutBoxes) {
 }
 
 TEST_F(MainWindowTest, CreationSetsTheVersionAndShowsTheWindow) {
-  MainWindow w;
+  const auto window = makeMainWindow();
+  MainWindow& w = *window;
   w.created();
   EXPECT_TRUE(w.isVisible());
   EXPECT_EQ(w.size(), QSize(737, 444));
@@ -283,7 +292,8 @@ TEST_F(MainWindowTest, CreationSetsTheVersionAndShowsTheWindow) {
 
 // Saves a picture of each page to the build tree, for looking at.
 TEST_F(MainWindowTest, SavesAPictureOfEachPage) {
-  MainWindow w;
+  const auto window = makeMainWindow();
+  MainWindow& w = *window;
   w.show();
   const QString dir = QStringLiteral(VIDORRA_TEST_OUTPUT_DIR);
   QDir().mkpath(dir);

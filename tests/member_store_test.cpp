@@ -18,6 +18,7 @@
 #include "app/member/library_functions.h"
 #include "app/member/remembered.h"
 #include "app/member/sign_in.h"
+#include "app/shell/make_main_window.h"
 #include "app/toolkit/ui.h"
 #include "app/window/main_window.h"
 #include "tests/support/message_boxes.h"
@@ -47,7 +48,6 @@ class ProgramDir {
     fs::create_directories(dir_);
     if (portable) std::ofstream(dir_ / "portable");
     libs::setProgramDirectory(dir_.string());
-    resetRememberedState();
   }
   ~ProgramDir() { fs::remove_all(dir_); }
   std::string path(const char* name) const { return (dir_ / name).string(); }
@@ -187,7 +187,8 @@ TEST_F(RememberedTest, AStoreThatIsALinkIsNeitherReadNorWritten) {
 TEST_F(RememberedTest, CheckBoxesKeepAutomaticImplyingRemember) {
   ProgramDir d;
   d.writeConfig("; mine\r\n[Data]\r\nRememberPassword=0\r\nAutomaticSignin=0\r\n[Other]\r\nx=1\r\n");
-  MainWindow w;
+  const auto window = makeMainWindow();
+  MainWindow& w = *window;
   EXPECT_EQ(programState().settingsFilePath, d.path("configure.ini"));
   w.选择框_自动登录->click();  // checks both, saves both
   EXPECT_TRUE(w.选择框_记住密码->isChecked());
@@ -217,7 +218,8 @@ TEST_F(RememberedTest, StartupRestoreFillsBoxesFromStoreAndFile) {
     ProgramDir d;
     d.makeStore("会员"_gbk, "secret");
     if (*c.config) d.writeConfig(c.config);
-    MainWindow w;
+    const auto window = makeMainWindow();
+    MainWindow& w = *window;
     startupRestore(w);
     EXPECT_EQ(w.选择框_记住密码->isChecked(), c.remember);
     EXPECT_EQ(w.选择框_自动登录->isChecked(), c.automatic);
@@ -231,12 +233,13 @@ TEST_F(RememberedTest, StartupRestoreFillsBoxesFromStoreAndFile) {
 TEST_F(RememberedTest, DamagedStoreLeavesBoxesEmptyWithoutMessage) {
   ProgramDir d;
   d.makeStore("a", "b", "another password");
-  MainWindow w;
+  const auto window = makeMainWindow();
+  MainWindow& w = *window;
   startupRestore(w);
   EXPECT_EQ(ui::text(w.编辑框_帐号), "");
   EXPECT_TRUE(recorder.boxes().empty());
   // A later write, with the store still not openable, changes nothing.
-  writeStoredCredentials("x", "y");
+  writeStoredCredentials(w, "x", "y");
   CredentialStore s;
   ASSERT_TRUE(s.open(d.path("Data.dll"), "another password"));
   std::string a, p;
@@ -247,7 +250,8 @@ TEST_F(RememberedTest, DamagedStoreLeavesBoxesEmptyWithoutMessage) {
 TEST_F(RememberedTest, MissingStoreWithAutomaticSignInWarnsTwiceThenSignsIn) {
   ProgramDir d;
   d.writeConfig("[Data]\r\nRememberPassword=0\r\nAutomaticSignin=1\r\n");
-  MainWindow w;
+  const auto window = makeMainWindow();
+  MainWindow& w = *window;
   startupRestore(w);
   ui::waitForTasks();
   // Two load attempts, then the automatic sign-in: without Ostrel.so its
@@ -264,7 +268,8 @@ TEST_F(RememberedTest, MissingStoreWithAutomaticSignInWarnsTwiceThenSignsIn) {
 
 TEST_F(RememberedTest, MissingLibrariesAreReportedBeforeAnything) {
   ProgramDir d;
-  MainWindow w;
+  const auto window = makeMainWindow();
+  MainWindow& w = *window;
   signInToggle(w);
   d.linkLibrary("purview.so");
   std::ofstream(d.path("Ostrel.so")) << "";  // present, so the purview check comes next
@@ -288,14 +293,12 @@ TEST_F(RememberedTest, AnInstalledProgramKeepsEachUsersAccountInTheirOwnFolder) 
   const char* old = std::getenv("XDG_DATA_HOME");
   const std::string saved = old ? old : "";
   const auto userFolder = [&](const char* user) { return d.path(user) + "/data/vidorra"; };
-  const auto asUser = [&](const char* user) {
-    ::setenv("XDG_DATA_HOME", (d.path(user) + "/data").c_str(), 1);
-    resetRememberedState();
-  };
+  const auto asUser = [&](const char* user) { ::setenv("XDG_DATA_HOME", (d.path(user) + "/data").c_str(), 1); };
 
   asUser("first");
   {
-    MainWindow w;
+    const auto window = makeMainWindow();
+    MainWindow& w = *window;
     EXPECT_EQ(programState().settingsFilePath, userFolder("first") + "/configure.ini");
     startupRestore(w);
     const std::string store = userFolder("first") + "/Data.dll";
@@ -305,7 +308,7 @@ TEST_F(RememberedTest, AnInstalledProgramKeepsEachUsersAccountInTheirOwnFolder) 
     ASSERT_EQ(::stat(userFolder("first").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
     w.选择框_记住密码->click();
-    writeStoredCredentials("vmember4", "lv4pass");
+    writeStoredCredentials(w, "vmember4", "lv4pass");
     EXPECT_EQ(ini::readKey(userFolder("first") + "/configure.ini", "Data", "RememberPassword"), "1");
   }
   EXPECT_FALSE(fs::exists(d.path("configure.ini")));
@@ -313,21 +316,22 @@ TEST_F(RememberedTest, AnInstalledProgramKeepsEachUsersAccountInTheirOwnFolder) 
 
   asUser("second");
   {
-    MainWindow w;
+    const auto window = makeMainWindow();
+    MainWindow& w = *window;
     startupRestore(w);
     EXPECT_EQ(ui::text(w.编辑框_帐号), "");
     EXPECT_FALSE(w.选择框_记住密码->isChecked());
   }
   asUser("first");
   {
-    MainWindow w;
+    const auto window = makeMainWindow();
+    MainWindow& w = *window;
     startupRestore(w);
     EXPECT_EQ(ui::text(w.编辑框_帐号), "vmember4");
     EXPECT_EQ(ui::text(w.编辑框_密码), "lv4pass");
     EXPECT_TRUE(w.选择框_记住密码->isChecked());
   }
   old ? ::setenv("XDG_DATA_HOME", saved.c_str(), 1) : ::unsetenv("XDG_DATA_HOME");
-  resetRememberedState();
   EXPECT_TRUE(recorder.boxes().empty());
 }
 

@@ -255,7 +255,6 @@ TEST_F(MemberWindowTest, AutomaticSignInAtStartUp) {
     ASSERT_TRUE(s.writeFirst("vmember8", "lv8pass"));
   }
   std::ofstream((dir / "configure.ini").string()) << "[Data]\r\nRememberPassword=1\r\nAutomaticSignin=1\r\n";
-  resetRememberedState();
   startupRestore(*w);
   ui::waitForTasks();
   EXPECT_TRUE(recorder.boxes().empty());

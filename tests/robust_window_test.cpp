@@ -26,6 +26,7 @@
 #include "app/member/library_functions.h"
 #include "app/member/remembered.h"
 #include "app/member/sign_in.h"
+#include "app/shell/make_main_window.h"
 #include "app/toolkit/ui.h"
 #include "app/window/creation.h"
 #include "app/window/main_window.h"
@@ -184,7 +185,7 @@ TEST_F(RobustWindowTest, ClosingEndsEveryWaitOnTheWindowThreadAtOnce) {
     EXPECT_LT(took, 5000);
     EXPECT_TRUE(recorder.boxes().empty());
     setSettings(before);
-    w = std::make_unique<MainWindow>();
+    w = makeMainWindow();
     w->show();
   }
 }
@@ -301,7 +302,7 @@ TEST_F(RobustWindowTest, AStoreLockedByAnotherCopyIsWaitedForBrieflyThenReported
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
   });
-  writeStoredCredentials("first", "one");
+  writeStoredCredentials(*w, "first", "one");
   unlock.join();
   EXPECT_TRUE(recorder.boxes().empty());
   {
@@ -312,13 +313,13 @@ TEST_F(RobustWindowTest, AStoreLockedByAnotherCopyIsWaitedForBrieflyThenReported
     EXPECT_EQ(account, "first");
   }
 
-  // One held for longer is reported after a short wait, once per run.
+  // One held for longer is reported after a short wait, once per window.
   ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
   QElapsedTimer t;
   t.start();
-  writeStoredCredentials("second", "two");
+  writeStoredCredentials(*w, "second", "two");
   EXPECT_LT(t.elapsed(), 3000);
-  writeStoredCredentials("third", "three");
+  writeStoredCredentials(*w, "third", "three");
   const auto boxes = recorder.boxes();
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].title, "错误"_gbk);

@@ -19,6 +19,7 @@
 #include "app/service/plugin_list.h"
 #include "app/service/plugin_parse.h"
 #include "app/service/suggestion_page.h"
+#include "app/shell/make_main_window.h"
 #include "app/toolkit/ui.h"
 #include "app/window/main_window.h"
 #include "tests/support/demo_process.h"
@@ -96,7 +97,7 @@ class ServicePagesTest : public ::testing::Test {
       opened.push_back(address);
       return true;
     });
-    w = std::make_unique<MainWindow>();
+    w = makeMainWindow();
     w->show();
     ui::setCurrentPage(w->高级选择夹, 3);
     programState().pluginListAddress = settings().ServiceSiteBase + "/qelmar/cj.html";

@@ -8,6 +8,12 @@
 #include <QTimer>
 
 #include <atomic>
+#include <chrono>
+#include <functional>
+#include <future>
+#include <memory>
+#include <stdexcept>
+#include <string>
 #include <thread>
 
 #include "app/toolkit/controls.h"
@@ -167,6 +173,73 @@ TEST(Toolkit, BackgroundTasksReachControlsThroughTheWindowThread) {
   EXPECT_EQ(seen[0].text, "从任务"_gbk);
   EXPECT_EQ(textColour(&label), 0x0000FFu);
   EXPECT_EQ(label.palette().color(QPalette::WindowText), QColor(255, 0, 0));
+}
+
+// True once every counted task has ended. Waited for off the window
+// thread and within a generous bound, so a count that never comes down
+// fails the test instead of hanging it.
+bool everyTaskEnds() {
+  auto done = std::make_shared<std::promise<void>>();
+  std::future<void> ended = done->get_future();
+  std::thread([done] {
+    waitForTasks();
+    done->set_value();
+  }).detach();
+  return ended.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+}
+
+int linesWith(const std::string& text, const std::string& part) {
+  int n = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
+  return n;
+}
+
+TEST(Toolkit, ATaskWithoutAThreadDoesNotRunIsNotCountedAndTheCallerIsTold) {
+  QWidget window;
+  std::atomic<int> ran{0};
+  testing::internal::CaptureStderr();
+  refuseTaskThreads(true);
+  const bool plain = startTask([&] { ++ran; });
+  const bool forWindow = startTask(window, [&](QWidget&) { ++ran; });
+  refuseTaskThreads(false);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(plain);
+  EXPECT_FALSE(forWindow);
+  EXPECT_EQ(linesWith(err, "vidorra: a background task could not be started: "), 2) << err;
+  // Nothing waits for the tasks that never started; threads start again.
+  EXPECT_TRUE(everyTaskEnds());
+  EXPECT_TRUE(startTask([&] { ++ran; }));
+  EXPECT_TRUE(everyTaskEnds());
+  EXPECT_EQ(ran, 1);
+}
+
+TEST(Toolkit, WhatATaskThrowsIsReportedOnceAndTheProgramGoesOn) {
+  std::atomic<bool> later{false};
+  testing::internal::CaptureStderr();
+  EXPECT_TRUE(startTask([] { throw std::runtime_error("the page was not there"); }));
+  EXPECT_TRUE(everyTaskEnds());
+  EXPECT_TRUE(startTask([] { throw 7; }));
+  EXPECT_TRUE(everyTaskEnds());
+  EXPECT_TRUE(startTask([&] { later = true; }));
+  EXPECT_TRUE(everyTaskEnds());
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(linesWith(err, "vidorra: a background task failed: the page was not there\n"), 1) << err;
+  EXPECT_EQ(linesWith(err, "vidorra: a background task failed"), 2) << err;
+  EXPECT_TRUE(later);
+}
+
+TEST(Toolkit, AWindowTaskIsHandedItsWindowOrSkippedOnceTheWindowHasGone) {
+  auto* window = new QWidget;
+  std::atomic<QWidget*> handed{nullptr};
+  ASSERT_TRUE(startTask(*window, [&](QWidget& w) { handed = &w; }));
+  waitForTasks();
+  EXPECT_EQ(handed, window);
+
+  bool ran = false;
+  const std::function<void()> late = windowTask(*window, [&](QWidget&) { ran = true; });
+  delete window;
+  late();
+  EXPECT_FALSE(ran);
 }
 
 TEST(Toolkit, WaitKeepsHandlingEvents) {

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "app/core/program_state.h"
+#include "app/shell/make_main_window.h"
 #include "app/toolkit/ui.h"
 #include "app/window/browser_page.h"
 #include "app/window/creation.h"
@@ -75,7 +76,8 @@ TEST_F(WindowCreationTest, AgainstTheDemoSites) {
   ASSERT_TRUE(sites.settingsProblems.empty());
   const Settings& demo = sites.settings;
   setSettings(demo);
-  MainWindow w;
+  const auto window = makeMainWindow();
+  MainWindow& w = *window;
   w.created();
   EXPECT_EQ(programState().pluginListAddress, demo.ServiceSiteBase + "/qelmar/cj.html");
   EXPECT_EQ(programState().remoteConfigText.rfind("[Config]\r\nVersion=1.2.1\r\n", 0), 0u);
@@ -99,7 +101,8 @@ TEST_F(WindowCreationTest, ConfigurationIsKeptAsReceivedAndTasksStartOnlyAfterIt
   site.on("/qelmar/sg/index.html", respond("<html><body>hello</body></html>"));
   setSettings(servedBy("http://" + site.hostPort()));
 
-  MainWindow w;
+  const auto window = makeMainWindow();
+  MainWindow& w = *window;
   int ticks = 0;
   bool objectUntouchedMeanwhile = true;
   QTimer ticker;
@@ -121,7 +124,8 @@ TEST_F(WindowCreationTest, ConfigurationIsKeptAsReceivedAndTasksStartOnlyAfterIt
 TEST_F(WindowCreationTest, ServiceSiteDownLeavesEmptyTextsAndAnEmptyBrowser) {
   const std::string base = closedBase();
   setSettings(servedBy(base));
-  MainWindow w;
+  const auto window = makeMainWindow();
+  MainWindow& w = *window;
   ui::setText(w.超文本浏览框_公告, "old");
   w.created();
   EXPECT_EQ(programState().remoteConfigText, "");
@@ -141,7 +145,8 @@ TEST_F(WindowCreationTest, AnnouncementDoesNotHoldUpTheWindowAndIsDecodedByItsCh
   site.on("/qelmar/peiz/configure.html", respond("x"));
   setSettings(servedBy("http://" + site.hostPort()));
 
-  MainWindow w;
+  const auto window = makeMainWindow();
+  MainWindow& w = *window;
   QElapsedTimer t;
   t.start();
   w.created();
@@ -162,7 +167,8 @@ TEST_F(WindowCreationTest, ClosingTheWindowWhileTheAnnouncementLoadsGivesItUp) {
   QElapsedTimer t;
   t.start();
   {
-    MainWindow w;
+    const auto window = makeMainWindow();
+    MainWindow& w = *window;
     w.created();
     ui::waitForTasks();  // as the program does before its window goes
     EXPECT_TRUE(BrowserPageLoader::of(w.超文本浏览框_公告)->busy());
@@ -172,7 +178,8 @@ TEST_F(WindowCreationTest, ClosingTheWindowWhileTheAnnouncementLoadsGivesItUp) {
 
 TEST_F(WindowCreationTest, SizeChangePlacesTheAnnouncementBrowser) {
   setSettings(servedBy(closedBase()));
-  MainWindow w;
+  const auto window = makeMainWindow();
+  MainWindow& w = *window;
   w.created();
   w.超文本浏览框_公告->setGeometry(1, 2, 3, 4);
   emit w.sizeChanged();

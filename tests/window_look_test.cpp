@@ -32,6 +32,7 @@
 #include <unistd.h>
 
 #include "app/member/remembered.h"
+#include "app/shell/make_main_window.h"
 #include "app/toolkit/controls.h"
 #include "app/toolkit/ui.h"
 #include "app/window/browser_page.h"
@@ -240,11 +241,10 @@ class WindowLook : public ::testing::Test {
     setSettings(stage->sites->settings);
     stage->dir = test::freshProgramFolderName("vidorra_window_look");
     test::makeProgramFolder(stage->dir, VIDORRA_PROGRAM_DIR);
-    resetRememberedState();
 
     skin::createSkinObjects();
     skin::startSkin();
-    stage->window = std::make_unique<MainWindow>();
+    stage->window = makeMainWindow();
     stage->window->created();
     BrowserPageLoader* loader = BrowserPageLoader::of(stage->window->超文本浏览框_公告);
     QElapsedTimer t;

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/catalogue/catalogue_page.h"
 #include "app/catalogue/link_actions.h"
 #include "app/catalogue/list_filter.h"
 #include "app/catalogue/parse.h"
@@ -31,59 +32,10 @@
 namespace vidorra {
 namespace {
 
-// The loads of the window's list and detail pages. Loads nest: while one
-// waits for its page the window handles events, and a handler may start
-// another. The first load to start keeps the buttons that start a load
-// disabled (the two paging buttons and the load button, which keeps its
-// caption; the load button's own handler writes that) until the last one
-// ends: a load started during the wait of a first one would nest inside it,
-// and the list would end up with the rows of two pages. Every running load
-// carries a cancel of its own; Esc and "取消加载" cancel them all, and the
-// waits unwind innermost first.
-class LoadControl : public QObject {
- public:
-  static LoadControl& of(MainWindow& w) {
-    auto* c = w.findChild<LoadControl*>(QStringLiteral("vidorraLoadControl"), Qt::FindDirectChildrenOnly);
-    return c ? *c : *new LoadControl(w);
-  }
-  bool running() const { return !loads_.empty(); }
-
-  // Cancels every running load; false when none ran.
-  bool cancelAll() {
-    if (loads_.empty()) return false;
-    // A copy: a cancelled wait may end a load (and change the list) at once.
-    const std::vector<std::shared_ptr<VisitCancel>> loads = loads_;
-    for (const auto& l : loads) l->cancel();
-    return true;
-  }
-
- private:
-  friend class LoadScope;
-  explicit LoadControl(MainWindow& w) : QObject(&w), w_(w) { setObjectName(QStringLiteral("vidorraLoadControl")); }
-
-  void enter(std::shared_ptr<VisitCancel> cancel) {
-    loads_.push_back(std::move(cancel));
-    if (loads_.size() == 1) setButtonsOff(true);
-  }
-  void leave(const VisitCancel* cancel) {
-    loads_.erase(std::remove_if(loads_.begin(), loads_.end(), [&](const auto& l) { return l.get() == cancel; }),
-                 loads_.end());
-    if (loads_.empty()) setButtonsOff(false);
-  }
-  void setButtonsOff(bool off) {
-    ui::setDisabled(w_.按钮_上一页, off);
-    ui::setDisabled(w_.按钮_下一页, off);
-    ui::setDisabled(w_.按钮_加载, off);
-  }
-
-  MainWindow& w_;
-  std::vector<std::shared_ptr<VisitCancel>> loads_;
-};
-
 // One list or detail load (or a whole walk) for as long as it lives.
 class LoadScope {
  public:
-  explicit LoadScope(MainWindow& w) : control_(LoadControl::of(w)), cancel_(std::make_shared<VisitCancel>()) {
+  explicit LoadScope(MainWindow& w) : control_(CataloguePage::of(w).loads()), cancel_(std::make_shared<VisitCancel>()) {
     control_.enter(cancel_);
   }
   ~LoadScope() { control_.leave(cancel_.get()); }
@@ -110,7 +62,7 @@ class LoadScope {
   std::shared_ptr<VisitCancel> cancel_;
 };
 
-bool loadRunning(MainWindow& w) { return LoadControl::of(w).running(); }
+bool loadRunning(MainWindow& w) { return CataloguePage::of(w).loads().running(); }
 
 // The modifiers of the last press or release on a button: a click made
 // with Shift held is told apart from a plain one. Cleared when read, so a
@@ -344,7 +296,7 @@ void loadAllListPages(MainWindow& w, const std::string& firstAddress) {
   else showLinkStatus(w, read);
 }
 
-bool cancelLoads(MainWindow& w) { return LoadControl::of(w).cancelAll(); }
+bool cancelLoads(MainWindow& w) { return CataloguePage::of(w).loads().cancelAll(); }
 
 void removeDuplicateRows(MainWindow& w) {
   QWidget* lv = w.超级列表框_列表读取;

@@ -13,8 +13,10 @@
 #include <algorithm>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 #include "app/catalogue/aria2_settings_dialog.h"
+#include "app/catalogue/catalogue_page.h"
 #include "app/core/program_state.h"
 #include "app/links/aria2_client.h"
 #include "app/links/real_address.h"
@@ -28,23 +30,14 @@
 namespace vidorra {
 namespace {
 
-constexpr const char* kVersionStatus = "vidorraVersionStatus";
+// The window's send under way (catalogue_page.h).
+Aria2SendState& sendState(MainWindow& w) { return CataloguePage::of(w).aria2Send(); }
 
-// The send under way, if any: the window's close ends it at once.
-struct SendState {
-  std::mutex mutex;
-  std::shared_ptr<aria2::Cancel> cancel;
-};
-SendState& sendState() {
-  static SendState state;
-  return state;
-}
-
-void cancelSend() {
+void cancelSend(MainWindow& w) {
   std::shared_ptr<aria2::Cancel> cancel;
   {
-    std::lock_guard lock(sendState().mutex);
-    cancel = sendState().cancel;
+    std::lock_guard lock(sendState(w).mutex);
+    cancel = sendState(w).cancel;
   }
   if (cancel) cancel->cancel();
 }
@@ -53,13 +46,16 @@ void cancelSend() {
 // for its background tasks.
 class SendCloser : public QObject {
  public:
-  using QObject::QObject;
+  explicit SendCloser(MainWindow& w) : QObject(&w), w_(w) {}
 
  protected:
   bool eventFilter(QObject* watched, QEvent* e) override {
-    if (e->type() == QEvent::Close) cancelSend();
+    if (e->type() == QEvent::Close) cancelSend(w_);
     return QObject::eventFilter(watched, e);
   }
+
+ private:
+  MainWindow& w_;
 };
 
 // The settings files of the program directory, in reading order; the last
@@ -146,7 +142,7 @@ void updateMenu(MainWindow& w, QMenu* menu) {
   for (QAction* a : menu->actions()) {
     const QString name = a->objectName();
     if (name == QStringLiteral("链接菜单_全选") || name == QStringLiteral("链接菜单_反选")) a->setEnabled(anyItem);
-    else if (name == QStringLiteral("链接菜单_发送")) a->setEnabled(anyTicked && !aria2SendRunning());
+    else if (name == QStringLiteral("链接菜单_发送")) a->setEnabled(anyTicked && !aria2SendRunning(w));
     else if (name == QStringLiteral("链接菜单_复制") || name == QStringLiteral("链接菜单_保存")) a->setEnabled(anyTicked);
   }
 }
@@ -159,9 +155,9 @@ void tickAll(MainWindow& w, bool invert) {
 
 }  // namespace
 
-bool aria2SendRunning() {
-  std::lock_guard lock(sendState().mutex);
-  return sendState().cancel != nullptr;
+bool aria2SendRunning(MainWindow& w) {
+  std::lock_guard lock(sendState(w).mutex);
+  return sendState(w).cancel != nullptr;
 }
 
 std::vector<links::ExportLink> tickedLinks(MainWindow& w) {
@@ -186,12 +182,9 @@ void showLinkStatus(MainWindow& w, const std::string& gbkText) {
     const int idx = skin ? skin->recordIndex(&w) : 0;
     if (!idx || skin->record(idx)->statusParts.empty()) return;
     // The version text the dressing put there comes first, always.
-    QVariant base = w.property(kVersionStatus);
-    if (!base.isValid()) {
-      base = QByteArray::fromStdString(skin->record(idx)->statusParts[0].text);
-      w.setProperty(kVersionStatus, base);
-    }
-    const std::string version = base.toByteArray().toStdString();
+    std::optional<std::string>& base = CataloguePage::of(w).versionStatus();
+    if (!base) base = skin->record(idx)->statusParts[0].text;
+    const std::string& version = *base;
     skin->setStatusText(&w, 1, gbkText.empty() ? version : version + "  " + gbkText);
   });
 }
@@ -221,7 +214,7 @@ void copyTickedLinks(MainWindow& w) {
 void saveTickedLinks(MainWindow& w) {
   const std::vector<links::ExportLink> ticked = tickedLinks(w);
   if (ticked.empty()) return;
-  static QString lastFolder = QDir::homePath();
+  QString& lastFolder = CataloguePage::of(w).lastSaveFolder();
   const QString listFilter = QStringLiteral("链接列表 (*.txt)");
   const QString aria2Filter = QStringLiteral("aria2 输入文件 (*.txt)");
   QFileDialog dialog(&w, QStringLiteral("保存所选链接"), lastFolder);
@@ -246,7 +239,7 @@ void saveTickedLinks(MainWindow& w) {
 }
 
 void sendTickedLinksToAria2(MainWindow& w) {
-  if (aria2SendRunning()) return;
+  if (aria2SendRunning(w)) return;
   std::vector<links::ExportLink> ticked = tickedLinks(w);
   if (ticked.empty()) return;
   const aria2::Settings conf = aria2::loadSettings(settingsFiles());
@@ -273,20 +266,28 @@ void sendTickedLinksToAria2(MainWindow& w) {
   }
   auto cancel = std::make_shared<aria2::Cancel>();
   {
-    std::lock_guard lock(sendState().mutex);
-    sendState().cancel = cancel;
+    std::lock_guard lock(sendState(w).mutex);
+    sendState(w).cancel = cancel;
   }
   showLinkStatus(w, gbkFromUtf8("aria2：正在发送 " + countText(static_cast<int>(ticked.size())) + "链接..."));
-  MainWindow* window = &w;
-  ui::startTask([window, ticked = std::move(ticked), options = std::move(options), cancel] {
-    const aria2::SendReport report = aria2::sendLinks(ticked, options, cancel.get());
-    showLinkStatus(*window, gbkFromUtf8(sendStatusText(report)));
+  const bool started =
+      ui::startTask(w, [ticked = std::move(ticked), options = std::move(options), cancel](MainWindow& win) {
+        const aria2::SendReport report = aria2::sendLinks(ticked, options, cancel.get());
+        showLinkStatus(win, gbkFromUtf8(sendStatusText(report)));
+        {
+          std::lock_guard lock(sendState(win).mutex);
+          sendState(win).cancel.reset();
+        }
+        if (const std::string box = sendFailureText(report, options.rpcAddress); !box.empty()) errorBox(box);
+      });
+  if (!started) {
     {
-      std::lock_guard lock(sendState().mutex);
-      sendState().cancel.reset();
+      std::lock_guard lock(sendState(w).mutex);
+      sendState(w).cancel.reset();
     }
-    if (const std::string box = sendFailureText(report, options.rpcAddress); !box.empty()) errorBox(box);
-  });
+    showLinkStatus(w, "");
+    errorBox("未能发送到 aria2：程序无法启动发送任务。");
+  }
 }
 
 void editAria2Settings(MainWindow& w) {
@@ -310,8 +311,8 @@ void installLinkMenu(MainWindow& w) {
   add("链接菜单_设置", "aria2 设置...", editAria2Settings);
   QObject::connect(menu, &QMenu::aboutToShow, window, [window, menu] { updateMenu(*window, menu); });
 
-  w.installEventFilter(new SendCloser(&w));
-  QObject::connect(qApp, &QCoreApplication::aboutToQuit, window, [] { cancelSend(); });
+  w.installEventFilter(new SendCloser(w));
+  QObject::connect(qApp, &QCoreApplication::aboutToQuit, window, [window] { cancelSend(*window); });
 }
 
 }  // namespace vidorra

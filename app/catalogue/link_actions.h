@@ -29,7 +29,7 @@ void editAria2Settings(MainWindow& w);
 void showLinkStatus(MainWindow& w, const std::string& gbkText);
 std::string linkStatusText(MainWindow& w);  // what the first part shows now
 
-// True while a send to aria2 runs.
-bool aria2SendRunning();
+// True while a send to aria2 runs from this window.
+bool aria2SendRunning(MainWindow& w);
 
 }  // namespace vidorra

@@ -8,12 +8,42 @@
 // filtered as they come.
 #pragma once
 
+#include <QObject>
+
 #include <string>
 
 class QLineEdit;
 
 namespace vidorra {
 class MainWindow;
+namespace ui {
+class ListView;
+class LineEdit;
+}  // namespace ui
+
+// The filter of one window's list; its catalogue page owns it.
+class ListFilter : public QObject {
+ public:
+  // Builds the field and its Ctrl+F key on the window's list page.
+  explicit ListFilter(MainWindow& w);
+  ~ListFilter() override;
+
+  bool isOpen() const;
+  QLineEdit* field() const;
+  void open();
+  void close();
+  void applyAll();
+
+ private:
+  // Hides or shows rows first to last by their titles.
+  void apply(int first, int last);
+
+  MainWindow& window_;
+  ui::ListView* list_;
+  ui::LineEdit* field_ = nullptr;
+  std::u16string needle_;
+  bool anyHidden_ = false;
+};
 
 // Builds the field (object name "编辑框_列表筛选", hidden) and its Ctrl+F
 // key on the list page. Called while the window is built, before it is

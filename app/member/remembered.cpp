@@ -10,6 +10,7 @@
 #include "app/core/program_state.h"
 #include "app/member/credential_store.h"
 #include "app/member/library_functions.h"
+#include "app/member/member_page.h"
 #include "app/member/sign_in.h"
 #include "app/toolkit/ui.h"
 #include "app/window/main_window.h"
@@ -21,18 +22,6 @@
 
 namespace vidorra {
 namespace {
-
-struct Remembered {
-  std::mutex m;
-  CredentialStore store;
-  bool loaded = false;
-  bool saveFailureShown = false;  // the user is told once per run
-};
-
-Remembered& remembered() {
-  static Remembered* r = new Remembered;  // used by tasks until the process ends
-  return *r;
-}
 
 bool fileExists(const std::string& path) {
   struct stat st {};
@@ -59,10 +48,10 @@ int readFlag(const char* key) {
   return v ? leadingWholeNumber(*v) : 0;
 }
 
-// Tells the user, once per run, that what should be remembered was not.
-void reportSaveFailure(const std::string& reasonUtf8) {
+// Tells the user, once per window, that what should be remembered was not.
+void reportSaveFailure(MainWindow& w, const std::string& reasonUtf8) {
   {
-    Remembered& r = remembered();
+    RememberedAccount& r = MemberPage::of(w).remembered();
     std::lock_guard lock(r.m);
     if (r.saveFailureShown) return;
     r.saveFailureShown = true;
@@ -70,27 +59,27 @@ void reportSaveFailure(const std::string& reasonUtf8) {
   ui::messageBox("无法保存登录信息："_gbk + gbkFromUtf8(reasonUtf8), ui::kOk, ui::kNoIcon, "错误"_gbk);
 }
 
-void writeFlag(const char* key, bool on) {
+void writeFlag(MainWindow& w, const char* key, bool on) {
   const std::string& path = programState().settingsFilePath;
   std::string why;
   // The user's own data folder is made at the first save.
   if (!paths::makeFolderOf(path, &why)) {
-    reportSaveFailure(why);
+    reportSaveFailure(w, why);
     return;
   }
-  if (!ini::writeKey(path, "Data", key, on ? "1" : "0", &why)) reportSaveFailure(why);
+  if (!ini::writeKey(path, "Data", key, on ? "1" : "0", &why)) reportSaveFailure(w, why);
 }
 
 // An installed program's user has a store of their own, copied from the
 // shipped one the first time it is opened. False (after telling the user)
 // when the copy cannot be made although the shipped store is there.
-bool prepareOwnStore() {
+bool prepareOwnStore(MainWindow& w) {
   const std::string dir = libs::programDirectory();
   const std::string own = paths::storeFile(dir), shipped = paths::shippedStoreFile(dir);
   if (own == shipped || fileExists(own) || !fileExists(shipped)) return true;
   std::string why;
   if (CredentialStore::copyShipped(shipped, own, &why)) return true;
-  reportSaveFailure(why);
+  reportSaveFailure(w, why);
   return false;
 }
 
@@ -98,8 +87,8 @@ bool prepareOwnStore() {
 
 void fixSettingsFilePath() { programState().settingsFilePath = paths::configureIniFile(libs::programDirectory()); }
 
-void startStartupRestoreTask(MainWindow& w) {
-  ui::startTask([&w] { startupRestore(w); });
+bool startStartupRestoreTask(MainWindow& w) {
+  return ui::startTask(w, [](MainWindow& win) { startupRestore(win); });
 }
 
 void startupRestore(MainWindow& w) {
@@ -112,17 +101,18 @@ void startupRestore(MainWindow& w) {
     return;
   }
   ui::setTicked(w.选择框_自动登录, true);
+  RememberedAccount& r = MemberPage::of(w).remembered();
   bool loaded;
   {
-    std::lock_guard lock(remembered().m);
-    loaded = remembered().loaded;
+    std::lock_guard lock(r.m);
+    loaded = r.loaded;
   }
   if (!loaded) loadStoredCredentials(w);
-  ui::startTask([&w] { signInToggle(w); });
+  ui::startTask(w, [](MainWindow& win) { signInToggle(win); });
 }
 
 void loadStoredCredentials(MainWindow& w) {
-  if (!prepareOwnStore()) return;
+  if (!prepareOwnStore(w)) return;
   const std::string path = storePath();
   if (!fileExists(path)) {
     ui::messageBox("权限文件丢失<Data.dll>"_gbk, ui::kOk, ui::kNoIcon, "错误"_gbk);
@@ -130,7 +120,7 @@ void loadStoredCredentials(MainWindow& w) {
   }
   std::string account, password;
   {
-    Remembered& r = remembered();
+    RememberedAccount& r = MemberPage::of(w).remembered();
     std::lock_guard lock(r.m);
     if (!r.store.isOpen() && !r.store.open(path, settings().RecordStorePassword)) {
       if (r.store.refused()) reportRefused(r.store.lastError());
@@ -144,15 +134,15 @@ void loadStoredCredentials(MainWindow& w) {
 }
 
 void saveCheckBoxes(MainWindow& w) {
-  writeFlag("RememberPassword", ui::ticked(w.选择框_记住密码));
-  writeFlag("AutomaticSignin", ui::ticked(w.选择框_自动登录));
+  writeFlag(w, "RememberPassword", ui::ticked(w.选择框_记住密码));
+  writeFlag(w, "AutomaticSignin", ui::ticked(w.选择框_自动登录));
 }
 
-void writeStoredCredentials(const std::string& account, const std::string& password) {
-  if (!prepareOwnStore()) return;
+void writeStoredCredentials(MainWindow& w, const std::string& account, const std::string& password) {
+  if (!prepareOwnStore(w)) return;
   std::string why;
   {
-    Remembered& r = remembered();
+    RememberedAccount& r = MemberPage::of(w).remembered();
     std::lock_guard lock(r.m);
     // A store that could not be opened at start is tried once more now; when
     // it still cannot be opened nothing changes.
@@ -164,7 +154,7 @@ void writeStoredCredentials(const std::string& account, const std::string& passw
       return;
     }
   }
-  reportSaveFailure(why);
+  reportSaveFailure(w, why);
 }
 
 void rememberBoxClicked(MainWindow& w) {
@@ -178,14 +168,6 @@ void rememberBoxClicked(MainWindow& w) {
 void automaticBoxClicked(MainWindow& w) {
   if (ui::ticked(w.选择框_自动登录)) ui::setTicked(w.选择框_记住密码, true);
   saveCheckBoxes(w);
-}
-
-void resetRememberedState() {
-  Remembered& r = remembered();
-  std::lock_guard lock(r.m);
-  r.store.close();
-  r.loaded = false;
-  r.saveFailureShown = false;
 }
 
 }  // namespace vidorra

@@ -16,8 +16,9 @@ void fixSettingsFilePath();
 
 // Start-up restore, run on its own task after the window is created:
 // restores the check boxes and the stored account, and starts the
-// automatic sign-in when it is on.
-void startStartupRestoreTask(MainWindow& w);
+// automatic sign-in when it is on. False when the task could not start.
+// The store and what was read from it are the window's own (member_page.h).
+bool startStartupRestoreTask(MainWindow& w);
 void startupRestore(MainWindow& w);
 
 // Loads the stored account and password into the edit boxes.
@@ -25,13 +26,10 @@ void loadStoredCredentials(MainWindow& w);
 // Saves both check boxes to configure.ini.
 void saveCheckBoxes(MainWindow& w);
 // Overwrites the stored account and password.
-void writeStoredCredentials(const std::string& account, const std::string& password);
+void writeStoredCredentials(MainWindow& w, const std::string& account, const std::string& password);
 
 // Check-box handlers; they keep "automatic" implying "remember".
 void rememberBoxClicked(MainWindow& w);
 void automaticBoxClicked(MainWindow& w);
-
-// Forgets the open store and the loaded flag (tests start each case fresh).
-void resetRememberedState();
 
 }  // namespace vidorra

@@ -2,7 +2,6 @@
 
 #include <sys/stat.h>
 
-#include <atomic>
 #include <climits>
 #include <future>
 #include <memory>
@@ -11,6 +10,7 @@
 #include "app/core/categories.h"
 #include "app/core/texts.h"
 #include "app/member/library_functions.h"
+#include "app/member/member_page.h"
 #include "app/member/remembered.h"
 #include "app/toolkit/ui.h"
 #include "app/window/main_window.h"
@@ -46,16 +46,12 @@ std::string downloadAvatar(const std::string& url);
 // The longest an avatar download may take.
 constexpr long kAvatarTimeLimitMs = 60000;
 
-// Changes at every sign-in and every sign-out: a member-info task writes
-// into the window only while the sign-in it was started for is current.
-std::atomic<unsigned> signInGeneration{0};
-
 // Runs `write` on the window thread, unless the window has been signed out
 // (or in again) since the sign-in `generation` began.
 template <typename F>
-void writeForSignIn(unsigned generation, F&& write) {
+void writeForSignIn(MainWindow& w, unsigned generation, F&& write) {
   ui::onUiThread([&] {
-    if (signInGeneration.load() == generation) write();
+    if (MemberPage::of(w).signInGeneration().load() == generation) write();
   });
 }
 
@@ -82,7 +78,7 @@ void setSignedOutCaptions(MainWindow& w) {
 void memberInfoTask(MainWindow& w, unsigned generation, std::shared_future<void> routesTrimmed) {
   const std::string user = libs::当前用户_C();
   const std::string number = libs::会员ID_C();
-  writeForSignIn(generation, [&] {
+  writeForSignIn(w, generation, [&] {
     ui::setText(w.透明标签_问候, "尊敬的"_gbk + user + ",您好!"_gbk);
     ui::setText(w.透明标签_会员ID, "当前ID：    "_gbk + number);
   });
@@ -92,7 +88,7 @@ void memberInfoTask(MainWindow& w, unsigned generation, std::shared_future<void>
   const std::uint32_t colour = libs::信息_返回颜色();
   const std::string lastAddress = libs::上次登录IP_C();
   const std::string name = libs::当前用户_C();
-  writeForSignIn(generation, [&] {
+  writeForSignIn(w, generation, [&] {
     ui::setText(w.透明标签_阶位, title);
     ui::setTextColour(w.透明标签_阶位, colour);
     ui::setText(w.透明标签_IP, lastAddress);
@@ -110,10 +106,10 @@ void memberInfoTask(MainWindow& w, unsigned generation, std::shared_future<void>
   // An address that leads to another host, port or scheme than the member
   // site is not fetched: the box then shows no picture, as for a failed
   // download.
-  writeForSignIn(generation, [&] { ui::setPicture(w.图片框_头像, picture); });
+  writeForSignIn(w, generation, [&] { ui::setPicture(w.图片框_头像, picture); });
   routesTrimmed.wait();
   const bool smart = leadingWholeNumber(libs::当前权限组_C()) >= 4;
-  writeForSignIn(generation, [&] {
+  writeForSignIn(w, generation, [&] {
     if (smart) ui::combo::addItem(w.组合框_线路, routeSmart());
   });
 }
@@ -173,11 +169,11 @@ void signInToggle(MainWindow& w) {
     ui::setText(w.透明标签2, "会员基本信息"_gbk);
     ui::setVisible(w.外形框_会员基本信息, true);
     std::shared_future<void> trimmed = routesTrimmed->get_future().share();
-    const unsigned generation = ++signInGeneration;
-    ui::startTask([&w, generation, trimmed] { memberInfoTask(w, generation, trimmed); });
+    const unsigned generation = ++MemberPage::of(w).signInGeneration();
+    ui::startTask(w, [generation, trimmed](MainWindow& win) { memberInfoTask(win, generation, trimmed); });
 
     if (ui::ticked(w.选择框_记住密码) || ui::ticked(w.选择框_自动登录)) {
-      writeStoredCredentials(ui::text(w.编辑框_帐号), ui::text(w.编辑框_密码));
+      writeStoredCredentials(w, ui::text(w.编辑框_帐号), ui::text(w.编辑框_密码));
     }
 
     setInputsDisabled(w, true);
@@ -189,7 +185,7 @@ void signInToggle(MainWindow& w) {
     ui::setText(w.超级链接框_会员中心, "会员中心"_gbk);
     ui::setLinkAddress(w.超级链接框_会员中心, memberCentreAddress());
   } else if (caption == "注销"_gbk) {
-    ++signInGeneration;
+    ++MemberPage::of(w).signInGeneration();
     libs::POST提交_X();
     setInputsDisabled(w, false);
     setSignedOutCaptions(w);
@@ -204,7 +200,7 @@ void signInToggle(MainWindow& w) {
     ui::setPicture(w.图片框_头像, guestPicture());
   } else {
     // A sign-in is still waiting (the toggle was reached again meanwhile).
-    ++signInGeneration;
+    ++MemberPage::of(w).signInGeneration();
     ui::messageBox("程序异常,请重新登录！"_gbk, ui::kOk, ui::kNoIcon, "注意"_gbk);
     setInputsDisabled(w, false);
     setSignedOutCaptions(w);
@@ -232,7 +228,7 @@ void guestOrClear(MainWindow& w) {
       ui::setTicked(w.选择框_自动登录, false);
       ui::setTicked(w.选择框_记住密码, false);
       saveCheckBoxes(w);
-      writeStoredCredentials("", "");
+      writeStoredCredentials(w, "", "");
       ui::messageBox("清除记录成功!"_gbk, ui::kOk, ui::kNoIcon, "");
     } else {
       ui::messageBox("用户取消操作!"_gbk, ui::kOk, ui::kNoIcon, "提示"_gbk);

@@ -5,7 +5,6 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPointer>
 #include <QRadialGradient>
 #include <QWidget>
 
@@ -67,14 +66,13 @@ void resetSuggestionForm(MainWindow& w) {
   ui::setText(w.意见提交_验证码, {});
 }
 
-void startAnimationSetupTask(MainWindow& w) {
-  // The steps run together on the window thread, so a window that has
-  // gone by then is noticed and left alone.
-  QPointer<QWidget> box = w.意见提交_动画框;
-  QPointer<QWidget> object = w.意见提交_动画物体;
-  ui::startTask([box, object] {
-    ui::onUiThread([&box, &object] {
-      if (!box || !object) return;
+bool startAnimationSetupTask(MainWindow& w) {
+  return ui::startTask(w, [](MainWindow& win) {
+    // The steps run together on the window thread: nothing changes the
+    // box between them.
+    ui::onUiThread([&win] {
+      QWidget* box = win.意见提交_动画框;
+      QWidget* object = win.意见提交_动画物体;
       ui::setHeight(object, ui::height(box));
       ui::setWidth(object, ui::width(box));
       ui::placeAnimationObject(box, object, 0, 0);

@@ -14,8 +14,8 @@ class MainWindow;
 void resetSuggestionForm(MainWindow& w);
 
 // Starts the background task that sizes the animation object to its box
-// and places it there at 0,0, shown.
-void startAnimationSetupTask(MainWindow& w);
+// and places it there at 0,0, shown. False when the task could not start.
+bool startAnimationSetupTask(MainWindow& w);
 
 // A calm decoration drawn into a widget: a soft sky gradient with a few
 // translucent bubbles drifting upwards and a slow wave along the bottom.

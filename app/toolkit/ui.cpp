@@ -20,6 +20,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #include "app/toolkit/controls.h"
@@ -597,20 +598,47 @@ void waitWhileHandlingEvents(int ms) {
   loop.exec();
 }
 
-void startTask(std::function<void()> task) {
+namespace {
+
+// Counts a task off; the last one to end wakes whoever waits for them all.
+void taskEnded() {
   Tasks& t = tasks();
+  std::lock_guard lock(t.m);
+  --t.running;
+  if (t.running == 0 && t.waiter) QMetaObject::invokeMethod(t.waiter, &QEventLoop::quit, Qt::QueuedConnection);
+  t.cv.notify_all();
+}
+
+std::atomic<bool> taskThreadsRefused{false};
+
+}  // namespace
+
+bool startTask(std::function<void()> task) {
   {
+    Tasks& t = tasks();
     std::lock_guard lock(t.m);
     ++t.running;
   }
-  std::thread([task = std::move(task)] {
-    task();
-    Tasks& t = tasks();
-    std::lock_guard lock(t.m);
-    --t.running;
-    if (t.running == 0 && t.waiter) QMetaObject::invokeMethod(t.waiter, &QEventLoop::quit, Qt::QueuedConnection);
-    t.cv.notify_all();
-  }).detach();
+  try {
+    if (taskThreadsRefused) throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+    std::thread([task = std::move(task)] {
+      // Nothing a task throws leaves its thread: an exception there would
+      // end the whole program.
+      try {
+        task();
+      } catch (const std::exception& e) {
+        std::fprintf(stderr, "vidorra: a background task failed: %s\n", e.what());
+      } catch (...) {
+        std::fprintf(stderr, "vidorra: a background task failed\n");
+      }
+      taskEnded();
+    }).detach();
+  } catch (const std::exception& e) {  // no thread (std::system_error), or no memory for one
+    taskEnded();
+    std::fprintf(stderr, "vidorra: a background task could not be started: %s\n", e.what());
+    return false;
+  }
+  return true;
 }
 
 void waitForTasks() {
@@ -629,6 +657,8 @@ void waitForTasks() {
     }
   }
 }
+
+void refuseTaskThreads(bool refuse) { taskThreadsRefused = refuse; }
 
 void onLeftRelease(QWidget* w, std::function<void()> handler) {
   new EventHook(w, [w, handler = std::move(handler)](QEvent* e) {

@@ -10,6 +10,7 @@
 
 #include <QMetaObject>
 #include <QPoint>
+#include <QPointer>
 #include <QString>
 #include <QThread>
 
@@ -198,11 +199,47 @@ void processEvents();
 // Waits ms milliseconds while the window keeps handling events.
 void waitWhileHandlingEvents(int ms);
 
-// Starts a background task (no argument).
-void startTask(std::function<void()> task);
+// --- Background tasks -------------------------------------------------------
+// Every background task starts here, runs on a thread of its own and is
+// counted until it ends, so a window can wait for its tasks before its
+// controls go. A task that throws ends there: what it threw is written to
+// stderr in one line and the program goes on. When no thread can be
+// started the task does not run and is not counted: one line goes to
+// stderr and the call returns false.
+bool startTask(std::function<void()> task);
+
+// A task that works on a window. This is the only way a task reaches a
+// window: it never captures one, it is handed the window when it begins,
+// and it runs only if the window still exists then. A window waits for
+// every task before its controls go (the main window's destructor does),
+// so the reference stays good for the whole task. False as for the plain
+// form.
+template <typename W>
+bool startTask(W& window, std::type_identity_t<std::function<void(W&)>> task);
+
+// A window task as the plain task startTask runs: `task` with the window,
+// or nothing when the window has gone by the time it begins.
+template <typename W>
+std::function<void()> windowTask(W& window, std::type_identity_t<std::function<void(W&)>> task) {
+  // The guard is read on the task's thread: it is cleared when the window
+  // is destroyed, and the window waits for its tasks before that.
+  return [guard = QPointer<W>(&window), task = std::move(task)] {
+    if (W* w = guard.data()) task(*w);
+  };
+}
+
+template <typename W>
+bool startTask(W& window, std::type_identity_t<std::function<void(W&)>> task) {
+  return startTask(windowTask(window, std::move(task)));
+}
+
 // Waits until every background task has ended; on the window thread it
 // keeps handling events meanwhile, so a task waiting for the window ends.
 void waitForTasks();
+
+// Tests: while on, no task thread can be started, as when the system has
+// none left (startTask then fails as it would there).
+void refuseTaskThreads(bool refuse);
 
 // --- Events ---------------------------------------------------------------
 // Left mouse button released over the control.

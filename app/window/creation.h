@@ -8,8 +8,8 @@ class MainWindow;
 // In order: the announcement browser starts loading its page and follows
 // every size change; the plug-in list address is set; the configuration
 // page is fetched (the window keeps handling events meanwhile) and kept as
-// it arrived; then the animation set-up task and the start-up restore task
-// are started, only after that fetch has returned.
+// it arrived; then the window's pages start what waits for it (their
+// background tasks), in page order, only after that fetch has returned.
 void continueWindowCreation(MainWindow& w);
 
 // Places the announcement browser (after every size change of the window).

@@ -6,12 +6,9 @@
 #include <QSignalBlocker>
 #include <QTabBar>
 
-#include "app/catalogue/catalogue_handlers.h"
 #include "app/core/categories.h"
 #include "app/core/program_state.h"
 #include "app/core/texts.h"
-#include "app/member/member_handlers.h"
-#include "app/service/service_handlers.h"
 #include "app/toolkit/ui.h"
 #include "app/window/creation.h"
 #include "skin/setup.h"
@@ -82,16 +79,24 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
   菜单_关于 = 菜单->addAction(ui::toQ("关于(&A)"_gbk));
 
   connectShellHandlers();
-  installCatalogueHandlers(*this);
-  installServiceHandlers(*this);
-  installMemberHandlers(*this);
   高级选择夹->setCurrentIndex(0);
 }
 
 MainWindow::~MainWindow() {
-  // Background tasks write this window's controls: let them end while the
-  // controls still exist.
+  // Background tasks write this window's controls and its pages' state:
+  // let them end while both still exist.
   ui::waitForTasks();
+  pages_.clear();
+}
+
+void MainWindow::addPage(std::unique_ptr<WindowPage> page) {
+  // Kept before it is installed, so its handlers find it already.
+  pages_.push_back(std::move(page));
+  pages_.back()->install(*this);
+}
+
+void MainWindow::startPages() {
+  for (const std::unique_ptr<WindowPage>& p : pages_) p->startAfterConfiguration(*this);
 }
 
 void MainWindow::buildMemberCard() {

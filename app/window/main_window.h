@@ -3,13 +3,19 @@
 //
 // Every control is a member named exactly as in the window form, and its
 // objectName is the same name, so handlers and tests find it either way.
+// The window holds the controls and its own handlers only: the pages'
+// handlers, tasks and state come from the pages added to it (window_page.h).
 #pragma once
 
 #include <QMenu>
 #include <QTabBar>
 #include <QWidget>
 
+#include <memory>
+#include <vector>
+
 #include "app/toolkit/controls.h"
+#include "app/window/window_page.h"
 
 namespace vidorra {
 
@@ -28,6 +34,20 @@ class MainWindow : public QWidget {
 
   // True once the window has been closed: the program is ending.
   bool closed() const { return closed_; }
+
+  // Adds a page and installs its handlers at once. Pages are kept, and
+  // started, in the order they are added.
+  void addPage(std::unique_ptr<WindowPage> page);
+  // Starts what every page runs after the configuration fetch, in page order.
+  void startPages();
+  // The page of type P, or null when the window has none. A page reaches
+  // its own state through it: the window never names a page.
+  template <typename P>
+  P* page() const {
+    for (const std::unique_ptr<WindowPage>& p : pages_)
+      if (auto* found = dynamic_cast<P*>(p.get())) return found;
+    return nullptr;
+  }
 
   // Handlers of the window's own controls.
   void showHelp();
@@ -149,6 +169,9 @@ class MainWindow : public QWidget {
 
  private:
   bool closed_ = false;
+  // Destroyed after the destructor has waited for the background tasks and
+  // before the controls go.
+  std::vector<std::unique_ptr<WindowPage>> pages_;
   void buildMemberCard();
   void buildNavigationFallback();
   void buildHomePage();

@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "app/core/texts.h"
+#include "app/shell/make_main_window.h"
 #include "app/window/main_window.h"
 #include "skin/animation_clock.h"
 #include "skin/setup.h"
@@ -28,7 +29,7 @@ namespace vidorra::test {
 inline std::unique_ptr<MainWindow> makeDressedWindow() {
   skin::createSkinObjects();
   skin::startSkin();
-  auto w = std::make_unique<MainWindow>();
+  auto w = makeMainWindow();
   skin::MainWindowParts parts;
   parts.window = w.get();
   parts.navigationHost = w->图片框_导航;
@@ -46,7 +47,7 @@ class DressedWindow : public ::testing::Test {
   void SetUp() override {
     skin::createSkinObjects();
     skin::startSkin();
-    window = std::make_unique<MainWindow>();
+    window = makeMainWindow();
     beforeCreation();
     window->created();
     QApplication::processEvents();

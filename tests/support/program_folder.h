@@ -16,6 +16,7 @@
 #include "app/member/credential_store.h"
 #include "app/member/library_functions.h"
 #include "app/member/remembered.h"
+#include "app/shell/make_main_window.h"
 #include "app/toolkit/ui.h"
 #include "app/window/main_window.h"
 #include "web/config/settings.h"
@@ -46,13 +47,13 @@ inline bool makeProgramFolder(const std::filesystem::path& dir, const std::strin
 // Tests of the main window running from a private program folder.
 class WindowInProgramFolder : public ::testing::Test {
  protected:
-  // Makes a fresh program folder named after `prefix`, forgets what an
-  // earlier test remembered of the member and shows a new window.
+  // Makes a fresh program folder named after `prefix` and shows a new
+  // window, made as the program makes it (its member page remembers
+  // nothing of an earlier test's).
   void openWindow(const std::string& prefix) {
     dir = freshProgramFolderName(prefix);
     ASSERT_TRUE(makeProgramFolder(dir, VIDORRA_PROGRAM_DIR));
-    resetRememberedState();
-    w = std::make_unique<MainWindow>();
+    w = makeMainWindow();
     w->show();
   }
   // Closes the window once its background tasks have ended, then removes
