@@ -168,11 +168,12 @@ TEST_F(RememberedTest, AStoreThatIsALinkIsNeitherReadNorWritten) {
     ASSERT_TRUE(theirs.writeFirst("their account", "their password"));
   }
   ASSERT_EQ(::symlink(d.path("theirs.dll").c_str(), d.path("Data.dll").c_str()), 0);
-  MainWindow w;
+  const auto window = makeMainWindow();
+  MainWindow& w = *window;
   startupRestore(w);
   EXPECT_EQ(ui::text(w.编辑框_帐号), "");
   EXPECT_EQ(ui::text(w.编辑框_密码), "");
-  writeStoredCredentials("vmember4", "lv4pass");
+  writeStoredCredentials(w, "vmember4", "lv4pass");
   const auto boxes = recorder.boxes();
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].text, "无法保存登录信息："_gbk + gbkFromUtf8("the credential store " + d.path("Data.dll") +
