@@ -15,6 +15,7 @@
 #include <QClipboard>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -325,7 +326,17 @@ TEST_F(LinkMenu, SaveWritesTheChosenFormatAndAria2cFetchesTheSavedInputFile) {
   const std::string pipe = aria->home + "/pipe.txt";
   ASSERT_EQ(::mkfifo(pipe.c_str(), 0666), 0);
   onModalDialog<QFileDialog>([&](QFileDialog* d) {
-    d->selectFile(QString::fromStdString(pipe));
+    // The dialog lists no pipes: the name is typed, as a person would, once
+    // the dialog has listed its folder in the background (the list then
+    // selects links.txt, which would replace a name typed before).
+    auto* model = d->findChild<QFileSystemModel*>();
+    ASSERT_NE(model, nullptr);
+    for (int i = 0; i < 500 && !model->index(QString::fromStdString(path)).isValid(); ++i)
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QCoreApplication::processEvents();
+    auto* name = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(name, nullptr);
+    name->setText(QString::fromStdString(pipe));
     confirmOverwrite();
     static_cast<QDialog*>(d)->accept();
   });
