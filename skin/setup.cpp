@@ -52,35 +52,6 @@ void createSkinObjects() {
   navObject() = std::make_unique<NavBar>();
 }
 
-const MainWindowDressing& mainWindowDressing() {
-  static const MainWindowDressing dressing = [] {
-    MainWindowDressing d;
-    d.frame.captionHeight = 110;
-    d.frame.captionActive = true;
-    d.frame.resizable = true;
-    d.frame.helpButton = false;
-    d.frame.menuButton = true;
-    d.frame.showCaptionText = true;
-    d.frame.captionGloss = false;
-    d.frame.statusHeight = 25;
-    d.frame.statusParts = std::vector<StatusPart>{{550, {}, {}, 0}, {20, {}, {}, 0}, {-1, {}, {}, 0}};
-    d.versionPrefix = " 当前版本:V"_gbk;
-    d.webAddressPrefix = "官方网站: "_gbk;
-    d.statusStyle.inverted = false;
-    d.statusStyle.glow = true;
-    d.items = {{"nav_home.png", "首页"_gbk},
-               {"nav_load.png", "载入"_gbk},
-               {"nav_suggest.png", "建议提交"_gbk},
-               {"nav_upgrade.png", "软件升级"_gbk}};
-    d.itemText.fontName = kSkinFontName;
-    d.itemText.textColour = 0xFFFFFF;
-    d.itemText.haloColour = rgb(255, 128, 0);
-    d.itemText.haloText = true;
-    return d;
-  }();
-  return dressing;
-}
-
 void loadSkinArt(SkinWindow& skin) {
   // The program icon: resource 129, else the one named DEFAULT_ICON; with
   // neither the caption simply has no icon.
@@ -106,7 +77,7 @@ void startSkin() {
   skin->controlOutlines = true;
 }
 
-void dressFrame(SkinWindow& skin, QWidget* window, const MainWindowDressing& d, const std::string& version,
+void dressFrame(SkinWindow& skin, QWidget* window, const WindowDressing& d, const std::string& version,
                 const std::string& webAddress) {
   ThemeOptions theme;
   theme.pictureBytes = skinArt(d.background);
@@ -119,10 +90,11 @@ void dressFrame(SkinWindow& skin, QWidget* window, const MainWindowDressing& d, 
   skin.setStatusText(window, 1, d.versionPrefix + version);
   skin.setStatusText(window, 3, d.webAddressPrefix + webAddress);
   skin.setStatusStyle(window, d.statusStyle);
-  setTrackSizes(window, d.fixedSize.width(), d.fixedSize.height(), d.fixedSize.width(), d.fixedSize.height());
+  if (d.fixedSize.isValid())
+    setTrackSizes(window, d.fixedSize.width(), d.fixedSize.height(), d.fixedSize.width(), d.fixedSize.height());
 }
 
-void dressNavigationBar(NavBar& bar, QWidget* host, const MainWindowDressing& d) {
+void dressNavigationBar(NavBar& bar, QWidget* host, const WindowDressing& d) {
   bar.createBar(host, d.itemWidth, d.itemHeight, 0, 0, true);
   bool first = true;
   for (const auto& item : d.items) {
@@ -136,10 +108,9 @@ void dressNavigationBar(NavBar& bar, QWidget* host, const MainWindowDressing& d)
   bar.setThemeTextColour();
 }
 
-void dressMainWindow(const MainWindowParts& parts) {
+void dressWindow(const WindowParts& parts, const WindowDressing& d) {
   SkinWindow* skin = skinWindow();
   if (!skin || !parts.window) return;
-  const MainWindowDressing& d = mainWindowDressing();
   dressFrame(*skin, parts.window, d, parts.version, parts.makerWebAddress);
   // The menu button pops up the main menu.
   skin->setMenuHandler(parts.window, parts.menuHandler);

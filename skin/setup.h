@@ -1,5 +1,7 @@
-// The program's skin set-up: the places the program's start-up, window
-// creation and shutdown give to the skin engine.
+// Setting the skin up: the engine's program-wide objects, its stored art,
+// and dressing a window (theme, frame, status texts, navigation bar) from
+// one value that says how. Which window gets which dressing is the
+// program's (app/window/window_dressing.*).
 #pragma once
 
 #include <QSize>
@@ -16,29 +18,26 @@ class QWidget;
 
 namespace vidorra::skin {
 
-// How the main window is dressed, as one value: the set-up applies it, and
-// the benchmarks dress their window with the same.
-struct MainWindowDressing {
-  // Theme from the stored background picture (its average colour becomes
+// How a window is dressed, as one value: the program fills it in for its
+// main window, the benchmarks dress their windows with the same.
+struct WindowDressing {
+  // Theme from a stored background picture (its average colour becomes
   // the theme colour, the picture fades into it).
   const char* background = "background.jpg";
   const char* background2x = "background@2x.jpg";
-  Colour highlight = rgb(81, 174, 81);
+  Colour highlight = kDefaultHighlight;
   int themeLayout = 0;
-  // Control skinning with see-through controls and no white layer.
+  // Control skinning: the white layer's alpha over see-through controls.
   int overlayAlpha = 0;
-  // The frame: a 110-pixel caption zone with the main-menu button and a
-  // 25-pixel status bar of three parts.
   AttachOptions frame;
   // Status parts 1 and 3: the version and the web site after these.
   std::string versionPrefix;
   std::string webAddressPrefix;
-  // Status texts with the soft glow.
   StatusStyle statusStyle;
-  // The main window keeps its size.
-  QSize fixedSize{737, 444};
-  // The navigation bar: 85 x 65 items in tab mode, icon above the text.
-  int itemWidth = 85, itemHeight = 65;
+  // The window keeps this size; an invalid size leaves it resizable.
+  QSize fixedSize;
+  // The navigation bar's items, in tab mode, icon above the text.
+  int itemWidth = 0, itemHeight = 0;
   struct Item {
     const char* icon;
     std::string text;  // GBK
@@ -46,22 +45,21 @@ struct MainWindowDressing {
   std::vector<Item> items;
   NavTextStyle itemText;
 };
-const MainWindowDressing& mainWindowDressing();
 
 // The stored art of the skin: the program icon (resource 129, else the one
 // named DEFAULT_ICON) and the caption-button pictures.
 void loadSkinArt(SkinWindow& skin);
 // Dresses a window's frame: theme, control skinning, frame, status texts
 // and style, size.
-void dressFrame(SkinWindow& skin, QWidget* window, const MainWindowDressing& d, const std::string& version,
+void dressFrame(SkinWindow& skin, QWidget* window, const WindowDressing& d, const std::string& version,
                 const std::string& webAddress);
 // Sets the navigation bar up on its host with the dressing's items (the
 // first selected).
-void dressNavigationBar(NavBar& bar, QWidget* host, const MainWindowDressing& d);
+void dressNavigationBar(NavBar& bar, QWidget* host, const WindowDressing& d);
 
-// What the dressing of the main window works with.
-struct MainWindowParts {
-  QWidget* window = nullptr;          // the main window
+// What dressing a window works with.
+struct WindowParts {
+  QWidget* window = nullptr;          // the window
   QWidget* navigationHost = nullptr;  // picture box that hosts the navigation bar
   QTabWidget* pages = nullptr;        // the main tab control
   std::function<void()> menuHandler;  // pops up the main menu at the pointer
@@ -74,11 +72,13 @@ void createSkinObjects();
 // Start-up step 4: starts the imaging side, loads the program icon, sets
 // the engine's defaults.
 void startSkin();
-// Window creation step 2: dresses the main window.
-void dressMainWindow(const MainWindowParts& parts);
+// Dresses a window: its frame, and the navigation bar on its host, each
+// item selecting its page of the tab control.
+void dressWindow(const WindowParts& parts, const WindowDressing& dressing);
 // Shutdown step 2: releases the skin engine's objects.
 void releaseSkin();
-// The program's navigation bar (null outside the skin's lifetime).
+// The navigation bar of the program-wide objects (null outside the skin's
+// lifetime).
 NavBar* navigationBar();
 
 }  // namespace vidorra::skin

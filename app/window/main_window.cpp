@@ -11,7 +11,7 @@
 #include "app/core/texts.h"
 #include "app/toolkit/ui.h"
 #include "app/window/creation.h"
-#include "skin/setup.h"
+#include "app/window/window_dressing.h"
 #include "web/config/settings.h"
 #include "web/net/internet.h"
 #include "web/text/gbk.h"
@@ -314,14 +314,7 @@ void MainWindow::connectShellHandlers() {
 
 void MainWindow::created() {
   programState().version = programVersion();
-  skin::MainWindowParts parts;
-  parts.window = this;
-  parts.navigationHost = 图片框_导航;
-  parts.pages = 高级选择夹;
-  parts.menuHandler = [this] { popUpMenu(); };
-  parts.version = programState().version;
-  parts.makerWebAddress = settings().makerWebAddress;
-  skin::dressMainWindow(parts);
+  dressMainWindow(*this, [this] { popUpMenu(); });
   show();
   continueWindowCreation(*this);
 }

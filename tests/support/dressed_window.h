@@ -15,6 +15,7 @@
 #include "app/core/texts.h"
 #include "app/shell/make_main_window.h"
 #include "app/window/main_window.h"
+#include "app/window/window_dressing.h"
 #include "skin/animation_clock.h"
 #include "skin/setup.h"
 #include "web/config/settings.h"
@@ -30,14 +31,7 @@ inline std::unique_ptr<MainWindow> makeDressedWindow() {
   skin::createSkinObjects();
   skin::startSkin();
   auto w = makeMainWindow();
-  skin::MainWindowParts parts;
-  parts.window = w.get();
-  parts.navigationHost = w->图片框_导航;
-  parts.pages = w->高级选择夹;
-  parts.menuHandler = [] {};
-  parts.version = programVersion();
-  parts.makerWebAddress = settings().makerWebAddress;
-  skin::dressMainWindow(parts);
+  dressMainWindow(*w, [] {});
   w->show();
   return w;
 }
