@@ -184,22 +184,12 @@ bool writeSettings(const std::string& path, const vidorra::Settings& s) {
   return false;
 }
 
-// The folder this program lies in: the program directory it belongs to.
-std::string ownDirectory() {
-  std::string path(4096, '\0');
-  const ssize_t n = ::readlink("/proc/self/exe", path.data(), path.size() - 1);
-  if (n <= 0) return ".";
-  path.resize(static_cast<std::size_t>(n));
-  const auto slash = path.rfind('/');
-  return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-}
-
 // Writes the settings that name the sites, and the sign-in values that go
 // with them, into the settings file the program writes its own settings
 // to; every other line of that file stays. Returns the file's path, or an
 // empty text after a message.
 std::string writeUserSettings(const vidorra::Settings& s) {
-  const std::string path = vidorra::paths::settingsWriteFile(ownDirectory());
+  const std::string path = vidorra::paths::settingsWriteFile(vidorra::paths::programDirectory());
   std::string why;
   if (!vidorra::paths::makeFolderOf(path, &why)) {
     std::fprintf(stderr, "vidorra-demo-sites: cannot write the settings file %s: %s\n", path.c_str(), why.c_str());

@@ -38,14 +38,7 @@ constexpr auto kFetchLimit = std::chrono::seconds(60);
 
 }  // namespace
 
-std::string programDirectory() {
-  std::string path(4096, '\0');
-  const ssize_t n = readlink("/proc/self/exe", path.data(), path.size() - 1);
-  if (n <= 0) return ".";
-  path.resize(static_cast<std::size_t>(n));
-  const auto slash = path.rfind('/');
-  return slash == std::string::npos ? "." : path.substr(0, slash);
-}
+std::string programDirectory() { return paths::programDirectory(); }
 
 namespace {
 

@@ -27,11 +27,6 @@ constexpr const char* kUpdateFirst =
     "UPDATE credentials SET \"账号\" = ?1, \"密码\" = ?2 "
     "WHERE rowid = (SELECT rowid FROM credentials ORDER BY rowid LIMIT 1)";
 
-bool fileExists(const std::string& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
 std::string columnText(sqlite3_stmt* st, int col) {
   if (sqlite3_column_type(st, col) != SQLITE_TEXT) return {};
   const auto* p = sqlite3_column_text(st, col);
@@ -142,7 +137,7 @@ bool CredentialStore::writeFirst(const std::string& account, const std::string& 
 }
 
 bool CredentialStore::create(const std::string& path, const std::string& password) {
-  if (fileExists(path)) return false;
+  if (paths::fileExists(path)) return false;
   sqlite3* db = openKeyed(path, password, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
   if (!db) return false;
   const bool ok = sqlite3_exec(db,

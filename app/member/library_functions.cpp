@@ -8,6 +8,7 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "web/config/paths.h"
 #include "web/text/gbk.h"
 
 namespace vidorra::libs {
@@ -26,15 +27,6 @@ Binding& binding() {
   return *b;
 }
 
-std::string ownDirectory() {
-  char buf[4096];
-  const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
-  if (n <= 0) return ".";
-  std::string path(buf, static_cast<std::size_t>(n));
-  const auto slash = path.rfind('/');
-  return slash == std::string::npos ? "." : path.substr(0, slash);
-}
-
 void defaultFatal(const std::string& message) {
   std::fprintf(stderr, "Vidorra: %s\n", message.c_str());
   std::_Exit(EXIT_FAILURE);
@@ -51,7 +43,7 @@ void* resolve(const char* file, const char* exportUtf8) {
     if (auto it = b.functions.find(key); it != b.functions.end()) return it->second;
     void*& lib = b.libraries[file];
     if (!lib) {
-      const std::string path = (b.dir.empty() ? ownDirectory() : b.dir) + "/" + file;
+      const std::string path = (b.dir.empty() ? paths::programDirectory() : b.dir) + "/" + file;
       lib = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     }
     void* fn = lib ? ::dlsym(lib, gbkFromUtf8(exportUtf8).c_str()) : nullptr;
@@ -89,7 +81,7 @@ void setProgramDirectory(const std::string& dir) {
 const std::string& programDirectory() {
   Binding& b = binding();
   std::lock_guard lock(b.m);
-  if (b.dir.empty()) b.dir = ownDirectory();
+  if (b.dir.empty()) b.dir = paths::programDirectory();
   return b.dir;
 }
 
@@ -98,37 +90,37 @@ void setFatalHandler(FatalHandler handler) {
   binding().fatal = std::move(handler);
 }
 
-std::string 登录官方网(const std::string& account, const std::string& password, const std::string& checkCode) {
+std::string signIn(const std::string& account, const std::string& password, const std::string& checkCode) {
   using Fn = const char* (*)(const char*, const char*, const char*);
-  auto fn = bind<Fn>(kOstrelFile, "登录官方网");
+  auto fn = bind<Fn>(kOstrelFile, exports::kSignIn);
   return fn ? copyText(fn(account.c_str(), password.c_str(), checkCode.c_str())) : std::string();
 }
-std::string 登录返回信息_C() { return callGetter("登录返回信息_C"); }
-std::string 返回内容_C() { return callGetter("返回内容_C"); }
-std::string 当前用户_C() { return callGetter("当前用户_C"); }
-std::string 会员ID_C() { return callGetter("会员ID_C"); }
-std::string 当前权限组_C() { return callGetter("当前权限组_C"); }
-std::string 上次登录IP_C() { return callGetter("上次登录IP_C"); }
-std::string 返回头像地址_C() { return callGetter("返回头像地址_C"); }
-std::int32_t POST提交_X() {
+std::string signInStatus() { return callGetter(exports::kSignInStatus); }
+std::string signInMessage() { return callGetter(exports::kSignInMessage); }
+std::string memberName() { return callGetter(exports::kMemberName); }
+std::string memberNumber() { return callGetter(exports::kMemberNumber); }
+std::string memberLevel() { return callGetter(exports::kMemberLevel); }
+std::string lastSignInAddress() { return callGetter(exports::kLastSignInAddress); }
+std::string avatarAddress() { return callGetter(exports::kAvatarAddress); }
+std::int32_t signOut() {
   using Fn = std::int32_t (*)();
-  auto fn = bind<Fn>(kOstrelFile, "POST提交_X");
+  auto fn = bind<Fn>(kOstrelFile, exports::kSignOut);
   return fn ? fn() : 0;
 }
 
-std::string 数据判断(std::int32_t level) {
+std::string chooseLevel(std::int32_t level) {
   using Fn = const char* (*)(std::int32_t);
-  auto fn = bind<Fn>(kPurviewFile, "数据判断");
+  auto fn = bind<Fn>(kPurviewFile, exports::kChooseLevel);
   return fn ? copyText(fn(level)) : std::string();
 }
-std::string 信息_返回标题() {
+std::string levelTitle() {
   using Fn = const char* (*)();
-  auto fn = bind<Fn>(kPurviewFile, "信息_返回标题");
+  auto fn = bind<Fn>(kPurviewFile, exports::kLevelTitle);
   return fn ? copyText(fn()) : std::string();
 }
-std::uint32_t 信息_返回颜色() {
+std::uint32_t levelColour() {
   using Fn = std::int32_t (*)();
-  auto fn = bind<Fn>(kPurviewFile, "信息_返回颜色");
+  auto fn = bind<Fn>(kPurviewFile, exports::kLevelColour);
   return fn ? static_cast<std::uint32_t>(fn()) : 0u;
 }
 

@@ -27,21 +27,37 @@ const std::string& programDirectory();
 using FatalHandler = std::function<void(const std::string& messageUtf8)>;
 void setFatalHandler(FatalHandler handler);
 
-// Ostrel
-std::string 登录官方网(const std::string& account, const std::string& password, const std::string& checkCode);
-// Getters: nullopt-free — a null pointer from the library reads as "".
-std::string 登录返回信息_C();
-std::string 返回内容_C();
-std::string 当前用户_C();
-std::string 会员ID_C();
-std::string 当前权限组_C();
-std::string 上次登录IP_C();
-std::string 返回头像地址_C();
-std::int32_t POST提交_X();
+// The libraries' export names (UTF-8; each library exports them in GBK).
+namespace exports {
+inline constexpr const char* kSignIn = "登录官方网";
+inline constexpr const char* kSignInStatus = "登录返回信息_C";
+inline constexpr const char* kSignInMessage = "返回内容_C";
+inline constexpr const char* kMemberName = "当前用户_C";
+inline constexpr const char* kMemberNumber = "会员ID_C";
+inline constexpr const char* kMemberLevel = "当前权限组_C";
+inline constexpr const char* kLastSignInAddress = "上次登录IP_C";
+inline constexpr const char* kAvatarAddress = "返回头像地址_C";
+inline constexpr const char* kSignOut = "POST提交_X";
+inline constexpr const char* kChooseLevel = "数据判断";
+inline constexpr const char* kLevelTitle = "信息_返回标题";
+inline constexpr const char* kLevelColour = "信息_返回颜色";
+}  // namespace exports
 
-// purview
-std::string 数据判断(std::int32_t level);
-std::string 信息_返回标题();
-std::uint32_t 信息_返回颜色();
+// Ostrel.so: signs in (account, password, check code) and out; the getters
+// read what the last sign-in left (a null text from the library reads as "").
+std::string signIn(const std::string& account, const std::string& password, const std::string& checkCode);
+std::string signInStatus();       // "登录失败" and the like
+std::string signInMessage();      // the site's message on a failure
+std::string memberName();
+std::string memberNumber();
+std::string memberLevel();        // the level number, as text
+std::string lastSignInAddress();
+std::string avatarAddress();
+std::int32_t signOut();
+
+// purview.so: chooses a level, then gives its title and colour.
+std::string chooseLevel(std::int32_t level);
+std::string levelTitle();
+std::uint32_t levelColour();
 
 }  // namespace vidorra::libs

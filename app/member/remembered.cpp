@@ -23,11 +23,6 @@
 namespace vidorra {
 namespace {
 
-bool fileExists(const std::string& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0;
-}
-
 std::string storePath() { return paths::storeFile(libs::programDirectory()); }
 
 // A file the program does not take is named on stderr, once per run.
@@ -76,7 +71,7 @@ void writeFlag(MainWindow& w, const char* key, bool on) {
 bool prepareOwnStore(MainWindow& w) {
   const std::string dir = libs::programDirectory();
   const std::string own = paths::storeFile(dir), shipped = paths::shippedStoreFile(dir);
-  if (own == shipped || fileExists(own) || !fileExists(shipped)) return true;
+  if (own == shipped || paths::fileExists(own) || !paths::fileExists(shipped)) return true;
   std::string why;
   if (CredentialStore::copyShipped(shipped, own, &why)) return true;
   reportSaveFailure(w, why);
@@ -114,7 +109,7 @@ void startupRestore(MainWindow& w) {
 void loadStoredCredentials(MainWindow& w) {
   if (!prepareOwnStore(w)) return;
   const std::string path = storePath();
-  if (!fileExists(path)) {
+  if (!paths::fileExists(path)) {
     ui::messageBox("权限文件丢失<Data.dll>"_gbk, ui::kOk, ui::kNoIcon, "错误"_gbk);
     return;
   }

@@ -1,7 +1,5 @@
 #include "app/member/sign_in.h"
 
-#include <sys/stat.h>
-
 #include <climits>
 #include <future>
 #include <memory>
@@ -15,6 +13,7 @@
 #include "app/toolkit/ui.h"
 #include "app/window/main_window.h"
 #include "skin/draw.h"
+#include "web/config/paths.h"
 #include "web/config/settings.h"
 #include "web/http/exchange.h"
 #include "web/net/internet.h"
@@ -24,11 +23,6 @@
 namespace vidorra {
 namespace {
 
-
-bool fileExists(const std::string& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0;
-}
 
 std::string resourceBytes(const char* path) { return skin::readBytes(QString::fromLatin1(path)).toStdString(); }
 
@@ -76,18 +70,18 @@ void setSignedOutCaptions(MainWindow& w) {
 // offers the smart route to members of level 4 and above. A task that
 // outlives its sign-in (the member signed out meanwhile) writes nothing.
 void memberInfoTask(MainWindow& w, unsigned generation, std::shared_future<void> routesTrimmed) {
-  const std::string user = libs::当前用户_C();
-  const std::string number = libs::会员ID_C();
+  const std::string user = libs::memberName();
+  const std::string number = libs::memberNumber();
   writeForSignIn(w, generation, [&] {
     ui::setText(w.透明标签_问候, "尊敬的"_gbk + user + ",您好!"_gbk);
     ui::setText(w.透明标签_会员ID, "当前ID：    "_gbk + number);
   });
-  const int level = leadingWholeNumber(libs::当前权限组_C());
-  libs::数据判断(level);
-  const std::string title = libs::信息_返回标题();
-  const std::uint32_t colour = libs::信息_返回颜色();
-  const std::string lastAddress = libs::上次登录IP_C();
-  const std::string name = libs::当前用户_C();
+  const int level = leadingWholeNumber(libs::memberLevel());
+  libs::chooseLevel(level);
+  const std::string title = libs::levelTitle();
+  const std::uint32_t colour = libs::levelColour();
+  const std::string lastAddress = libs::lastSignInAddress();
+  const std::string name = libs::memberName();
   writeForSignIn(w, generation, [&] {
     ui::setText(w.透明标签_阶位, title);
     ui::setTextColour(w.透明标签_阶位, colour);
@@ -95,7 +89,7 @@ void memberInfoTask(MainWindow& w, unsigned generation, std::shared_future<void>
     ui::setText(w.透明标签_昵称, ui::text(w.透明标签_阶位) + "："_gbk + name);
     ui::setText(w.透明标签_上次登录, "上次登录IP：点此查看"_gbk);
   });
-  const std::string avatar = libs::返回头像地址_C();
+  const std::string avatar = libs::avatarAddress();
   const std::string& base = settings().MemberSiteBase;
   std::string picture;
   if (avatar == base) {
@@ -108,7 +102,7 @@ void memberInfoTask(MainWindow& w, unsigned generation, std::shared_future<void>
   // download.
   writeForSignIn(w, generation, [&] { ui::setPicture(w.图片框_头像, picture); });
   routesTrimmed.wait();
-  const bool smart = leadingWholeNumber(libs::当前权限组_C()) >= 4;
+  const bool smart = leadingWholeNumber(libs::memberLevel()) >= 4;
   writeForSignIn(w, generation, [&] {
     if (smart) ui::combo::addItem(w.组合框_线路, routeSmart());
   });
@@ -133,11 +127,11 @@ const std::string& defaultMemberPicture() {
 
 void signInToggle(MainWindow& w) {
   const std::string dir = libs::programDirectory();
-  if (!fileExists(dir + "/" + libs::kOstrelFile)) {
+  if (!paths::fileExists(dir + "/" + libs::kOstrelFile)) {
     ui::messageBox("登录文件丢失<Ostrel>"_gbk, ui::kOk, ui::kNoIcon, "错误"_gbk);
     return;
   }
-  if (!fileExists(dir + "/" + libs::kPurviewFile)) {
+  if (!paths::fileExists(dir + "/" + libs::kPurviewFile)) {
     ui::messageBox("权限文件丢失<purview>"_gbk, ui::kOk, ui::kNoIcon, "错误"_gbk);
     return;
   }
@@ -154,10 +148,10 @@ void signInToggle(MainWindow& w) {
 
     const std::string account = ui::text(w.编辑框_帐号);
     const std::string password = ui::text(w.编辑框_密码);
-    libs::登录官方网(account, password, "");
+    libs::signIn(account, password, "");
 
-    if (libs::登录返回信息_C() == "登录失败"_gbk) {
-      const std::string message = libs::返回内容_C();
+    if (libs::signInStatus() == "登录失败"_gbk) {
+      const std::string message = libs::signInMessage();
       ui::messageBox(message.empty() ? "请检查账号或密码是否填写正确！"_gbk : message, ui::kOk, ui::kNoIcon,
                      "登录失败"_gbk);
       setSignedOutCaptions(w);
@@ -186,7 +180,7 @@ void signInToggle(MainWindow& w) {
     ui::setLinkAddress(w.超级链接框_会员中心, memberCentreAddress());
   } else if (caption == "注销"_gbk) {
     ++MemberPage::of(w).signInGeneration();
-    libs::POST提交_X();
+    libs::signOut();
     setInputsDisabled(w, false);
     setSignedOutCaptions(w);
     ui::setText(w.透明标签_昵称, "游客"_gbk);

@@ -76,6 +76,20 @@ bool sameFolder(const std::string& a, const std::string& b) {
 
 }  // namespace
 
+std::string programDirectory() {
+  std::string path(4096, '\0');
+  const ssize_t n = ::readlink("/proc/self/exe", path.data(), path.size() - 1);
+  if (n <= 0) return ".";
+  path.resize(static_cast<std::size_t>(n));
+  const auto slash = path.rfind('/');
+  return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+bool fileExists(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0;
+}
+
 bool isPortable(const std::string& programDir) {
   struct stat st {};
   return ::stat(inProgramDir(programDir, kPortableMarker).c_str(), &st) == 0 && S_ISREG(st.st_mode);

@@ -39,6 +39,14 @@ inline constexpr const char* kPortableMarker = "portable";
 
 bool isPortable(const std::string& programDir);
 
+// The folder the running program lies in (its program directory); "." when
+// it cannot be read.
+std::string programDirectory();
+
+// True when something (a file, a folder, ...) is at `path`; a symbolic
+// link counts when what it leads to is there.
+bool fileExists(const std::string& path);
+
 // The settings files in reading order: a key found in a later file wins
 // over the same key in an earlier one.
 std::vector<std::string> settingsFiles(const std::string& programDir);
