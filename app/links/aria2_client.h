@@ -13,7 +13,7 @@
 
 #include "app/links/aria2_rpc.h"
 #include "app/links/link_export.h"
-#include "web/net/transfer_cancel.h"
+#include "web/http/fetch.h"
 
 namespace vidorra::aria2 {
 
@@ -94,7 +94,7 @@ std::string defaultSecretFilePath();
 // --- One call ---------------------------------------------------------------
 
 // Lets another thread end a running send at once.
-using Cancel = net::TransferCancel;
+using Cancel = FetchCancel;
 
 // Every call ends within this time, the answer's body included, and an
 // answer longer than kMaxAnswerBytes is cut off and refused.

@@ -3,8 +3,6 @@
 #include <string.h>
 
 #include <atomic>
-#include <condition_variable>
-#include <mutex>
 
 #include "web/net/internet.h"
 #include "web/text/gbk.h"
@@ -222,26 +220,6 @@ std::shared_ptr<net::Transfer> startExchange(ExchangeRecord& record, std::functi
     record.responseHeaders() = std::move(response.headers);
     onEnd();
   });
-}
-
-void httpExchange(ExchangeRecord& record, ExchangeCancel* cancel) {
-  std::mutex mutex;
-  std::condition_variable ended;
-  bool done = false;
-  auto transfer = startExchange(record, [&] {
-    std::lock_guard lock(mutex);
-    done = true;
-    ended.notify_all();
-  });
-  if (transfer && cancel && !cancel->attach(transfer)) transfer->abort();
-  {
-    std::unique_lock lock(mutex);
-    ended.wait(lock, [&] { return done; });
-  }
-  // The network thread is done with the callback (code of this copy of the
-  // web layer, which may be unloaded right after).
-  if (transfer) transfer->wait();
-  if (transfer && cancel) cancel->detach();
 }
 
 }  // namespace vidorra
