@@ -142,10 +142,8 @@ ExtractedCookies extractCookies(std::string_view raw) {
       out.cookieString += semicolon == std::string_view::npos ? std::string_view{} : rest.substr(0, semicolon);
       out.cookieString += ';';
       const auto eq = rest.find('=');
-      if (eq == std::string_view::npos)
-        out.cookies.push_back({std::string(), std::string(rest)});
-      else
-        out.cookies.push_back({std::string(rest.substr(0, eq)), std::string(rest.substr(eq + 1))});
+      if (eq == std::string_view::npos) out.cookies.push_back({std::string(), std::string(rest)});
+      else out.cookies.push_back({std::string(rest.substr(0, eq)), std::string(rest.substr(eq + 1))});
     }
     if (end == std::string_view::npos) break;
     raw = raw.substr(end + 2);
@@ -201,25 +199,26 @@ std::shared_ptr<net::Transfer> startExchange(ExchangeRecord& record, std::functi
   request.stallTimeoutMs = record.stallLimitMs;
   request.maxBodyBytes = maxResponseBytes();
 
-  return net::start(std::move(request), [&record, host = std::move(host), onEnd = std::move(onEnd)](net::Response& response) {
-    if (!response.started || response.aborted || !response.error.empty()) {
-      record.page().clear();
-      record.failure = response.error.empty() ? "the request failed" : response.error;
-      onEnd();
-      return;
-    }
-    ExtractedCookies received = extractCookies(response.headers);
-    // The cookies belong to the host that sent them: after a redirect to
-    // another host they are not put under the host that was asked (curl's
-    // own store has them under the right one already).
-    if (response.effectiveUrl.empty() || hostOfUrl(response.effectiveUrl) == host) {
-      for (const auto& cookie : received.cookies) net::setCookie(host, cookie.name, cookie.data);
-    }
-    record.page() = std::move(response.body);
-    record.receivedCookies() = std::move(received.cookieString);
-    record.responseHeaders() = std::move(response.headers);
-    onEnd();
-  });
+  return net::start(std::move(request),
+                    [&record, host = std::move(host), onEnd = std::move(onEnd)](net::Response& response) {
+                      if (!response.started || response.aborted || !response.error.empty()) {
+                        record.page().clear();
+                        record.failure = response.error.empty() ? "the request failed" : response.error;
+                        onEnd();
+                        return;
+                      }
+                      ExtractedCookies received = extractCookies(response.headers);
+                      // The cookies belong to the host that sent them: after a redirect to
+                      // another host they are not put under the host that was asked (curl's
+                      // own store has them under the right one already).
+                      if (response.effectiveUrl.empty() || hostOfUrl(response.effectiveUrl) == host) {
+                        for (const auto& cookie : received.cookies) net::setCookie(host, cookie.name, cookie.data);
+                      }
+                      record.page() = std::move(response.body);
+                      record.receivedCookies() = std::move(received.cookieString);
+                      record.responseHeaders() = std::move(response.headers);
+                      onEnd();
+                    });
 }
 
 }  // namespace vidorra
