@@ -29,10 +29,19 @@ constexpr std::string_view kAcceptLine =
 
 std::size_t findIgnoringCase(std::string_view text, std::string_view needle, std::size_t from) {
   if (needle.empty()) return from <= text.size() ? from : std::string_view::npos;
-  for (std::size_t i = from; i + needle.size() <= text.size(); i += gbkCharLength(text, i)) {
+  const char first = lowerAscii(needle[0]);
+  for (std::size_t i = from; i + needle.size() <= text.size();) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    // Plain ASCII bytes that cannot start the needle are passed over at
+    // once; a GBK lead byte takes its trail byte along.
+    if (c < 0x80 && lowerAscii(static_cast<char>(c)) != first) {
+      ++i;
+      continue;
+    }
     std::size_t k = 0;
     while (k < needle.size() && lowerAscii(text[i + k]) == lowerAscii(needle[k])) ++k;
     if (k == needle.size()) return i;
+    i += gbkCharLength(text, i);
   }
   return std::string_view::npos;
 }
