@@ -95,7 +95,7 @@ class Job final : public Transfer, public std::enable_shared_from_this<Job> {
       done_ = true;
     }
     // Outside the lock: a woken waiter does not block on it again. The job
-    // lives on meanwhile (the network thread holds it).
+    // lives on meanwhile (whoever ends it holds it).
     ended_.notify_all();
   }
 
