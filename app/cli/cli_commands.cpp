@@ -7,10 +7,8 @@
 #include <nlohmann/json.hpp>
 
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <iostream>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -25,6 +23,7 @@
 #include "web/config/paths.h"
 #include "web/config/settings.h"
 #include "web/http/exchange.h"
+#include "web/http/fetch.h"
 #include "web/text/gbk.h"
 #include "web/text/text_helpers.h"
 
@@ -93,9 +92,7 @@ class Interrupt {
         for (;;) {
           int sig = 0;
           if (sigwait(&set, &sig) != 0 || sig != SIGINT) return;  // SIGUSR1: the program is done
-          std::lock_guard lock(mutex_);
-          interrupted_ = true;
-          if (current_) current_->cancel();
+          cancel_.cancel();
         }
       });
     } catch (const std::system_error&) {
@@ -110,78 +107,31 @@ class Interrupt {
     watcher_.join();
   }
 
-  bool interrupted() const {
-    std::lock_guard lock(mutex_);
-    return interrupted_;
-  }
+  bool interrupted() const { return cancel_.cancelled(); }
 
-  // The fetch that Ctrl+C aborts; false (nothing to fetch) once interrupted.
-  bool enter(ExchangeCancel* cancel) {
-    std::lock_guard lock(mutex_);
-    if (interrupted_) return false;
-    current_ = cancel;
-    return true;
-  }
-  void leave() {
-    std::lock_guard lock(mutex_);
-    current_ = nullptr;
-  }
+  // Every page fetch runs under this cancel: Ctrl+C switches it, which ends
+  // the fetch under way at once and every later one before it starts.
+  FetchCancel& cancel() { return cancel_; }
 
  private:
-  mutable std::mutex mutex_;
-  bool interrupted_ = false;
-  ExchangeCancel* current_ = nullptr;
+  FetchCancel cancel_;
   std::thread watcher_;
 };
 
 // The body of a GET of `url` ("http://" is put in front of an address
-// without a scheme) with the window's request, run on a worker thread and
-// given up after the time limit. nullopt when the limit passed first;
-// `failure` receives the reason of a transfer that failed (empty body).
-std::optional<std::string> fetchBody(std::string& url, std::string& failure) {
+// without a scheme) with the window's request, given up after the time
+// limit or at Ctrl+C. `end` says how the fetch ended; `failure` receives
+// the reason of a transfer that failed (empty body).
+std::string fetchBody(std::string& url, FetchEnd& end, std::string& failure) {
   if (url.rfind("http://", 0) != 0 && url.rfind("https://", 0) != 0) url = "http://" + url;
-  struct Shared {
-    ExchangeRecord record;
-    ExchangeCancel cancel;
-    std::mutex mutex;
-    std::condition_variable ended;
-    bool done = false;
-  } shared;
-  ExchangeRecord& record = shared.record;
-  record.field(1) = url;
-  record.field(2) = "GET";
-  record.field(7) = "真"_gbk;  // follow redirects
-  Interrupt& interrupt = Interrupt::instance();
-  if (!interrupt.enter(&shared.cancel)) {
-    failure = "interrupted";
-    return std::string();
-  }
-  struct Leave {
-    Interrupt& i;
-    ~Leave() { i.leave(); }
-  } leave{interrupt};
-  std::thread worker;
-  try {
-    worker = std::thread([&shared] {
-      httpExchange(shared.record, &shared.cancel);
-      std::lock_guard lock(shared.mutex);
-      shared.done = true;
-      shared.ended.notify_all();
-    });
-  } catch (const std::system_error&) {
-    return std::string();  // no thread to run it: nothing fetched
-  }
-  bool inTime;
-  {
-    std::unique_lock lock(shared.mutex);
-    inTime = shared.ended.wait_for(lock, kFetchLimit, [&shared] { return shared.done; });
-  }
-  // An abandoned transfer ends at once, so the worker is joined promptly.
-  if (!inTime) shared.cancel.cancel();
-  worker.join();
-  if (!inTime) return std::nullopt;
-  failure = interrupt.interrupted() && !record.failure.empty() ? "interrupted" : record.failure;
-  return std::move(record.field(1));
+  ExchangeRecord record;
+  record.address() = url;
+  record.method() = "GET";
+  record.followRedirects() = "真"_gbk;
+  auto fetch = Fetch::exchange(std::move(record), kFetchLimit, &Interrupt::instance().cancel());
+  end = fetch->wait();
+  if (end == FetchEnd::failed) failure = fetch->detail();
+  return end == FetchEnd::page ? std::move(fetch->record().page()) : std::string();
 }
 
 // Fetches the page text into `text`; false (after a message with the
@@ -190,17 +140,18 @@ std::optional<std::string> fetchBody(std::string& url, std::string& failure) {
 bool fetchPage(const std::string& address, std::string& text, bool newLineFirst = false) {
   std::string url = address;
   std::string failure;
-  const std::optional<std::string> body = fetchBody(url, failure);
-  if (failure == "interrupted") return false;
-  if (!body || !failure.empty() || body->empty()) {
+  FetchEnd end = FetchEnd::page;
+  std::string body = fetchBody(url, end, failure);
+  if (end == FetchEnd::cancelled || end == FetchEnd::interrupted) return false;  // Ctrl+C
+  if (end != FetchEnd::page || body.empty()) {
     std::cerr << (newLineFirst ? "\n" : "") << "vidorra-cli: could not fetch " << printable(out(url)) << " ("
-              << (!body              ? "timed out"
-                  : !failure.empty() ? printable(failure)
-                                     : "no answer")
+              << (end == FetchEnd::timedOut ? std::string(fetchEndName(end))
+                  : end == FetchEnd::failed ? printable(failure)
+                                            : std::string("no answer"))
               << ")\n";
     return false;
   }
-  text = catalogueText(*body);
+  text = catalogueText(body);
   return true;
 }
 

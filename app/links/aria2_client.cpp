@@ -9,7 +9,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <future>
 
 #include "app/links/real_address.h"
 #include "web/config/ini.h"
@@ -237,10 +236,6 @@ CallResult call(const std::string& rpcAddress, const std::string& requestBody, c
     result.status = CallResult::Status::badAddress;
     return result;
   }
-  if (cancel && cancel->cancelled()) {
-    result.status = CallResult::Status::cancelled;
-    return result;
-  }
   net::Request request;
   request.url = rpcAddress;
   request.post = true;
@@ -254,20 +249,14 @@ CallResult call(const std::string& rpcAddress, const std::string& requestBody, c
   // A server cannot make the program hold more than this much of an answer.
   request.maxBodyBytes = kMaxAnswerBytes;
 
-  const std::shared_ptr<net::Transfer> transfer = net::start(std::move(request));
-  if (cancel && !cancel->attach(transfer)) transfer->abort();
-  auto response = std::async(std::launch::async, [transfer] { return transfer->wait(); });
-  bool timedOut = false;
-  if (response.wait_for(std::chrono::milliseconds(timeoutMs)) != std::future_status::ready) {
-    timedOut = true;
-    transfer->abort();
-  }
-  const net::Response r = response.get();
-  if (cancel) cancel->detach();
+  auto fetch = Fetch::request(std::move(request), std::chrono::milliseconds(timeoutMs), cancel);
+  const FetchEnd end = fetch->wait();
+  const net::Response& r = fetch->response();
 
-  if (timedOut) {
+  if (end == FetchEnd::timedOut) {
     result.status = CallResult::Status::timedOut;
-  } else if (r.aborted) {
+  } else if (end == FetchEnd::cancelled || end == FetchEnd::interrupted || r.aborted) {
+    // Aborted from elsewhere too: the program is closing.
     result.status = CallResult::Status::cancelled;
   } else if (r.error.rfind("the body is larger", 0) == 0) {
     result.status = CallResult::Status::answered;

@@ -13,7 +13,7 @@
 
 #include "app/links/aria2_rpc.h"
 #include "app/links/link_export.h"
-#include "web/net/transfer_cancel.h"
+#include "web/http/fetch.h"
 
 namespace vidorra::aria2 {
 
@@ -22,8 +22,8 @@ namespace vidorra::aria2 {
 // Keys of section [Settings] in the settings file; UTF-8 values.
 struct Settings {
   std::string rpcAddress = "http://127.0.0.1:6800/jsonrpc";  // Aria2RpcAddress
-  std::string secretFile;  // Aria2SecretFile: empty = no secret
-  std::string directory;   // Aria2Directory: empty = aria2's own
+  std::string secretFile;                                    // Aria2SecretFile: empty = no secret
+  std::string directory;                                     // Aria2Directory: empty = aria2's own
   // Aria2PlainHttpConfirmed: the plain http:// address on another machine
   // the person agreed to send the secret to in clear; empty = none.
   std::string plainHttpConfirmed;
@@ -94,7 +94,7 @@ std::string defaultSecretFilePath();
 // --- One call ---------------------------------------------------------------
 
 // Lets another thread end a running send at once.
-using Cancel = net::TransferCancel;
+using Cancel = FetchCancel;
 
 // Every call ends within this time, the answer's body included, and an
 // answer longer than kMaxAnswerBytes is cut off and refused.
@@ -174,7 +174,7 @@ struct SendOptions {
 // address that is plain http to another machine is refused
 // (Failure::plainHttp, nothing sent) unless options.plainHttpAllowed.
 // `onEach` (when given) hears each outcome as soon as it is known.
-SendReport sendLinks(const std::vector<links::ExportLink>& links, const SendOptions& options,
-                     Cancel* cancel = nullptr, const std::function<void(const LinkOutcome&)>& onEach = {});
+SendReport sendLinks(const std::vector<links::ExportLink>& links, const SendOptions& options, Cancel* cancel = nullptr,
+                     const std::function<void(const LinkOutcome&)>& onEach = {});
 
 }  // namespace vidorra::aria2

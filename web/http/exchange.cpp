@@ -3,8 +3,6 @@
 #include <string.h>
 
 #include <atomic>
-#include <condition_variable>
-#include <mutex>
 
 #include "web/net/internet.h"
 #include "web/text/gbk.h"
@@ -31,10 +29,19 @@ constexpr std::string_view kAcceptLine =
 
 std::size_t findIgnoringCase(std::string_view text, std::string_view needle, std::size_t from) {
   if (needle.empty()) return from <= text.size() ? from : std::string_view::npos;
-  for (std::size_t i = from; i + needle.size() <= text.size(); i += gbkCharLength(text, i)) {
+  const char first = lowerAscii(needle[0]);
+  for (std::size_t i = from; i + needle.size() <= text.size();) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    // Plain ASCII bytes that cannot start the needle are passed over at
+    // once; a GBK lead byte takes its trail byte along.
+    if (c < 0x80 && lowerAscii(static_cast<char>(c)) != first) {
+      ++i;
+      continue;
+    }
     std::size_t k = 0;
     while (k < needle.size() && lowerAscii(text[i + k]) == lowerAscii(needle[k])) ++k;
     if (k == needle.size()) return i;
+    i += gbkCharLength(text, i);
   }
   return std::string_view::npos;
 }
@@ -144,10 +151,8 @@ ExtractedCookies extractCookies(std::string_view raw) {
       out.cookieString += semicolon == std::string_view::npos ? std::string_view{} : rest.substr(0, semicolon);
       out.cookieString += ';';
       const auto eq = rest.find('=');
-      if (eq == std::string_view::npos)
-        out.cookies.push_back({std::string(), std::string(rest)});
-      else
-        out.cookies.push_back({std::string(rest.substr(0, eq)), std::string(rest.substr(eq + 1))});
+      if (eq == std::string_view::npos) out.cookies.push_back({std::string(), std::string(rest)});
+      else out.cookies.push_back({std::string(rest.substr(0, eq)), std::string(rest.substr(eq + 1))});
     }
     if (end == std::string_view::npos) break;
     raw = raw.substr(end + 2);
@@ -203,45 +208,26 @@ std::shared_ptr<net::Transfer> startExchange(ExchangeRecord& record, std::functi
   request.stallTimeoutMs = record.stallLimitMs;
   request.maxBodyBytes = maxResponseBytes();
 
-  return net::start(std::move(request), [&record, host = std::move(host), onEnd = std::move(onEnd)](net::Response& response) {
-    if (!response.started || response.aborted || !response.error.empty()) {
-      record.page().clear();
-      record.failure = response.error.empty() ? "the request failed" : response.error;
-      onEnd();
-      return;
-    }
-    ExtractedCookies received = extractCookies(response.headers);
-    // The cookies belong to the host that sent them: after a redirect to
-    // another host they are not put under the host that was asked (curl's
-    // own store has them under the right one already).
-    if (response.effectiveUrl.empty() || hostOfUrl(response.effectiveUrl) == host) {
-      for (const auto& cookie : received.cookies) net::setCookie(host, cookie.name, cookie.data);
-    }
-    record.page() = std::move(response.body);
-    record.receivedCookies() = std::move(received.cookieString);
-    record.responseHeaders() = std::move(response.headers);
-    onEnd();
-  });
-}
-
-void httpExchange(ExchangeRecord& record, ExchangeCancel* cancel) {
-  std::mutex mutex;
-  std::condition_variable ended;
-  bool done = false;
-  auto transfer = startExchange(record, [&] {
-    std::lock_guard lock(mutex);
-    done = true;
-    ended.notify_all();
-  });
-  if (transfer && cancel && !cancel->attach(transfer)) transfer->abort();
-  {
-    std::unique_lock lock(mutex);
-    ended.wait(lock, [&] { return done; });
-  }
-  // The network thread is done with the callback (code of this copy of the
-  // web layer, which may be unloaded right after).
-  if (transfer) transfer->wait();
-  if (transfer && cancel) cancel->detach();
+  return net::start(std::move(request),
+                    [&record, host = std::move(host), onEnd = std::move(onEnd)](net::Response& response) {
+                      if (!response.started || response.aborted || !response.error.empty()) {
+                        record.page().clear();
+                        record.failure = response.error.empty() ? "the request failed" : response.error;
+                        onEnd();
+                        return;
+                      }
+                      ExtractedCookies received = extractCookies(response.headers);
+                      // The cookies belong to the host that sent them: after a redirect to
+                      // another host they are not put under the host that was asked (curl's
+                      // own store has them under the right one already).
+                      if (response.effectiveUrl.empty() || hostOfUrl(response.effectiveUrl) == host) {
+                        for (const auto& cookie : received.cookies) net::setCookie(host, cookie.name, cookie.data);
+                      }
+                      record.page() = std::move(response.body);
+                      record.receivedCookies() = std::move(received.cookieString);
+                      record.responseHeaders() = std::move(response.headers);
+                      onEnd();
+                    });
 }
 
 }  // namespace vidorra

@@ -10,12 +10,12 @@
 #include <string_view>
 #include <vector>
 
-#include "web/net/transfer_cancel.h"
+#include "web/net/internet.h"
 
 namespace vidorra {
 
-// Seven byte buffers shared by visitPage and the worker running
-// httpExchange. Request side: 1 address, 2 method ("GET"/"POST"), 3 proxy
+// Seven byte buffers describing one exchange and, once it is over, its
+// answer. Request side: 1 address, 2 method ("GET"/"POST"), 3 proxy
 // "host:port", 4 caller's header lines, 5 body, 6 cookie text, 7 follow
 // redirects ("真"/"假"). Response side: 1 body, 2 cookie string
 // ("name=value;" per received cookie), 6 raw response header block; the
@@ -48,24 +48,17 @@ struct ExchangeRecord {
   const std::string& responseHeaders() const { return fields[5]; }
 };
 
-// Lets another thread end a running exchange at once: its transfer is
-// aborted, or the coming one ends as soon as it starts.
-using ExchangeCancel = net::TransferCancel;
-
-// Runs the exchange described by the record and writes the response into
-// it. Blocking; meant for a worker thread. A transfer that fails (it could
-// not be set up, the connection was refused or broke, the body was cut
-// short or grew past maxResponseBytes(), a time limit passed, an abort)
-// leaves field 1 empty, fields 2 and 6 as the request had them, and the
-// reason in `failure`.
-void httpExchange(ExchangeRecord& record, ExchangeCancel* cancel = nullptr);
-
-// The same without blocking: starts the exchange on the internet facility,
+// Starts the exchange described by the record on the internet facility,
 // whose network thread then runs it and writes the response into the
 // record, and calls `onEnd` once the record is complete (on that thread,
 // or on this one when the request cannot be opened). The record must live
 // until then: `onEnd` is the place to keep it alive. Returns the transfer,
-// to abort it, or null when nothing was started.
+// to abort it, or null when nothing was started. A transfer that fails (it
+// could not be set up, the connection was refused or broke, the body was
+// cut short or grew past maxResponseBytes(), a time limit passed, an
+// abort) leaves field 1 empty, fields 2 and 6 as the request had them, and
+// the reason in `failure`. Fetch::exchange (web/http/fetch.h) adds a
+// deadline and a cancel.
 std::shared_ptr<net::Transfer> startExchange(ExchangeRecord& record, std::function<void()> onEnd);
 
 // The largest response body an exchange accepts (default 64 MB); past it

@@ -146,17 +146,21 @@ void Fetch::begin(FetchCancel* cancel,
 void Fetch::transferDone() {
   // A form body may hold a password; nobody reads it after the exchange.
   if (!raw_) wipe(record_.body());
-  std::lock_guard lock(mutex_);
-  transferEnded_ = true;
-  endedAt_ = FetchClock::now();
-  ended_.notify_all();
-  // Called under the lock: a waiter that clears its waker before it goes
-  // is never woken after that.
-  if (wake_) {
-    auto wake = std::move(wake_);
-    wake_ = nullptr;
-    wake();
+  {
+    std::lock_guard lock(mutex_);
+    transferEnded_ = true;
+    endedAt_ = FetchClock::now();
+    // Called under the lock: a waiter that clears its waker before it goes
+    // is never woken after that.
+    if (wake_) {
+      auto wake = std::move(wake_);
+      wake_ = nullptr;
+      wake();
+    }
   }
+  // Outside the lock, so a woken wait() does not block on it at once (the
+  // fetch lives on meanwhile: the transfer's end callback holds it).
+  ended_.notify_all();
 }
 
 bool Fetch::transferEnded() const {
@@ -227,8 +231,8 @@ void Fetch::abandon(FetchEnd why) {
     end_ = why;
     detail_ = fetchEndName(why);
     if (!transferEnded_) toAbort = transfer_;
-    ended_.notify_all();
   }
+  ended_.notify_all();
   if (toAbort) toAbort->abort();
 }
 

@@ -5,10 +5,13 @@
 
 #include <curl/curl.h>
 #include <string.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <climits>
 #include <condition_variable>
@@ -87,8 +90,12 @@ class Job final : public Transfer, public std::enable_shared_from_this<Job> {
       onEnd_ = nullptr;
       response = Response{};
     }
-    std::lock_guard lock(mutex_);
-    done_ = true;
+    {
+      std::lock_guard lock(mutex_);
+      done_ = true;
+    }
+    // Outside the lock: a woken waiter does not block on it again. The job
+    // lives on meanwhile (whoever ends it holds it).
     ended_.notify_all();
   }
 
@@ -217,9 +224,9 @@ class Engine {
       std::lock_guard lock(mutex_);
       if (stopping_) return;
       stopping_ = true;
-      if (multi_) curl_multi_wakeup(multi_);
       thread = std::move(thread_);
     }
+    wake();
     if (thread.joinable()) {
       thread.join();
       curl_global_cleanup();
@@ -230,18 +237,40 @@ class Engine {
   // Queues an operation for the network thread, starting it when needed.
   // False once the facility has shut down.
   bool post(Operation op) {
-    std::lock_guard lock(mutex_);
-    if (stopping_) return false;
-    if (!thread_.joinable()) {
-      curl_global_init(CURL_GLOBAL_DEFAULT);
-      multi_ = curl_multi_init();
-      share_ = curl_share_init();
-      curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
-      thread_ = std::thread([this] { run(); });
+    bool wasEmpty;
+    {
+      std::lock_guard lock(mutex_);
+      if (stopping_) return false;
+      if (!thread_.joinable()) {
+        curl_global_init(CURL_GLOBAL_DEFAULT);
+        multi_ = curl_multi_init();
+        share_ = curl_share_init();
+        curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
+        wakeFd_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+        thread_ = std::thread([this] { run(); });
+      }
+      wasEmpty = queue_.empty();
+      queue_.push_back(std::move(op));
     }
-    queue_.push_back(std::move(op));
-    curl_multi_wakeup(multi_);
+    // A queue that held operations already has its wake on the way.
+    if (wasEmpty) wake();
     return true;
+  }
+
+  // Wakes the network thread. Outside the lock, so the woken thread does
+  // not block on it at once; the counter lives as long as the process.
+  void wake() {
+    const int fd = wakeFd_.load();
+    if (fd < 0) {
+      // No counter could be made: curl's own wake, under the lock that
+      // keeps the multi handle from going meanwhile.
+      std::lock_guard lock(mutex_);
+      if (multi_) curl_multi_wakeup(multi_);
+      return;
+    }
+    const std::uint64_t one = 1;
+    while (::write(fd, &one, sizeof one) < 0 && errno == EINTR) {
+    }
   }
 
   bool setUp(Job& job) {
@@ -269,7 +298,8 @@ class Engine {
     set(CURLOPT_MAXREDIRS, 20L);
     set(CURLOPT_CONNECTTIMEOUT_MS, connectMs);
     if (r.totalTimeoutMs > 0) set(CURLOPT_TIMEOUT_MS, r.totalTimeoutMs);
-    if (r.maxBodyBytes > 0) set(CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(std::min<std::uint64_t>(r.maxBodyBytes, INT64_MAX)));
+    if (r.maxBodyBytes > 0)
+      set(CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(std::min<std::uint64_t>(r.maxBodyBytes, INT64_MAX)));
     set(CURLOPT_WRITEFUNCTION, onBody);
     set(CURLOPT_WRITEDATA, static_cast<void*>(&job));
     set(CURLOPT_HEADERFUNCTION, onHeader);
@@ -377,16 +407,25 @@ class Engine {
       }
     }
     for (Job* job : stalled) {
-      job->response.error = "no data received for " +
-                            std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(job->stallLimit).count()) +
-                            " ms";
+      job->response.error =
+          "no data received for " +
+          std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(job->stallLimit).count()) + " ms";
       end(job, true, false);
     }
     return next;
   }
 
   void run() {
+    const int wakeFd = wakeFd_.load();
+    bool woken = false;
     for (;;) {
+      // The wake is taken back before the queue is read: an operation
+      // queued after the read brings a wake of its own.
+      if (woken) {
+        std::uint64_t count;
+        while (::read(wakeFd, &count, sizeof count) < 0 && errno == EINTR) {
+        }
+      }
       std::deque<Operation> ops;
       bool stop;
       {
@@ -405,15 +444,11 @@ class Engine {
               op.job->finish(false, false);
             }
             break;
-          case Operation::Abort:
-            end(op.job.get(), true, true);
-            break;
+          case Operation::Abort: end(op.job.get(), true, true); break;
           case Operation::AbortAll:
             while (!running_.empty()) end(running_.begin()->first, true, true);
             break;
-          case Operation::Cookie:
-            applyCookie(op);
-            break;
+          case Operation::Cookie: applyCookie(op); break;
         }
       }
       if (stop) break;
@@ -435,7 +470,10 @@ class Engine {
         end(job, true, false);
       }
       const long wait = endStalled();
-      curl_multi_poll(multi_, nullptr, 0, static_cast<int>(std::min<long>(wait, INT_MAX)), nullptr);
+      curl_waitfd wakeup{wakeFd, CURL_WAIT_POLLIN, 0};
+      curl_multi_poll(multi_, wakeFd >= 0 ? &wakeup : nullptr, wakeFd >= 0 ? 1u : 0u,
+                      static_cast<int>(std::min<long>(wait, INT_MAX)), nullptr);
+      woken = (wakeup.revents & CURL_WAIT_POLLIN) != 0;
     }
 
     while (!running_.empty()) end(running_.begin()->first, true, true);
@@ -456,6 +494,9 @@ class Engine {
   std::deque<Operation> queue_;
   bool stopping_ = false;
   std::thread thread_;
+  // Counter the network thread also waits on; never closed (the engine
+  // lives as long as the process).
+  std::atomic<int> wakeFd_{-1};
   CURLM* multi_ = nullptr;
   CURLSH* share_ = nullptr;
   // Network thread only:
@@ -505,7 +546,8 @@ void setCookie(const std::string& host, const std::string& name, const std::stri
   const std::string value = cleanField(trim(std::string_view(data).substr(0, semicolon)));
   std::string path = "/";
   long long expires = 0;  // session cookie
-  std::string_view attributes = semicolon == std::string::npos ? std::string_view{} : std::string_view(data).substr(semicolon + 1);
+  std::string_view attributes =
+      semicolon == std::string::npos ? std::string_view{} : std::string_view(data).substr(semicolon + 1);
   while (!attributes.empty()) {
     const auto next = attributes.find(';');
     const std::string attribute = trim(attributes.substr(0, next));
