@@ -226,7 +226,8 @@ TEST(Settings, DefaultFileMatchesBuiltInDefaults) {
   EXPECT_TRUE(problems.empty());
   for (const SettingKey& k : settingKeys()) {
     EXPECT_EQ(s.*(k.field), defaultSettings().*(k.field)) << k.key;
-    EXPECT_FALSE((s.*(k.field)).empty()) << k.key;
+    // An empty HistoryFile means the history's default place.
+    if (k.field != &Settings::HistoryFile) EXPECT_FALSE((s.*(k.field)).empty()) << k.key;
   }
   std::remove(path.c_str());
 }
