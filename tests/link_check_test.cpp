@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "app/links/history.h"
 #include "app/links/link_check.h"
@@ -210,6 +211,44 @@ TEST(LinkCheck, SilenceAndGarbageAreErrorsWithTheirReason) {
   EXPECT_EQ(checks[2].state, LinkState::unchecked);
 }
 
+// HarvestJobs links at a time: with answers that take a second, the
+// server sees exactly that many requests at first. A cancel ends the
+// probes under way and those not started at once.
+TEST(LinkCheck, AFewAtATimeAndACancelEndsThemAll) {
+  test::RawHttpServer server;
+  test::CannedResponse slow = test::respond("hello");
+  slow.delayMs = 1000;
+  server.otherwise(slow);
+  std::vector<std::string> addresses;
+  for (int i = 0; i < 6; ++i) addresses.push_back(server.url("/f" + std::to_string(i)));
+  links::CheckOptions options;
+  options.jobs = 2;
+  std::vector<LinkCheck> checks;
+  std::thread run([&] { checks = links::checkAddresses(addresses, options); });
+  ASSERT_TRUE(server.waitForRequests(2, std::chrono::seconds(10)));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(server.requests().size(), 2u);
+  run.join();
+  ASSERT_EQ(checks.size(), addresses.size());
+  for (const LinkCheck& c : checks) EXPECT_EQ(c.state, LinkState::ok) << c.reason;
+
+  test::CannedResponse stall;
+  stall.stall = true;
+  server.otherwise(stall);
+  FetchCancel cancel;
+  options.cancel = &cancel;
+  const auto started = std::chrono::steady_clock::now();
+  run = std::thread([&] { checks = links::checkAddresses(addresses, options); });
+  ASSERT_TRUE(server.waitForRequests(8, std::chrono::seconds(10)));
+  cancel.cancel();
+  run.join();
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30));
+  for (const LinkCheck& c : checks) {
+    EXPECT_EQ(c.state, LinkState::error);
+    EXPECT_EQ(c.reason, "cancelled");
+  }
+}
+
 TEST(LinkCheck, AnswersAreJudgedByStatusAndLength) {
   struct Case {
     const char* headers;
@@ -323,6 +362,15 @@ TEST(History, FilesNotTheUsersAloneAreNotUsed) {
   {
     links::History h;
     ASSERT_TRUE(h.open(target));
+  }
+  // A file of an earlier copy that others may read becomes the user's alone.
+  ASSERT_EQ(::chmod(target.c_str(), 0644), 0);
+  {
+    links::History h;
+    ASSERT_TRUE(h.open(target)) << h.error();
+    struct stat st {};
+    ASSERT_EQ(::stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
   }
   const std::string link = dir.path + "/link.sqlite";
   ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);

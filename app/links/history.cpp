@@ -138,6 +138,15 @@ bool History::open(const std::string& path) {
     if (S_ISLNK(before.st_mode)) return refuse("it is a symbolic link");
     if (!S_ISREG(before.st_mode)) return refuse("it is not a regular file");
     if (auto distrusted = paths::distrust(before)) return refuse(*distrusted);
+    // The addresses a user sent are nobody else's business: a file of an
+    // earlier copy that others may read becomes 0600.
+    if ((before.st_mode & 077) != 0 && before.st_uid == ::geteuid()) {
+      const int own = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+      if (own >= 0) {
+        ::fchmod(own, 0600);
+        ::close(own);
+      }
+    }
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | kOpenNoFollow, nullptr) != SQLITE_OK) {
       error_ = "cannot open the history file " + path + ": " + (db ? sqlite3_errmsg(db) : "out of memory");

@@ -234,6 +234,7 @@ std::vector<LinkCheck> checkLinks(const std::vector<ExportLink>& links, const Ch
     const DecodedLink d = decodeLink(links[i].address);
     const std::string scheme = schemeOf(addresses[i]);
     if (d.wrapper != Wrapper::none && !d.decoded) checks[i].reason = "the link does not decode to an address";
+    else if (scheme == "http" || scheme == "https" || scheme == "ftp") checks[i].reason = "not a whole address";
     else if (!scheme.empty()) checks[i].reason = scheme + " links are not web links";
   }
   return checks;
