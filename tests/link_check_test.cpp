@@ -5,6 +5,9 @@
 // file moved aside, files it refuses, and two processes writing it at once.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -95,6 +98,74 @@ const Expected kCheckEntry[] = {
 bool endsWith(const std::string& s, const std::string& tail) {
   return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
 }
+
+// A few lines of an FTP server on loopback: enough for a size query
+// (USER, PASS, PWD, CWD, TYPE, SIZE, REST), /file.bin being 4321 bytes
+// and any other name missing. Serves one connection at a time until it
+// goes.
+class TinyFtpServer {
+ public:
+  TinyFtpServer() {
+    listenFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    if (::bind(listenFd_, reinterpret_cast<sockaddr*>(&a), len) != 0 || ::listen(listenFd_, 8) != 0 ||
+        ::getsockname(listenFd_, reinterpret_cast<sockaddr*>(&a), &len) != 0)
+      return;
+    port_ = ntohs(a.sin_port);
+    thread_ = std::thread([this] {
+      for (;;) {
+        const int fd = ::accept(listenFd_, nullptr, nullptr);
+        if (fd < 0) return;
+        serve(fd);
+        ::close(fd);
+      }
+    });
+  }
+  ~TinyFtpServer() {
+    ::shutdown(listenFd_, SHUT_RDWR);
+    ::close(listenFd_);
+    if (thread_.joinable()) thread_.join();
+  }
+  std::string url(const std::string& path) const { return "ftp://127.0.0.1:" + std::to_string(port_) + path; }
+
+ private:
+  static void say(int fd, const std::string& line) { (void)!::write(fd, line.data(), line.size()); }
+  static void serve(int fd) {
+    timeval limit{5, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    say(fd, "220 ready\r\n");
+    std::string pending;
+    char buffer[512];
+    for (;;) {
+      const auto end = pending.find("\r\n");
+      if (end == std::string::npos) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n <= 0) return;
+        pending.append(buffer, static_cast<std::size_t>(n));
+        continue;
+      }
+      const std::string line = pending.substr(0, end);
+      pending.erase(0, end + 2);
+      const std::string verb = line.substr(0, line.find(' '));
+      if (verb == "USER") say(fd, "331 password\r\n");
+      else if (verb == "PASS") say(fd, "230 in\r\n");
+      else if (verb == "PWD") say(fd, "257 \"/\"\r\n");
+      else if (verb == "CWD") say(fd, "250 ok\r\n");
+      else if (verb == "TYPE") say(fd, "200 ok\r\n");
+      else if (verb == "SIZE") say(fd, line == "SIZE file.bin" ? "213 4321\r\n" : "550 no such file\r\n");
+      else if (verb == "REST") say(fd, "350 ok\r\n");
+      else if (verb == "QUIT") return say(fd, "221 bye\r\n");
+      else say(fd, "502 not here\r\n");
+    }
+  }
+
+  int listenFd_ = -1;
+  int port_ = 0;
+  std::thread thread_;
+};
 
 }  // namespace
 
@@ -247,6 +318,19 @@ TEST(LinkCheck, AFewAtATimeAndACancelEndsThemAll) {
     EXPECT_EQ(c.state, LinkState::error);
     EXPECT_EQ(c.reason, "cancelled");
   }
+}
+
+// An ftp link is checked by its size; it has no HTTP status.
+TEST(LinkCheck, FtpLinksAreCheckedByTheirSize) {
+  TinyFtpServer ftp;
+  links::CheckOptions options;
+  options.limit = std::chrono::seconds(10);
+  const auto checks = links::checkAddresses({ftp.url("/file.bin"), ftp.url("/gone.bin")}, options);
+  EXPECT_EQ(checks[0].state, LinkState::ok) << checks[0].reason;
+  EXPECT_EQ(checks[0].size, 4321u);
+  EXPECT_EQ(checks[0].status, std::nullopt);
+  EXPECT_EQ(checks[1].state, LinkState::error);
+  EXPECT_FALSE(checks[1].reason.empty());
 }
 
 TEST(LinkCheck, AnswersAreJudgedByStatusAndLength) {
