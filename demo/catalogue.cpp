@@ -355,6 +355,14 @@ std::optional<std::string> CatalogueSite::listPage(int catalogue, int page) cons
 
 std::optional<ListRow> CatalogueSite::entry(int catalogue, int id) const {
   if (id / 100000 != catalogue) return std::nullopt;
+  if (catalogue == kLinkDemoCatalogue && (id == linkDemoId(kCheckEntry) || id == linkDemoId(kManyChecksEntry))) {
+    ListRow row;
+    row.id = id;
+    row.date = "2010-12-01";
+    row.title = id == linkDemoId(kCheckEntry) ? "链接检查示例 Link check[MP4]" : "链接检查 100 个文件[MP4]";
+    row.size = "1.0 KB";
+    return row;
+  }
   const int page = id / 100 % 1000, index = id % 100;
   for (const ListRow& row : rows(catalogue, page))
     if (row.id == id && encodeId(catalogue, page, index) == id) return row;
@@ -363,7 +371,7 @@ std::optional<ListRow> CatalogueSite::entry(int catalogue, int id) const {
 
 std::vector<CatalogueSite::Link> CatalogueSite::links(int catalogue, int id, const ListRow& row) const {
   if (catalogue == kLinkDemoCatalogue && id % 100000 >= 100 + kFirstLinkDemoEntry &&
-      id % 100000 <= 100 + kLastLinkDemoEntry)
+      id % 100000 <= 100 + kManyChecksEntry)
     return linkDemoLinks(id);
   std::vector<Link> out;
   // The fourth entry of every category's first page has no download links.
@@ -457,6 +465,33 @@ std::vector<CatalogueSite::Link> CatalogueSite::linkDemoLinks(int id) const {
       }
       add(ed2k + "EDIUS.Plugins.rar|9227468|FEDCBA9876543210FEDCBA9876543210|/", "EDIUS.Plugins.rar", 0);
       add(ed2k + "EDIUS.Extras.rar|4113632|00112233445566778899AABBCCDDEEFF|/", "EDIUS.Extras.rar", 0);
+      break;
+    case kCheckEntry: {
+      // One link for each answer a link check meets (demo/README.md).
+      const std::string check = selfBase_ + "/check/";
+      const auto at = [&](const char* kind, int number, const char* name) {
+        return check + kind + "/" + std::to_string(id) + "/" + std::to_string(number) + "/" + name;
+      };
+      add(file(1) + "ok.mp4", "ok.mp4", 1);
+      add(thunder(file(2) + "wrapped.mp4"), "wrapped.mp4", 2);
+      add(at("nohead", 3, "nohead.mp4"), "nohead.mp4", 3);
+      add(at("nolength", 4, "nolength.mp4"), "nolength.mp4", 4);
+      add(at("redirect", 5, "moved.mp4"), "moved.mp4", 5);
+      add(at("missing", 6, "missing.mp4"), "missing.mp4", 0);
+      add(at("gone", 7, "gone.mp4"), "gone.mp4", 0);
+      add(at("broken", 8, "broken.mp4"), "broken.mp4", 0);
+      // Nothing listens on port 1: the connection is refused.
+      add("http://127.0.0.1:1/refused.mp4", "refused.mp4", 0);
+      add(ed2k + "check.mp4|9227468|0123456789ABCDEF0123456789ABCDEF|/", "check.mp4", 0);
+      add("magnet:?xt=urn:btih:0123456789abcdef0123456789abcdef01234567&dn=check.mp4", "magnet.mp4", 0);
+      add("thunder://QUFodHRwOi8v%%%", "undecodable.mp4", 0);
+      break;
+    }
+    case kManyChecksEntry:
+      for (int i = 1; i <= kManyChecksCount; ++i) {
+        const std::string name = "file" + std::to_string(i) + ".mp4";
+        add(down + std::to_string(i) + "/" + name, name, i);
+      }
       break;
     default: {
       // Names no file may be called as they stand.

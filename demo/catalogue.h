@@ -38,8 +38,20 @@ class CatalogueSite {
   // (thunder://, flashget://, qqdl://), the entry with many links aria2
   // can fetch and the entry with hostile link names; their row numbers.
   static constexpr int kLinkDemoCatalogue = 202;
-  enum LinkDemoEntry { kThunderEntry = 90, kFlashgetEntry, kQqdlEntry, kManyLinksEntry, kHostileNamesEntry };
+  // Two more entries are reached by their address only (not listed): one
+  // whose links answer a link check in every way (kCheckEntry), and one of
+  // kManyChecksCount links to the site's files (kManyChecksEntry).
+  enum LinkDemoEntry {
+    kThunderEntry = 90,
+    kFlashgetEntry,
+    kQqdlEntry,
+    kManyLinksEntry,
+    kHostileNamesEntry,
+    kCheckEntry,
+    kManyChecksEntry
+  };
   static constexpr int kFirstLinkDemoEntry = kThunderEntry, kLastLinkDemoEntry = kHostileNamesEntry;
+  static constexpr int kManyChecksCount = 100;
   // Entry number of one of them.
   static int linkDemoId(LinkDemoEntry entry) { return kLinkDemoCatalogue * 100000 + 100 + entry; }
 

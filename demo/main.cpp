@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -150,10 +151,43 @@ void mountCatalogue(httplib::Server& server, const demo::CatalogueSite& site, st
       res.set_content(*text, html);
     else res.status = 404;
   });
-  server.Get(R"(/down/(\d{1,9})/(\d{1,2})/.*)", [&site](const httplib::Request& req, httplib::Response& res) {
+  // The site's files: GET and HEAD, and ranged GETs (206, Content-Range).
+  server.Get(R"(/down/(\d{1,9})/(\d{1,3})/.*)", [&site](const httplib::Request& req, httplib::Response& res) {
     res.set_content(site.downloadFile(std::stoi(intGroup(req, 1)), std::stoi(intGroup(req, 2))),
                     "application/octet-stream");
   });
+  // Files that answer a link check in other ways: HEAD refused (405), a
+  // HEAD without a length (a chunked answer), a redirect to the file, 404,
+  // 410 and 500.
+  server.Get(R"(/check/(nohead|nolength|redirect|missing|gone|broken)/(\d{1,9})/(\d{1,3})/(.*))",
+             [&site](const httplib::Request& req, httplib::Response& res) {
+               const std::string kind = req.matches[1];
+               const int id = std::stoi(intGroup(req, 2)), number = std::stoi(intGroup(req, 3));
+               if (kind == "missing") {
+                 res.status = 404;
+               } else if (kind == "gone") {
+                 res.status = 410;
+               } else if (kind == "broken") {
+                 res.status = 500;
+               } else if (kind == "redirect") {
+                 res.set_redirect("/down/" + std::to_string(id) + "/" + std::to_string(number) + "/" +
+                                  std::string(req.matches[4]));
+               } else if (kind == "nohead" && req.method == "HEAD") {
+                 res.status = 405;
+                 res.set_header("Allow", "GET");
+               } else if (kind == "nolength") {
+                 auto bytes = std::make_shared<std::string>(site.downloadFile(id, number));
+                 res.set_chunked_content_provider("application/octet-stream",
+                                                  [bytes](size_t offset, httplib::DataSink& sink) {
+                                                    if (offset < bytes->size())
+                                                      sink.write(bytes->data() + offset, bytes->size() - offset);
+                                                    else sink.done();
+                                                    return true;
+                                                  });
+               } else {
+                 res.set_content(site.downloadFile(id, number), "application/octet-stream");
+               }
+             });
   server.Get(R"(/uploads/pic/(\d{1,9})\.jpg)", [seed](const httplib::Request& req, httplib::Response& res) {
     res.set_content(demo::demoJpeg(seed ^ std::stoull(intGroup(req, 1)), 320, 200), "image/jpeg");
   });

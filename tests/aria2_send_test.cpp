@@ -27,6 +27,7 @@
 #include "tests/support/aria2_query.h"
 #include "tests/support/demo_catalogue.h"
 #include "tests/support/raw_http_server.h"
+#include "web/config/ini.h"
 #include "web/config/settings.h"
 #include "web/http/visit_page.h"
 #include "web/net/internet.h"
@@ -88,6 +89,9 @@ class Aria2Send : public test::DemoCatalogueSuite {
     secretFile = aria->home + "/aria2.secret";
     std::string error;
     ASSERT_TRUE(aria2::writeSecretFile(secretFile, aria->secret, &error)) << error;
+    // Each test's sends are remembered in a history of its own.
+    historyFile = aria->home + "/history.sqlite";
+    ASSERT_TRUE(ini::writeKey(sites->settingsPath, "Settings", "HistoryFile", historyFile, &error)) << error;
   }
   void TearDown() override { aria.reset(); }
 
@@ -153,6 +157,7 @@ class Aria2Send : public test::DemoCatalogueSuite {
 
   std::unique_ptr<test::Aria2Process> aria;
   std::string secretFile;
+  std::string historyFile;
 };
 
 }  // namespace
@@ -299,13 +304,15 @@ TEST_F(Aria2Send, CliFailuresHaveClearMessagesAndExitStatuses) {
       {{"send", "--url", "/x", "--secret=abc"}, "never from the command line"},
       {{"send", "--url", "/x", "--aria2", "127.0.0.1:6800"}, "needs an http:// or https:// address"},
       {{"send", "--url", "/x", "--format", "json"},
-       "send takes --url, --aria2, --secret-file, --dir and --insecure-rpc only"},
+       "send takes --url, --aria2, --secret-file, --dir, --insecure-rpc and --again only"},
       {{"send", "--url", "/x", "--secret-file", secretFile}, "mode 0644"},
       {{"send", "--url", "/x", "--secret-file", aria->home + "/missing"}, "cannot be read"},
       {{"links", "--url", "/x", "--format", "xml"}, "unknown format 'xml'"},
       {{"links", "--url", "/x", "--format", "text", "--json"}, "--json and --format text disagree"},
       {{"links", "--url", "/x", "--output"}, "--output needs a value"},
-      {{"links", "--url", "/x", "--dir", "/tmp"}, "links takes --url, --format and --output only"},
+      {{"links", "--url", "/x", "--dir", "/tmp"}, "links takes --url, --format, --output and --check only"},
+      {{"history", "--url", "/x"}, "history takes --clear only"},
+      {{"history", "--clear", "--json"}, "history --clear prints nothing"},
   };
   for (const auto& c : bad) {
     r = cli(c.args);
@@ -314,6 +321,72 @@ TEST_F(Aria2Send, CliFailuresHaveClearMessagesAndExitStatuses) {
     EXPECT_NE(r.err.find(c.why), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find("abc"), std::string::npos) << "a secret given on the command line is not repeated";
   }
+}
+
+// The history: a damaged file is moved aside (said once), a second send of
+// the same entry to the same aria2 skips every address (exit 0), --again
+// sends them anyway, and history lists and clears what was sent.
+TEST_F(Aria2Send, CliSkipsWhatWasSentUnlessAgainAndKeepsTheHistory) {
+  {
+    std::ofstream damaged(historyFile, std::ios::binary);
+    for (int i = 0; i < 300; ++i) damaged << "not a database ";
+  }
+  ::chmod(historyFile.c_str(), 0600);
+  const std::vector<std::string> send = {"send", "--url", detailPath(Site::kThunderEntry), "--aria2", aria->rpcAddress,
+                                         "--secret-file", secretFile};
+  auto r = cli(send);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("history file " + historyFile + " was damaged; it was moved to " + historyFile + ".damaged-"),
+            std::string::npos)
+      << r.err;
+  std::vector<std::string> sent;  // the addresses aria2 added, in order
+  std::vector<std::string> gids;
+  for (const std::string& l : lines(r.out)) {
+    const auto f = split(l, '\t');
+    if (!aria2::isGid(f[0])) continue;
+    gids.push_back(f[0]);
+    sent.push_back(f[1]);
+  }
+  ASSERT_EQ(sent.size(), 5u) << r.out;
+
+  r = cli(send);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err.find("damaged"), std::string::npos) << r.err;
+  const auto out = lines(r.out);
+  ASSERT_EQ(out.size(), 7u) << r.out;
+  for (std::size_t i = 0; i < sent.size(); ++i) EXPECT_EQ(out[i], "-\t" + sent[i] + "\talready sent");
+  EXPECT_EQ(out[5].find("\ted2k links are not fetched by aria2"), out[5].size() - 36);
+  EXPECT_EQ(finishedDownloads().size(), 5u);
+
+  r = cli({"history", "--json"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const json rows = json::parse(r.out);
+  ASSERT_EQ(rows.size(), 5u);
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    EXPECT_EQ(rows[i]["address"], sent[i]);
+    EXPECT_EQ(rows[i]["gid"], gids[i]);
+    EXPECT_EQ(rows[i]["aria2"], aria->rpcAddress);
+    EXPECT_EQ(rows[i]["entry"], sites->catalogueBase + detailPath(Site::kThunderEntry));
+    EXPECT_EQ(rows[i]["title"].get<std::string>().rfind("迅雷专用链接 thunder 示例", 0), 0u) << rows[i]["title"];
+    EXPECT_EQ(rows[i]["time"].get<std::string>().size(), 20u) << rows[i]["time"];  // 2026-12-14T11:22:33Z
+  }
+  struct stat st {};
+  ASSERT_EQ(::stat(historyFile.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+  auto again = send;
+  again.push_back("--again");
+  r = cli(again);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out.find("already sent"), std::string::npos) << r.out;
+  EXPECT_EQ(finishedDownloads().size(), 10u);
+  r = cli({"history"});
+  EXPECT_EQ(lines(r.out).size(), 10u) << r.out;
+  EXPECT_EQ(split(lines(r.out)[0], '\t').size(), 6u);
+
+  r = cli({"history", "--clear"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(cli({"history", "--json"}).out, "[]\n");
 }
 
 TEST_F(Aria2Send, CliRefusesTheSecretOverPlainHttpToAnotherMachineUnlessTold) {
@@ -351,14 +424,16 @@ TEST_F(Aria2Send, CliRefusesTheSecretOverPlainHttpToAnotherMachineUnlessTold) {
   aria2::Settings agreed = before;
   agreed.plainHttpConfirmed = remote;
   ASSERT_TRUE(aria2::saveSettings(sites->settingsPath, agreed));
-  r = cli(send);
+  auto again = send;  // the same links to the same address: sent before
+  again.push_back("--again");
+  r = cli(again);
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(addedIn(r.out), added);
   ASSERT_TRUE(aria2::saveSettings(sites->settingsPath, before));
 
   // Without a secret there is nothing to give away: the send goes ahead
   // (and this aria2 refuses it for want of its secret).
-  r = cli({"send", "--url", detailPath(Site::kQqdlEntry), "--aria2", remote});
+  r = cli({"send", "--url", detailPath(Site::kQqdlEntry), "--aria2", remote, "--again"});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("refused the secret"), std::string::npos) << r.err;
 }

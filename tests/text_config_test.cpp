@@ -196,6 +196,27 @@ TEST(Settings, ByteOrderMarkFolderLineBreaksAndByteBound) {
   std::filesystem::remove_all(folder);
 }
 
+TEST(Settings, HarvestJobsIsAWholeNumberWithinItsBound) {
+  EXPECT_EQ(harvestJobsOf(defaultSettings()), 4);
+  const std::string path = tempPath("settings-jobs.ini");
+  const struct {
+    const char* value;
+    int jobs;
+    bool reported;
+  } cases[] = {{"1", 1, false}, {"16", 16, false}, {"0", 4, true}, {"17", 4, true}, {"2 jobs", 4, true}, {"", 4, true}};
+  for (const auto& c : cases) {
+    writeFile(path, std::string("[Settings]\nHarvestJobs=") + c.value + "\n");
+    std::vector<std::string> problems;
+    const Settings s = loadSettingsFile(path, &problems);
+    EXPECT_EQ(harvestJobsOf(s), c.jobs) << c.value;
+    const bool reported = std::any_of(problems.begin(), problems.end(), [](const std::string& p) {
+      return p.find("HarvestJobs") != std::string::npos && p.find("from 1 to 16") != std::string::npos;
+    });
+    EXPECT_EQ(reported, c.reported) << c.value;
+  }
+  std::remove(path.c_str());
+}
+
 TEST(Settings, WalkMaxPagesIsAWholeNumberOfPagesWithinItsBound) {
   EXPECT_EQ(walkMaxPagesOf(defaultSettings()), 500);
   const std::string path = tempPath("settings-walk.ini");
@@ -226,7 +247,8 @@ TEST(Settings, DefaultFileMatchesBuiltInDefaults) {
   EXPECT_TRUE(problems.empty());
   for (const SettingKey& k : settingKeys()) {
     EXPECT_EQ(s.*(k.field), defaultSettings().*(k.field)) << k.key;
-    EXPECT_FALSE((s.*(k.field)).empty()) << k.key;
+    // An empty HistoryFile means the history's default place.
+    if (k.field != &Settings::HistoryFile) EXPECT_FALSE((s.*(k.field)).empty()) << k.key;
   }
   std::remove(path.c_str());
 }

@@ -47,15 +47,25 @@ const char* const kUsage =
     "                                   stderr\n"
     "  detail --url URL                 an entry's cleaned content, then each link's item\n"
     "                                   text and address\n"
-    "  links --url URL [--format text|aria2|json] [--output FILE]\n"
+    "  links --url URL [--format text|aria2|json] [--output FILE] [--check]\n"
     "                                   an entry's download links: text, one real address\n"
     "                                   a line (the default); aria2, an input file for\n"
     "                                   aria2c -i; json, item, name, address and real\n"
-    "                                   address of each link\n"
-    "  send --url URL [--aria2 ADDRESS] [--secret-file FILE] [--dir DIR] [--insecure-rpc]\n"
+    "                                   address of each link. --check: each link is\n"
+    "                                   checked (text or json only): text becomes\n"
+    "                                   STATE<TAB>SIZE<TAB>real address, SIZE in bytes or\n"
+    "                                   - when unknown; json gains \"check\" with \"state\",\n"
+    "                                   \"size\", \"status\" (HTTP) and \"reason\" per link\n"
+    "  send --url URL [--aria2 ADDRESS] [--secret-file FILE] [--dir DIR] [--insecure-rpc] [--again]\n"
     "                                   hands an entry's links to aria2 over JSON-RPC;\n"
     "                                   prints GID<TAB>address for each added link and\n"
-    "                                   -<TAB>address<TAB>reason for each other one\n"
+    "                                   -<TAB>address<TAB>reason for each other one; an\n"
+    "                                   address already sent to the same aria2 address is\n"
+    "                                   skipped (-<TAB>address<TAB>already sent) unless\n"
+    "                                   --again; each address added goes into the history\n"
+    "  history [--json] [--clear]       the links handed to aria2, oldest first: time\n"
+    "                                   (UTC), GID, address, aria2 address, entry title\n"
+    "                                   and entry address; --clear deletes them all\n"
     "\n"
     "options:\n"
     "  --category N        category index from 1 to 49 (see: vidorra-cli categories)\n"
@@ -80,10 +90,22 @@ const char* const kUsage =
     "                      without it such a send is refused (https://, this\n"
     "                      machine's own addresses and a send without a secret need\n"
     "                      nothing)\n"
+    "  --check             check each web link (http, https, ftp): HEAD, redirects\n"
+    "                      followed, or a GET of one byte when HEAD is refused or\n"
+    "                      gives no length; never more than one byte of a file is\n"
+    "                      read. A few at a time (setting HarvestJobs, default 4).\n"
+    "                      States: ok (2xx; the size from Content-Length or\n"
+    "                      Content-Range), missing (404, 410), error (any other\n"
+    "                      answer, no connection, a time-out; with the reason),\n"
+    "                      unchecked (ed2k, magnet, a link that does not decode)\n"
+    "  --again             send also the addresses the history says were sent to\n"
+    "                      this aria2 address before\n"
+    "  --clear             delete every row of the history\n"
     "  --help, -h          print this text\n"
     "\n"
     "exit status:\n"
-    "  0  done (also list --all stopped at its page or row limit)\n"
+    "  0  done (also list --all stopped at its page or row limit, links --check\n"
+    "     whatever the links' states, and send with addresses already sent)\n"
     "  1  a page could not be fetched, a file could not be written or a link was\n"
     "     not added to aria2\n"
     "  2  bad arguments\n"
@@ -92,6 +114,7 @@ const char* const kUsage =
     "environment:\n"
     "  VIDORRA_SETTINGS    names the only settings file to read\n"
     "  XDG_CONFIG_HOME     the folder of the user's settings (default ~/.config)\n"
+    "  XDG_DATA_HOME       the folder of the user's history (default ~/.local/share)\n"
     "\n"
     "files:\n"
     "  PROGRAM_FOLDER/settings.ini\n"
@@ -102,7 +125,13 @@ const char* const kUsage =
     "                      set here wins; not read when the program folder holds a\n"
     "                      file named portable (a portable copy reads only its own)\n"
     "  $XDG_CONFIG_HOME/vidorra/aria2.secret\n"
-    "                      where the window's aria2 dialog writes aria2's secret\n";
+    "                      where the window's aria2 dialog writes aria2's secret\n"
+    "  $XDG_DATA_HOME/vidorra/history.sqlite\n"
+    "                      the history of links handed to aria2 (setting\n"
+    "                      HistoryFile; beside the program when it is portable); a\n"
+    "                      file of your own, mode 0600. A damaged file is moved\n"
+    "                      aside (its name ending in .damaged- and the time) and a\n"
+    "                      fresh one started\n";
 
 // The help text and the messages name these bounds.
 static_assert(kMaxWalkPages == 9999, "--max-pages and its messages name the bound of WalkMaxPages");
@@ -198,7 +227,26 @@ const std::vector<OptionSpec>& optionSpecs() {
       {"--secret-file", true,
        [](Arguments& a, const std::string& v) { return setText(a.secretFile, v, "--secret-file needs a file name"); }},
       {"--dir", true, [](Arguments& a, const std::string& v) { return setText(a.dir, v, "--dir needs a folder"); }},
-      {"--insecure-rpc", false, [](Arguments& a, const std::string&) { a.insecureRpc = true; return std::string(); }},
+      {"--insecure-rpc", false,
+       [](Arguments& a, const std::string&) {
+         a.insecureRpc = true;
+         return std::string();
+       }},
+      {"--check", false,
+       [](Arguments& a, const std::string&) {
+         a.check = true;
+         return std::string();
+       }},
+      {"--again", false,
+       [](Arguments& a, const std::string&) {
+         a.again = true;
+         return std::string();
+       }},
+      {"--clear", false,
+       [](Arguments& a, const std::string&) {
+         a.clear = true;
+         return std::string();
+       }},
   };
   return specs;
 }
@@ -216,8 +264,9 @@ const std::vector<CommandSpec>& commandSpecs() {
       {"categories", {"--json"}, false},
       {"list", {"--category", "--url", "--route", "--all", "--max-pages", "--json"}, false},
       {"detail", {"--url", "--json"}, true},
-      {"links", {"--url", "--format", "--output", "--json"}, true},
-      {"send", {"--url", "--aria2", "--secret-file", "--dir", "--insecure-rpc"}, true},
+      {"links", {"--url", "--format", "--output", "--json", "--check"}, true},
+      {"send", {"--url", "--aria2", "--secret-file", "--dir", "--insecure-rpc", "--again"}, true},
+      {"history", {"--json", "--clear"}, false},
   };
   return specs;
 }
@@ -273,6 +322,8 @@ int parseArguments(int argc, char** argv, Arguments& a) {
   if (a.maxPages && !a.all) return usageError("--max-pages goes with --all");
   if (command->needsUrl && !a.url) return usageError(a.command + " needs --url URL");
   if (a.json && a.format && *a.format != "json") return usageError("--json and --format " + *a.format + " disagree");
+  if (a.check && a.format && *a.format == "aria2") return usageError("--check goes with --format text or json");
+  if (a.clear && a.json) return usageError("history --clear prints nothing to give as JSON");
   return kOk;
 }
 

@@ -33,6 +33,9 @@ struct Arguments {
   std::optional<std::string> secretFile;
   std::optional<std::string> dir;
   bool insecureRpc = false;
+  bool check = false;  // links: probe each link
+  bool again = false;  // send: also the addresses sent before
+  bool clear = false;  // history: delete every row
 };
 
 // Prints "vidorra-cli: " + message and the help text on stderr; returns

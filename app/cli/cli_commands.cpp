@@ -8,7 +8,10 @@
 
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <iostream>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -17,6 +20,7 @@
 
 #include "app/catalogue/parse.h"
 #include "app/catalogue/walk.h"
+#include "app/cli/cli_check.h"
 #include "app/core/categories.h"
 #include "app/links/aria2_client.h"
 #include "app/links/link_export.h"
@@ -311,11 +315,16 @@ int runDetail(const Arguments& a) {
 
 namespace {
 
-// The download links of the entry at a.url; false (after a message) when
-// the page cannot be fetched.
-bool fetchLinks(const Arguments& a, std::vector<links::ExportLink>& result) {
+// The download links of the entry at a.url (and, when asked, its title in
+// UTF-8); false (after a message) when the page cannot be fetched.
+bool fetchLinks(const Arguments& a, std::vector<links::ExportLink>& result, std::string* title = nullptr) {
   std::string text;
   if (!fetchPage(resolveAddress(*a.url), text)) return false;
+  if (title) {
+    const Settings& s = settings();
+    const std::string sections = detailSections(text, s.detailAdScriptAddress, s.detailSelectScriptAddress);
+    *title = out(sections.substr(0, sections.find("\r\n")));
+  }
   for (DetailLink& l : parseDetailLinks(text))
     result.push_back({std::move(l.item), std::move(l.name), std::move(l.address)});
   return true;
@@ -328,7 +337,7 @@ int runLinks(const Arguments& a) {
   if (!fetchLinks(a, found)) return kFetchFailed;
   const links::ExportFormat format =
       a.json ? links::ExportFormat::json : links::exportFormatNamed(a.format.value_or("text")).value();
-  const std::string text = links::exportText(format, found);
+  const std::string text = a.check ? checkedLinksText(a, found) : links::exportText(format, found);
   if (!a.output) {
     std::cout << text;
     return kOk;
@@ -426,12 +435,32 @@ int runSend(const Arguments& a) {
     return usageError(plainHttpText(options.rpcAddress));
 
   std::vector<links::ExportLink> found;
-  if (!fetchLinks(a, found)) return kFetchFailed;
+  std::string title;
+  if (!fetchLinks(a, found, &title)) return kFetchFailed;
+  // Addresses already sent to this aria2 are skipped unless --again; without
+  // a usable history the links are sent all the same.
+  const std::unique_ptr<links::History> history = openHistory();
+  std::vector<links::ExportLink> fresh;
+  for (links::ExportLink& l : found) {
+    const std::string real = links::prepare(l).real;
+    if (history && !a.again && history->wasSent(real, options.rpcAddress)) {
+      std::cout << "-\t" << field(real) << "\talready sent" << std::endl;
+      continue;
+    }
+    fresh.push_back(std::move(l));
+  }
+  found = std::move(fresh);
+  const std::string entryAddress = out(resolveAddress(*a.url));
   std::cerr << "vidorra-cli: sending " << found.size() << " link" << (found.size() == 1 ? "" : "s") << " to aria2 at "
             << printable(options.rpcAddress) << std::endl;
-  const aria2::SendReport report = aria2::sendLinks(found, options, nullptr, [](const aria2::LinkOutcome& o) {
+  const aria2::SendReport report = aria2::sendLinks(found, options, nullptr, [&](const aria2::LinkOutcome& o) {
     switch (o.state) {
-      case aria2::LinkOutcome::State::added: std::cout << field(o.gid) << '\t' << field(o.address) << std::endl; break;
+      case aria2::LinkOutcome::State::added:
+        std::cout << field(o.gid) << '\t' << field(o.address) << std::endl;
+        if (history && !history->add({o.address, entryAddress, title, static_cast<std::int64_t>(std::time(nullptr)),
+                                      options.rpcAddress, o.gid}))
+          std::cerr << "vidorra-cli: the history could not be written: " << printable(history->error()) << "\n";
+        break;
       case aria2::LinkOutcome::State::leftOut:
         std::cout << "-\t" << field(o.address) << '\t' << leftOutReason(o.scheme) << std::endl;
         break;

@@ -67,6 +67,12 @@ try:
     os.write(fd, (secret + "\n").encode())
     os.close(fd)
 
+    # Every run sends the same links: a history of the figure's own, and
+    # --again, so none is skipped as sent before.
+    with open(settings, encoding="utf-8") as f:
+        text = f.read()
+    with open(settings, "w", encoding="utf-8") as f:
+        f.write(re.sub(r"(?m)^HistoryFile=.*$", "HistoryFile=" + os.path.join(work, "history.sqlite"), text))
     entry = "/Soft/202/20200193.html"
     gid_line = re.compile(rb"^[0-9a-fA-F]{16}\t")
     env = dict(os.environ, VIDORRA_SETTINGS=settings)
@@ -74,7 +80,7 @@ try:
     for run in range(7):
         cli = subprocess.Popen([os.path.join(bin_dir, "vidorra-cli"), "send", "--url", entry,
                                 "--aria2", "http://127.0.0.1:%d/jsonrpc" % port, "--secret-file", secret_file,
-                                "--dir", os.path.join(work, "downloads", str(run))],
+                                "--dir", os.path.join(work, "downloads", str(run)), "--again"],
                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env)
         streams = {cli.stdout.fileno(): b"", cli.stderr.fileno(): b""}
         sent_at = last_gid = None

@@ -4,6 +4,8 @@
 
 #include <filesystem>
 
+#include "web/config/ini.h"
+
 namespace vidorra::test {
 
 DemoSites::DemoSites(const std::string& program, const std::vector<std::string>& extraArgs) {
@@ -31,6 +33,13 @@ DemoSites::DemoSites(const std::string& program, const std::vector<std::string>&
       error = "the demo sites did not report their addresses";
       return;
     }
+  }
+  // Links sent in a test are remembered beside its settings, never in the
+  // build tree's program directory (where a portable program keeps them).
+  std::string why;
+  if (!ini::writeKey(settingsPath, "Settings", "HistoryFile", directory + "/history.sqlite", &why)) {
+    error = "cannot write HistoryFile into " + settingsPath + ": " + why;
+    return;
   }
   settings = loadSettingsFile(settingsPath, &settingsProblems);
   catalogueBase = lines[0];

@@ -30,7 +30,7 @@ class DemoSites {
   std::string catalogueBase;    // "http://127.0.0.1:PORT"
   std::string memberBase;
   std::string serviceBase;
-  std::string settingsPath;     // settings file written by the sites
+  std::string settingsPath;     // settings file written by the sites (HistoryFile set into `directory`)
   std::string directory;        // temporary directory holding it
   Settings settings;            // that file, read
   std::vector<std::string> settingsProblems;  // what reading it reported

@@ -60,10 +60,13 @@ constexpr Utf8Default kDefaults[] = {
     {"detailSelectScriptAddress", "http://127.0.0.1:18561/js/select.js"},
     {"MaxResponseBytes", "67108864"},
     {"WalkMaxPages", "500"},
+    {"HarvestJobs", "4"},
+    {"HistoryFile", ""},
 };
 
 constexpr unsigned long long kDefaultMaxResponseBytes = 67108864ull;
 constexpr int kDefaultWalkMaxPages = 500;
+constexpr int kDefaultHarvestJobs = 4;
 
 // Decimal digits only, above zero, within 2^62.
 bool readByteCount(std::string_view s, unsigned long long* out) {
@@ -78,18 +81,20 @@ bool readByteCount(std::string_view s, unsigned long long* out) {
   return true;
 }
 
-// Decimal digits only, from 1 to kMaxWalkPages.
-bool readPageCount(std::string_view s, int* out) {
+// Decimal digits only, from 1 to max (at most 9999).
+bool readCount(std::string_view s, int max, int* out) {
   if (s.empty() || s.size() > 4) return false;
   int v = 0;
   for (char c : s) {
     if (c < '0' || c > '9') return false;
     v = v * 10 + (c - '0');
   }
-  if (v < 1 || v > kMaxWalkPages) return false;
+  if (v < 1 || v > max) return false;
   if (out) *out = v;
   return true;
 }
+
+bool readPageCount(std::string_view s, int* out) { return readCount(s, kMaxWalkPages, out); }
 
 bool hasControlCharacter(std::string_view s) {
   for (char c : s)
@@ -127,6 +132,8 @@ const std::vector<SettingKey>& settingKeys() {
       {"detailSelectScriptAddress", &Settings::detailSelectScriptAddress, false},
       {"MaxResponseBytes", &Settings::MaxResponseBytes, false},
       {"WalkMaxPages", &Settings::WalkMaxPages, false},
+      {"HarvestJobs", &Settings::HarvestJobs, false},
+      {"HistoryFile", &Settings::HistoryFile, true},
   };
   return keys;
 }
@@ -185,6 +192,11 @@ std::optional<std::string> takeValue(const SettingKey& k, const std::string& val
   if (k.field == &Settings::WalkMaxPages && !readPageCount(value, nullptr)) {
     report("vidorra: setting WalkMaxPages in " + path + " is not a whole number of pages from 1 to " +
            std::to_string(kMaxWalkPages) + "; using the built-in default");
+    return std::nullopt;
+  }
+  if (k.field == &Settings::HarvestJobs && !readCount(value, kMaxHarvestJobs, nullptr)) {
+    report("vidorra: setting HarvestJobs in " + path + " is not a whole number from 1 to " +
+           std::to_string(kMaxHarvestJobs) + "; using the built-in default");
     return std::nullopt;
   }
   if (k.keepUtf8) return value;
@@ -257,6 +269,11 @@ unsigned long long maxResponseBytesOf(const Settings& s) {
 int walkMaxPagesOf(const Settings& s) {
   int v = kDefaultWalkMaxPages;
   return readPageCount(s.WalkMaxPages, &v) ? v : kDefaultWalkMaxPages;
+}
+
+int harvestJobsOf(const Settings& s) {
+  int v = kDefaultHarvestJobs;
+  return readCount(s.HarvestJobs, kMaxHarvestJobs, &v) ? v : kDefaultHarvestJobs;
 }
 
 const Settings& settings() {

@@ -34,6 +34,11 @@ struct Settings {
   // The most list pages a walk over every page of a category reads
   // (decimal digits, 1 to kMaxWalkPages).
   std::string WalkMaxPages;
+  // Links checked at once (decimal digits, 1 to kMaxHarvestJobs).
+  std::string HarvestJobs;
+  // The history of links handed to aria2 (a path, UTF-8); empty: the
+  // default place (app/links/history.h).
+  std::string HistoryFile;
 };
 
 // MaxResponseBytes as a number (the default when it is not one).
@@ -43,6 +48,11 @@ unsigned long long maxResponseBytesOf(const Settings& s);
 inline constexpr int kMaxWalkPages = 9999;
 // WalkMaxPages as a number (the default, 500, when it is not one).
 int walkMaxPagesOf(const Settings& s);
+
+// The bound of HarvestJobs.
+inline constexpr int kMaxHarvestJobs = 16;
+// HarvestJobs as a number (the default, 4, when it is not one).
+int harvestJobsOf(const Settings& s);
 
 // One setting: its key in the file and where its value goes.
 struct SettingKey {

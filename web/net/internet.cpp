@@ -286,7 +286,7 @@ class Engine {
     bool ok = true;
     auto set = [&](CURLoption option, auto value) { ok = ok && curl_easy_setopt(easy, option, value) == CURLE_OK; };
     set(CURLOPT_URL, r.url.c_str());
-    set(CURLOPT_PROTOCOLS_STR, "http,https");
+    set(CURLOPT_PROTOCOLS_STR, r.allowFtp ? "http,https,ftp" : "http,https");
     set(CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     set(CURLOPT_NOSIGNAL, 1L);
     set(CURLOPT_ERRORBUFFER, job.errorBuffer);
@@ -334,6 +334,11 @@ class Engine {
       set(CURLOPT_POST, 1L);
       set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(r.body.size()));
       set(CURLOPT_POSTFIELDS, r.body.data());
+    } else if (r.head) {
+      set(CURLOPT_NOBODY, 1L);
+      // A server may send a body after its HEAD answer all the same: the
+      // connection is never taken for another request.
+      set(CURLOPT_FORBID_REUSE, 1L);
     } else {
       set(CURLOPT_HTTPGET, 1L);
     }

@@ -32,6 +32,10 @@ Limits defaultLimits();
 struct Request {
   std::string url;             // full address with scheme (http:// or https://)
   bool post = false;           // POST with `body`; otherwise GET
+  bool head = false;           // HEAD: headers only, no body (not with `post`)
+  // Also ftp:// (its redirects stay http(s)); only for a request that reads
+  // no body, a HEAD.
+  bool allowFtp = false;
   std::string proxy;           // HTTP proxy "host:port"; empty = direct
   std::string userAgent;       // sent unless `headers` holds a User-Agent line
   // Header lines, each ended by CRLF, sent as they are. Nothing else is

@@ -1,0 +1,259 @@
+#include "app/links/history.h"
+
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+
+#include "web/config/paths.h"
+
+namespace vidorra::links {
+namespace {
+
+// SQLite refuses a link as the database itself since 3.31; the SQLCipher of
+// Debian 12 is older, so the file is also checked by hand before and after
+// it is opened.
+#ifdef SQLITE_OPEN_NOFOLLOW
+constexpr int kOpenNoFollow = SQLITE_OPEN_NOFOLLOW;
+#else
+constexpr int kOpenNoFollow = 0;
+#endif
+
+constexpr const char* kSchema =
+    "CREATE TABLE IF NOT EXISTS sent ("
+    " id INTEGER PRIMARY KEY,"
+    " address TEXT NOT NULL,"
+    " entry_address TEXT NOT NULL,"
+    " entry_title TEXT NOT NULL,"
+    " sent_at INTEGER NOT NULL,"
+    " aria2_address TEXT NOT NULL,"
+    " gid TEXT NOT NULL);"
+    "CREATE INDEX IF NOT EXISTS sent_by_address ON sent (address, aria2_address);";
+
+std::string columnText(sqlite3_stmt* st, int col) {
+  const auto* p = sqlite3_column_text(st, col);
+  const int n = sqlite3_column_bytes(st, col);
+  return p ? std::string(reinterpret_cast<const char*>(p), static_cast<std::size_t>(n)) : std::string();
+}
+
+bool damagedCode(int rc) { return (rc & 0xff) == SQLITE_CORRUPT || (rc & 0xff) == SQLITE_NOTADB; }
+
+// A prepared statement, finalized when it goes.
+class Statement {
+ public:
+  Statement(sqlite3* db, const char* sql) { rc_ = sqlite3_prepare_v2(db, sql, -1, &st_, nullptr); }
+  ~Statement() { sqlite3_finalize(st_); }
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+  bool ok() const { return rc_ == SQLITE_OK && st_; }
+  int rc() const { return rc_; }
+  void bind(int i, const std::string& text) {
+    sqlite3_bind_text(st_, i, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+  }
+  void bind(int i, std::int64_t v) { sqlite3_bind_int64(st_, i, v); }
+  int step() { return sqlite3_step(st_); }
+  sqlite3_stmt* get() { return st_; }
+
+ private:
+  sqlite3_stmt* st_ = nullptr;
+  int rc_ = SQLITE_ERROR;
+};
+
+// "20261214T112233Z"
+std::string utcStamp() {
+  const std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  gmtime_r(&now, &tm);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y%m%dT%H%M%SZ", &tm);
+  return text;
+}
+
+bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+}  // namespace
+
+History::~History() { close(); }
+
+void History::close() {
+  if (db_) sqlite3_close(db_);
+  db_ = nullptr;
+}
+
+std::string History::file(const std::string& programDir, const std::string& setting) {
+  if (!setting.empty()) return setting;
+  if (paths::isPortable(programDir)) return programDir + "/history.sqlite";
+  return paths::userDataFolder() + "/history.sqlite";
+}
+
+bool History::prepareSchema() {
+  // quick_check reads every page: a damaged file shows here rather than in
+  // the middle of a send.
+  const char* steps[] = {"PRAGMA journal_mode=WAL", "PRAGMA quick_check"};
+  for (const char* sql : steps) {
+    Statement st(db_, sql);
+    if (!st.ok()) return false;
+    const int rc = st.step();
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) return false;
+    if (std::strcmp(sql, "PRAGMA quick_check") == 0 && (rc != SQLITE_ROW || columnText(st.get(), 0) != "ok")) {
+      error_ = "damaged";
+      return false;
+    }
+  }
+  return sqlite3_exec(db_, kSchema, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+bool History::open(const std::string& path) {
+  close();
+  path_ = path;
+  error_.clear();
+  notice_.clear();
+  refused_ = false;
+  const auto refuse = [&](const std::string& why) {
+    error_ = "the history file " + path + " is not used: " + why;
+    refused_ = true;
+    return false;
+  };
+  if (path.empty()) return refuse("no file name");
+  if (auto why = paths::ownFolderProblem(path)) return refuse(*why);
+  std::string why;
+  if (!paths::makeFolderOf(path, &why)) {
+    error_ = "cannot make the folder of the history file: " + why;
+    return false;
+  }
+  // A damaged file is moved aside once; another copy may be doing the same
+  // at this moment, so the open is tried again a few times.
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    // A new file is the user's alone from the start (its WAL and shared
+    // memory files take its mode).
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0) ::close(fd);
+    else if (errno != EEXIST) return refuse(std::strerror(errno));
+    struct stat before {};
+    if (::lstat(path.c_str(), &before) != 0) continue;  // moved aside by another copy just now
+    if (S_ISLNK(before.st_mode)) return refuse("it is a symbolic link");
+    if (!S_ISREG(before.st_mode)) return refuse("it is not a regular file");
+    if (auto distrusted = paths::distrust(before)) return refuse(*distrusted);
+    // The addresses a user sent are nobody else's business: a file of an
+    // earlier copy that others may read becomes 0600.
+    if ((before.st_mode & 077) != 0 && before.st_uid == ::geteuid()) {
+      const int own = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+      if (own >= 0) {
+        ::fchmod(own, 0600);
+        ::close(own);
+      }
+    }
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | kOpenNoFollow, nullptr) != SQLITE_OK) {
+      error_ = "cannot open the history file " + path + ": " + (db ? sqlite3_errmsg(db) : "out of memory");
+      sqlite3_close(db);
+      return false;
+    }
+    struct stat after {};
+    if (::lstat(path.c_str(), &after) != 0 || !sameFile(before, after)) {
+      sqlite3_close(db);
+      continue;  // replaced while it was opened: look again
+    }
+    db_ = db;
+    sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+    if (prepareSchema()) {
+      error_.clear();
+      return true;
+    }
+    const int rc = sqlite3_extended_errcode(db_);
+    const bool damaged = error_ == "damaged" || damagedCode(rc);
+    const std::string message = error_ == "damaged" ? "the file is damaged" : sqlite3_errmsg(db_);
+    close();
+    if (!damaged) {
+      error_ = "cannot use the history file " + path + ": " + message;
+      return false;
+    }
+    // Moved aside only when it is still the file found damaged: another
+    // copy may have put a fresh one there already.
+    struct stat now {};
+    if (::lstat(path.c_str(), &now) != 0 || !sameFile(before, now)) continue;
+    const std::string aside = path + ".damaged-" + utcStamp();
+    if (::rename(path.c_str(), aside.c_str()) != 0) {
+      error_ = "the history file " + path + " is damaged and cannot be moved aside: " + std::strerror(errno);
+      return false;
+    }
+    // Its journal belongs to it.
+    ::rename((path + "-wal").c_str(), (aside + "-wal").c_str());
+    ::unlink((path + "-shm").c_str());
+    notice_ = "the history file " + path + " was damaged; it was moved to " + aside + " and a fresh one started";
+  }
+  error_ = "cannot open the history file " + path + ": it keeps changing";
+  return false;
+}
+
+bool History::wasSent(const std::string& address, const std::string& aria2Address) {
+  if (!db_) return false;
+  Statement st(db_, "SELECT 1 FROM sent WHERE address = ?1 AND aria2_address = ?2 LIMIT 1");
+  if (!st.ok()) return false;
+  st.bind(1, address);
+  st.bind(2, aria2Address);
+  return st.step() == SQLITE_ROW;
+}
+
+bool History::add(const SentLink& link) {
+  if (!db_) return false;
+  Statement st(db_,
+               "INSERT INTO sent (address, entry_address, entry_title, sent_at, aria2_address, gid) "
+               "VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
+  if (!st.ok()) {
+    error_ = sqlite3_errmsg(db_);
+    return false;
+  }
+  st.bind(1, link.address);
+  st.bind(2, link.entryAddress);
+  st.bind(3, link.entryTitle);
+  st.bind(4, link.time);
+  st.bind(5, link.aria2Address);
+  st.bind(6, link.gid);
+  if (st.step() != SQLITE_DONE) {
+    error_ = sqlite3_errmsg(db_);
+    return false;
+  }
+  return true;
+}
+
+std::optional<std::vector<SentLink>> History::rows() {
+  if (!db_) return std::nullopt;
+  Statement st(db_, "SELECT address, entry_address, entry_title, sent_at, aria2_address, gid FROM sent ORDER BY id");
+  if (!st.ok()) {
+    error_ = sqlite3_errmsg(db_);
+    return std::nullopt;
+  }
+  std::vector<SentLink> out;
+  int rc;
+  while ((rc = st.step()) == SQLITE_ROW) {
+    SentLink l;
+    l.address = columnText(st.get(), 0);
+    l.entryAddress = columnText(st.get(), 1);
+    l.entryTitle = columnText(st.get(), 2);
+    l.time = sqlite3_column_int64(st.get(), 3);
+    l.aria2Address = columnText(st.get(), 4);
+    l.gid = columnText(st.get(), 5);
+    out.push_back(std::move(l));
+  }
+  if (rc != SQLITE_DONE) {
+    error_ = sqlite3_errmsg(db_);
+    return std::nullopt;
+  }
+  return out;
+}
+
+bool History::clear() {
+  if (!db_) return false;
+  if (sqlite3_exec(db_, "DELETE FROM sent", nullptr, nullptr, nullptr) != SQLITE_OK) {
+    error_ = sqlite3_errmsg(db_);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace vidorra::links

@@ -1,0 +1,268 @@
+#include "app/links/link_check.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+
+#include "app/links/real_address.h"
+
+namespace vidorra::links {
+namespace {
+
+char lowerChar(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool sameName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (lowerChar(a[i]) != lowerChar(b[i])) return false;
+  return true;
+}
+
+std::string_view trim(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+  return s;
+}
+
+// Decimal digits only, at most 18 of them (no sign, no blank inside).
+std::optional<std::uint64_t> byteCount(std::string_view s) {
+  s = trim(s);
+  if (s.empty() || s.size() > 18) return std::nullopt;
+  std::uint64_t v = 0;
+  for (char c : s) {
+    if (c < '0' || c > '9') return std::nullopt;
+    v = v * 10 + static_cast<unsigned>(c - '0');
+  }
+  return v;
+}
+
+struct Answer {
+  std::optional<int> status;
+  std::optional<std::string_view> contentLength;
+  std::optional<std::string_view> contentRange;
+};
+
+// The status line and the two headers a check reads, from a raw header
+// block. An FTP answer has no status line; curl gives its size as a
+// Content-Length line.
+Answer readAnswer(std::string_view headers) {
+  Answer a;
+  bool first = true;
+  while (!headers.empty()) {
+    const auto end = headers.find('\n');
+    std::string_view line = headers.substr(0, end);
+    headers = end == std::string_view::npos ? std::string_view{} : headers.substr(end + 1);
+    line = trim(line);
+    if (first && line.substr(0, 5) == "HTTP/") {
+      const auto space = line.find(' ');
+      if (space != std::string_view::npos) {
+        const std::string_view code = line.substr(space + 1, 3);
+        if (code.size() == 3 && std::all_of(code.begin(), code.end(), [](char c) { return c >= '0' && c <= '9'; }))
+          a.status = (code[0] - '0') * 100 + (code[1] - '0') * 10 + (code[2] - '0');
+      }
+    }
+    first = false;
+    const auto colon = line.find(':');
+    if (colon == std::string_view::npos) continue;
+    const std::string_view name = trim(line.substr(0, colon)), value = trim(line.substr(colon + 1));
+    if (sameName(name, "content-length")) a.contentLength = value;
+    if (sameName(name, "content-range")) a.contentRange = value;
+  }
+  return a;
+}
+
+// The total of "bytes 0-0/12345"; null for "*" or anything else.
+std::optional<std::uint64_t> rangeTotal(std::string_view range) {
+  const auto slash = range.rfind('/');
+  if (slash == std::string_view::npos || !sameName(trim(range.substr(0, 6)), "bytes")) return std::nullopt;
+  return byteCount(range.substr(slash + 1));
+}
+
+LinkCheck failedCheck(std::string reason, std::optional<int> status = std::nullopt) {
+  LinkCheck c;
+  c.state = LinkState::error;
+  c.status = status;
+  c.reason = std::move(reason);
+  return c;
+}
+
+// The answer of a transfer that failed still counts when its header block
+// came whole (ended by its blank line), or when the transfer was stopped
+// at the bound of one byte of body: the status came, whatever happened to
+// the body afterwards.
+bool answerCame(const net::Response& response) {
+  const std::string_view headers = response.headers;
+  if (headers.substr(0, 5) != "HTTP/") return false;
+  if (response.error.rfind("the body is larger than", 0) == 0) return true;
+  const auto endsWith = [&](std::string_view tail) {
+    return headers.size() >= tail.size() && headers.substr(headers.size() - tail.size()) == tail;
+  };
+  return endsWith("\r\n\r\n") || endsWith("\n\n");
+}
+
+net::Request probeRequest(const std::string& address, bool ranged, const CheckOptions& options) {
+  net::Request r;
+  r.url = address;
+  r.head = !ranged;
+  r.allowFtp = !ranged;
+  if (ranged) r.headers = "Range: bytes=0-0\r\n";
+  // What aria2 gets: no cookie of the program's, and none kept from the
+  // file servers.
+  r.useCookieStore = false;
+  r.totalTimeoutMs = static_cast<long>(options.limit.count());
+  // The one byte asked for; a server that ignores the range is cut off
+  // before its body (its status is what counts). A HEAD reads no body.
+  if (ranged) r.maxBodyBytes = 1;
+  return r;
+}
+
+bool isFtp(std::string_view address) { return schemeOf(address) == "ftp"; }
+
+}  // namespace
+
+std::string_view linkStateName(LinkState state) {
+  switch (state) {
+    case LinkState::ok: return "ok";
+    case LinkState::missing: return "missing";
+    case LinkState::error: return "error";
+    case LinkState::unchecked: return "unchecked";
+  }
+  return "error";
+}
+
+bool isWebLink(std::string_view address) {
+  const std::string scheme = schemeOf(address);
+  if (scheme != "http" && scheme != "https" && scheme != "ftp") return false;
+  // A host must follow: "http:foo" is no address.
+  const std::string_view rest = address.substr(scheme.size() + 1);
+  return rest.size() > 2 && rest.substr(0, 2) == "//";
+}
+
+std::optional<LinkCheck> judgeAnswer(std::string_view headers, bool ranged) {
+  const Answer a = readAnswer(headers);
+  if (!a.status) return failedCheck("the answer has no HTTP status");
+  const int status = *a.status;
+  LinkCheck c;
+  c.status = status;
+  if (status >= 200 && status < 300) {
+    std::optional<std::uint64_t> size;
+    if (status == 206 && a.contentRange) size = rangeTotal(*a.contentRange);
+    else if (status != 206 && a.contentLength) size = byteCount(*a.contentLength);
+    if (!size && !ranged) return std::nullopt;  // no length: ask for one byte
+    c.state = LinkState::ok;
+    c.size = size;
+    return c;
+  }
+  if (!ranged && (status == 405 || status == 501)) return std::nullopt;
+  if (status == 404 || status == 410) {
+    c.state = LinkState::missing;
+    c.reason = "HTTP " + std::to_string(status);
+    return c;
+  }
+  return failedCheck("HTTP " + std::to_string(status), status);
+}
+
+std::vector<LinkCheck> checkAddresses(const std::vector<std::string>& addresses, const CheckOptions& options) {
+  std::vector<LinkCheck> checks(addresses.size());
+  struct Probe {
+    std::size_t index;
+    bool ranged;
+  };
+  std::map<const Fetch*, Probe> running;
+  FetchGroup group;
+  const std::size_t jobs = static_cast<std::size_t>(std::clamp(options.jobs, 1, 64));
+  const auto start = [&](std::size_t index, bool ranged) {
+    auto fetch = Fetch::request(probeRequest(addresses[index], ranged, options), options.limit, options.cancel);
+    running[fetch.get()] = {index, ranged};
+    group.add(std::move(fetch));
+  };
+  std::size_t nextIndex = 0;
+  const auto fill = [&] {
+    while (group.size() < jobs && nextIndex < addresses.size()) {
+      const std::size_t i = nextIndex++;
+      if (!isWebLink(addresses[i])) {
+        checks[i].state = LinkState::unchecked;
+        checks[i].reason = "not a web link";
+        continue;
+      }
+      start(i, false);
+    }
+  };
+  fill();
+  while (auto fetch = group.next()) {
+    const Probe probe = running.at(fetch.get());
+    running.erase(fetch.get());
+    LinkCheck& check = checks[probe.index];
+    const net::Response& response = fetch->response();
+    const FetchEnd end = fetch->end();
+    if (end == FetchEnd::page || (end == FetchEnd::failed && answerCame(response))) {
+      std::optional<LinkCheck> judged;
+      if (isFtp(addresses[probe.index]) && end == FetchEnd::page) {
+        // No HTTP status: the file is there when the size query succeeded.
+        judged = LinkCheck{LinkState::ok, std::nullopt, std::nullopt, {}};
+        if (const auto length = readAnswer(response.headers).contentLength) judged->size = byteCount(*length);
+      } else {
+        judged = judgeAnswer(response.headers, probe.ranged);
+      }
+      // A redirect was being followed when the transfer failed.
+      if (judged && judged->status && *judged->status >= 300 && *judged->status < 400 && end == FetchEnd::failed)
+        judged = failedCheck(fetch->detail(), judged->status);
+      if (judged) {
+        check = std::move(*judged);
+      } else if (isFtp(addresses[probe.index])) {
+        check = failedCheck("the server gives no size");
+      } else {
+        start(probe.index, true);
+      }
+    } else {
+      check = failedCheck(fetch->detail().empty() ? std::string(fetchEndName(end)) : fetch->detail());
+    }
+    fill();
+  }
+  return checks;
+}
+
+std::vector<LinkCheck> checkLinks(const std::vector<ExportLink>& links, const CheckOptions& options) {
+  std::vector<std::string> addresses;
+  addresses.reserve(links.size());
+  for (const ExportLink& l : links) addresses.push_back(prepare(l).real);
+  std::vector<LinkCheck> checks = checkAddresses(addresses, options);
+  for (std::size_t i = 0; i < links.size(); ++i) {
+    if (checks[i].state != LinkState::unchecked) continue;
+    const DecodedLink d = decodeLink(links[i].address);
+    const std::string scheme = schemeOf(addresses[i]);
+    if (d.wrapper != Wrapper::none && !d.decoded) checks[i].reason = "the link does not decode to an address";
+    else if (scheme == "http" || scheme == "https" || scheme == "ftp") checks[i].reason = "not a whole address";
+    else if (!scheme.empty()) checks[i].reason = scheme + " links are not web links";
+  }
+  return checks;
+}
+
+std::string checkedListText(const std::vector<ExportLink>& links, const std::vector<LinkCheck>& checks) {
+  std::string out;
+  for (std::size_t i = 0; i < links.size() && i < checks.size(); ++i) {
+    out += linkStateName(checks[i].state);
+    out += '\t';
+    out += checks[i].size ? std::to_string(*checks[i].size) : std::string("-");
+    out += '\t';
+    out += prepare(links[i]).real;
+    out += '\n';
+  }
+  return out;
+}
+
+std::string checkedJsonText(const std::vector<ExportLink>& links, const std::vector<LinkCheck>& checks) {
+  nlohmann::json doc = nlohmann::json::parse(linksJsonText(links));
+  for (std::size_t i = 0; i < doc.size() && i < checks.size(); ++i) {
+    const LinkCheck& c = checks[i];
+    doc[i]["check"] = {{"state", linkStateName(c.state)},
+                       {"size", c.size ? nlohmann::json(*c.size) : nlohmann::json(nullptr)},
+                       {"status", c.status ? nlohmann::json(*c.status) : nlohmann::json(nullptr)},
+                       {"reason", c.reason}};
+  }
+  return doc.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+}
+
+}  // namespace vidorra::links
