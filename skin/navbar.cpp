@@ -157,7 +157,7 @@ void NavBar::rebuildTooltips() {
       tooltips_->addTool(itemRect(i + 1), fromGbk(items_[static_cast<std::size_t>(i)].tooltip), i + 1);
 }
 
-void NavBar::addItem(const QByteArray& icon, const std::string& text, int, const NavItemOptions& o) {
+void NavBar::addItem(const QByteArray& icon, const std::string& text, const NavItemOptions& o) {
   NavItem it;
   it.icon = icon;
   it.picture = Picture(icon);
@@ -248,8 +248,9 @@ bool NavBar::removeItem(int item) {
   if (!fadeIn_.button) fadeIn_ = {};
   if (!fadeOut_.button) fadeOut_ = {};
   const int count = itemCount();
-  separators_.erase(std::remove_if(separators_.begin(), separators_.end(), [count](int s) { return s < 1 || s > count; }),
-                    separators_.end());
+  separators_.erase(
+      std::remove_if(separators_.begin(), separators_.end(), [count](int s) { return s < 1 || s > count; }),
+      separators_.end());
   relayoutItems();
   rebuildTooltips();
   needsRender_ = true;
@@ -535,7 +536,8 @@ void NavBar::paintItemShapes(QPainter& g, const NavItem& it, const QRectF& r, bo
   const qreal fillHeight = pressed ? h - 2 : std::floor(h / 2);
   const QRectF fill(x + 1, y + 1, w - 3, fillHeight);
   const QPainterPath shape = roundedTop(fill.x(), fill.y(), fill.width(), fill.height(), kCornerRadius);
-  g.fillPath(shape, pressed ? verticalGradient(fill, white(0), white(100)) : verticalGradient(fill, white(100), white(0)));
+  g.fillPath(shape,
+             pressed ? verticalGradient(fill, white(0), white(100)) : verticalGradient(fill, white(100), white(0)));
 }
 
 void NavBar::drawItemText(QPainter& g, const QString& text, const QRectF& rect, int style) const {
@@ -553,8 +555,7 @@ void NavBar::drawItemText(QPainter& g, const QString& text, const QRectF& rect, 
     drawSoftGlowText(g, text, font, box, argb(textColour_), argb(haloColour_));
   } else {
     SkinWindow* skin = skinWindow();
-    const Colour colour =
-        themeTextColour_ ? (~(skin ? skin->themeColour() : 0) & 0xFFFFFF) : plainTextColour_;
+    const Colour colour = themeTextColour_ ? (~(skin ? skin->themeColour() : 0) & 0xFFFFFF) : plainTextColour_;
     drawString(g, text, font, argb(colour), rect, style == 0 ? StringFormat{1, 0} : StringFormat{0, 1});
   }
 }
@@ -845,7 +846,8 @@ bool NavBar::navWindowProc(QWidget* host, QEvent* e) {
       fadeIn_ = {};
       pressedCandidate_ = 0;
       if (hot_) {
-        if (fadeOut_.button && fadeOut_.step < kNavigationFade.steps) paintItem(fadeOut_.button, nullptr, true, false, 0);
+        if (fadeOut_.button && fadeOut_.step < kNavigationFade.steps)
+          paintItem(fadeOut_.button, nullptr, true, false, 0);
         fadeOut_ = {hot_, 0};
         hot_ = 0;
       }

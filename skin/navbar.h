@@ -48,7 +48,7 @@ struct NavItem {
   bool selected = false;
   int closeOffset = 0;  // x of the close box inside the item
   int closeWidth = 0;
-  QPointer<QWidget> page;  // tab mode only
+  QPointer<QWidget> page;     // tab mode only
   int width = 0, height = 0;  // own size; 0 = the bar's item size
 
   // Decoded icon and text, and the cached icon-and-text layer of the item.
@@ -72,8 +72,8 @@ struct NavItemOptions {
 
 // Arguments of setTextStyle.
 struct NavTextStyle {
-  std::optional<QString> fontName;  // "宋体"
-  std::optional<int> fontSize;      // 13
+  std::optional<QString> fontName;   // "宋体"
+  std::optional<int> fontSize;       // 13
   std::optional<Colour> textColour;  // 0
   std::optional<Colour> haloColour;  // white
   bool haloText = false;
@@ -87,56 +87,58 @@ class NavBar : public QObject {
   NavBar(const NavBar&) = delete;
   NavBar& operator=(const NavBar&) = delete;
 
-  // 1. The host's window procedure: handles one event of the host; true
-  // when the event is consumed.
+  // The host's window procedure: handles one event of the host; true when
+  // the event is consumed.
   bool navWindowProc(QWidget* host, QEvent* e);
-  // 2-3.
   void setClickHandler(ItemHandler handler) { clickHandler_ = std::move(handler); }
   void setCloseHandler(ItemHandler handler) { closeHandler_ = std::move(handler); }
-  // 4. Marks the whole bar for the next paint.
+  // Marks the whole bar for the next paint.
   void requestRender();
-  // 5. Sets the bar up on a host widget.
+  // Sets the bar up on a host widget.
   void createBar(QWidget* host, int itemWidth, int itemHeight, Colour plainTextColour = 0, Colour background = 0,
                  bool tabMode = false, int orientation = 0);
-  // 6. Appends an item (the integer is not used).
-  void addItem(const QByteArray& icon, const std::string& text, int unused, const NavItemOptions& options = {});
-  // 7.
+  // Appends an item.
+  void addItem(const QByteArray& icon, const std::string& text, const NavItemOptions& options = {});
+  // The same with a leading integer that is not used; kept while the
+  // program's set-up still passes one.
+  void addItem(const QByteArray& icon, const std::string& text, int, const NavItemOptions& options = {}) {
+    addItem(icon, text, options);
+  }
+  // Draws a separator line after an item (1-based).
   void addSeparator(int item);
-  // 8. False for an index outside 1..count.
+  // False for an index outside 1..count.
   bool removeItem(int item);
-  // 9.
+  // Lays the items out again from their sizes and the bar's orientation.
   void relayoutItems();
-  // 10.
   void setTextStyle(const NavTextStyle& style);
-  // 11. Draws one item. With a painter (during renderBar) it draws into
-  // that; without one it restores the item's rectangle in the bar image,
-  // draws there and sends the rectangle to the screen.
+  // Draws one item. With a painter (during renderBar) it draws into that;
+  // without one it restores the item's rectangle in the bar image, draws
+  // there and sends the rectangle to the screen.
   void paintItem(int item, QPainter* g, bool highlight, bool pressed, int alpha = 0);
-  // 12.
   void paintSeparators(QPainter& g);
-  // 13. The item strictly containing the point, 0 if none.
+  // The item strictly containing the point, 0 if none.
   int hitItem(QPoint pos) const;
-  // 14-15.
+  // The pointer moved to, or clicked at, a point of the host.
   void trackHover(QPoint pos);
   void clickAt(QPoint pos);
-  // 16. Draws one item without alpha, straight to the screen.
+  // Draws one item without alpha, straight to the screen.
   void redrawItem(int item, bool highlight);
-  // 17. Copies (part of) the bar image to the host.
+  // Copies (part of) the bar image to the host.
   void presentBar(QPainter& target, const QRect& rect) const;
-  // 18. Selects (true) or clears an item by program; false for an index
-  // outside the list or, outside tab mode, for an item that does not toggle.
+  // Selects (true) or clears an item by program; false for an index outside
+  // the list or, outside tab mode, for an item that does not toggle.
   bool selectItem(int item, bool value);
-  // 19.
   bool isItemSelected(int item) const;
-  // 20. Re-renders the whole bar image and sends it to the screen.
+  // Re-renders the whole bar image and sends it to the screen.
   void renderBar();
-  // 21.
+  // Places the items' pages below the bar, down to the status bar.
   void layoutItemPages();
-  // 22.
+  // An item's rectangle on the host (empty for an index outside the list).
   QRect itemRect(int item) const;
-  // 23.
+  // Takes the bar off its host and forgets its items and settings.
   void resetBar();
-  // 24.
+  // Item texts in the inverse of the theme colour (else the plain text
+  // colour).
   void setThemeTextColour(bool on = true) {
     themeTextColour_ = on;
     contentVersion_++;
@@ -207,8 +209,8 @@ class NavBar : public QObject {
   bool tabMode_ = false;
   int current_ = 0;
   int lastSelected_ = 0;
-  QImage bar_;       // the rendered bar, device pixels
-  QImage backdrop_;  // what lies behind the bar: the frame, or the background colour
+  QImage bar_;           // the rendered bar, device pixels
+  QImage backdrop_;      // what lies behind the bar: the frame, or the background colour
   qint64 frameKey_ = 0;  // the frame the backdrop was copied from
   std::unique_ptr<TooltipObject> tooltips_;
   bool haloText_ = false;

@@ -424,10 +424,6 @@ void SkinWindow::renderFrame(SkinRecord& r, bool present) {
   r.needsRender = false;
 }
 
-void SkinWindow::presentFrame(int idx, QPainter& target, const QRect& rect) {
-  if (SkinRecord* r = record(idx)) presentFrame(*r, target, rect);
-}
-
 void SkinWindow::presentFrame(const SkinRecord& r, QPainter& target, const QRect& rect) {
   if (r.frame.isNull()) return;
   const QRect d = deviceRect(r, rect);
@@ -441,10 +437,6 @@ void SkinWindow::presentFrame(const SkinRecord& r, QPainter& target, const QRect
 
 void SkinWindow::sendToScreen(SkinRecord& r, const QRectF& rect) {
   if (r.window) r.window->update(rect.toAlignedRect());
-}
-
-void SkinWindow::paintBackground(QPainter& g, int idx) {
-  if (SkinRecord* r = record(idx); r && r->window) paintBackground(g, *r);
 }
 
 void SkinWindow::paintBackground(QPainter& g, SkinRecord& r) {
@@ -481,10 +473,6 @@ void SkinWindow::restoreStatusStrip(int idx, const QRectF& rect) {
   if (!r || r->frame.isNull()) return;
   QPainter g(&r->frame);
   copyDevicePixels(g, r->statusCache, deviceRect(*r, r->statusRect).topLeft(), deviceRect(*r, rect));
-}
-
-void SkinWindow::paintCaption(int idx, QPainter* target, bool present, const std::optional<QString>& text) {
-  if (SkinRecord* r = record(idx)) paintCaption(*r, target, present, text);
 }
 
 void SkinWindow::paintCaption(SkinRecord& r, QPainter* target, bool present, const std::optional<QString>& text) {
@@ -531,11 +519,6 @@ void SkinWindow::paintButtonGlow(QPainter& g, int idx, int button, int a) {
   if (!r || button < 1 || button > static_cast<int>(r->buttons.size())) return;
   const CaptionButton& b = r->buttons[button - 1];
   paintCaptionButtonGlow(g, buttonDrawRect(*r, b), b.kind == kClose, theme.highlight, a);
-}
-
-void SkinWindow::paintButtonSeparators(int idx, int button, QPainter& g) {
-  SkinRecord* r = record(idx);
-  if (r && button >= 1 && button <= static_cast<int>(r->buttons.size())) paintButtonSeparators(*r, button, g);
 }
 
 void SkinWindow::paintButtonSeparators(const SkinRecord& r, int button, QPainter& g) {
@@ -702,10 +685,6 @@ bool SkinWindow::setControlTextColour(QWidget* control, Colour colour) {
   return true;
 }
 
-void SkinWindow::layoutPages(int idx) {
-  if (SkinRecord* r = record(idx)) layoutPages(*r);
-}
-
 void SkinWindow::layoutPages(SkinRecord& r) {
   if (!r.window) return;
   for (auto& [page, top] : r.pages)
@@ -719,8 +698,6 @@ void SkinWindow::pressCaptionButton(int idx, int button) {
   if (SkinRecord* r = record(idx)) input_->pressCaptionButton(*r, button);
 }
 
-void SkinWindow::pressCaptionButton(SkinRecord& r, int button) { input_->pressCaptionButton(r, button); }
-
 void SkinWindow::beginMoveOrSize(int idx, QPoint pos) {
   if (SkinRecord* r = record(idx)) input_->beginMoveOrSize(*r, pos);
 }
@@ -732,8 +709,6 @@ void SkinWindow::updateSizeCursor(int idx, QPoint pos, const QRect& client) {
 void SkinWindow::fadeStep(int idx) {
   if (SkinRecord* r = record(idx)) input_->fadeStep(*r);
 }
-
-void SkinWindow::fadeStep(SkinRecord& r) { input_->fadeStep(r); }
 
 void SkinWindow::pointerEnteredChild(QWidget* child) {
   if (SkinRecord* r = child ? recordOf(child->window()) : nullptr) input_->pointerOnChild(*r);

@@ -96,7 +96,7 @@ class NavBarTest : public ::testing::Test {
     for (int i = 0; i < 4; ++i) {
       NavItemOptions o;
       if (i == 0) o.selected = true;
-      bar.addItem(iconBytes(colours[i]), "item"_gbk, 1, o);
+      bar.addItem(iconBytes(colours[i]), "item"_gbk, o);
     }
     bar.setClickHandler([this](int i) { clicks.push_back(i); });
     bar.renderBar();
@@ -126,14 +126,14 @@ TEST_F(NavBarTest, ItemRectanglesFollowTheLayoutRule) {
 
   // Top to bottom, an item of its own size, a close box.
   bar.createBar(host, 85, 20, 0, 0, false, 1);
-  bar.addItem({}, "a"_gbk, 1);
+  bar.addItem({}, "a"_gbk);
   NavItemOptions wide;
   wide.width = 120;
   wide.height = 30;
   wide.closeBox = true;
   wide.tooltip = "提示"_gbk;
-  bar.addItem({}, "b"_gbk, 1, wide);
-  bar.addItem({}, "c"_gbk, 1);
+  bar.addItem({}, "b"_gbk, wide);
+  bar.addItem({}, "c"_gbk);
   EXPECT_EQ(bar.itemRect(1), QRect(0, 0, 85, 20));
   EXPECT_EQ(bar.itemRect(2), QRect(0, 25, 120, 30));
   EXPECT_EQ(bar.itemRect(3), QRect(0, 60, 85, 20));
@@ -156,7 +156,7 @@ TEST_F(NavBarTest, ClickInTabModeSelectsOneItemAndSwitchesPages) {
     o.selected = i == 0;
     o.page = new QWidget;
     pages.push_back(o.page);
-    bar.addItem(iconBytes(Qt::cyan), "page"_gbk, 1, o);
+    bar.addItem(iconBytes(Qt::cyan), "page"_gbk, o);
   }
   bar.setClickHandler([this](int i) { clicks.push_back(i); });
   bar.renderBar();
@@ -220,7 +220,7 @@ TEST_F(NavBarTest, PagesOfABarInAContainerStayInTheContainer) {
   NavItemOptions o;
   o.selected = true;
   o.page = new QWidget;
-  bar.addItem(iconBytes(Qt::cyan), "page"_gbk, 1, o);
+  bar.addItem(iconBytes(Qt::cyan), "page"_gbk, o);
   ASSERT_EQ(o.page->parentWidget(), box);
   EXPECT_EQ(o.page->geometry(), QRect(2, 75, 500 - 4, 260 - 75 - 2));
   ASSERT_NE(panelEntry(box), nullptr);
@@ -238,14 +238,14 @@ TEST_F(NavBarTest, OutsideTabModeItemsToggleOnlyWhenAskedTo) {
   bar.createBar(host, 85, 65);
   NavItemOptions plainSelected;
   plainSelected.selected = true;  // without the toggle flag: ignored
-  bar.addItem({}, "plain"_gbk, 1, plainSelected);
+  bar.addItem({}, "plain"_gbk, plainSelected);
   NavItemOptions check;
   check.toggles = true;
   check.selected = true;
-  bar.addItem({}, "check"_gbk, 1, check);
+  bar.addItem({}, "check"_gbk, check);
   NavItemOptions closable;
   closable.closeBox = true;
-  bar.addItem({}, "closable"_gbk, 1, closable);
+  bar.addItem({}, "closable"_gbk, closable);
   std::vector<int> closes;
   bar.setClickHandler([this](int i) { clicks.push_back(i); });
   bar.setCloseHandler([&](int i) { closes.push_back(i); });
@@ -470,7 +470,7 @@ TEST_F(NavBarTest, TheHostPaintsTheBarAndAMoveRendersItAgain) {
   EXPECT_FALSE(bar.needsRender());
   EXPECT_EQ(bar.barImage().pixel(87, 30), rec.frame.pixel(16 + 87, 29 + 30));
   // Items with icons that do not decode still show their text.
-  bar.addItem(QByteArray("not a picture"), "text"_gbk, 1);
+  bar.addItem(QByteArray("not a picture"), "text"_gbk);
   EXPECT_TRUE(bar.items().back().picture.isNull());
   bar.renderBar();
 }
