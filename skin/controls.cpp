@@ -165,7 +165,7 @@ ControlFont fontOf(const QWidget* w) {
   return cf;
 }
 
-ButtonEntry& addButton(SkinRecord& r, int record, QAbstractButton* b, int kind) {
+ButtonEntry& addButton(SkinRecord& r, int record, QAbstractButton* b, SkinButtonKind kind) {
   registerIn(r.buttonsList, b, record);
   ButtonEntry& e = buttonEntries()[b];
   e.kind = kind;
@@ -194,15 +194,15 @@ void installPushButtons(SkinRecord& r, int idx, const std::vector<QWidget*>& con
   for (QWidget* w : controls) {
     auto* b = qobject_cast<QPushButton*>(w);
     if (!b || alreadySkinned(r, b) || b->property("ownerDraw").toBool()) continue;
-    addButton(r, idx, b, kPushButton);
+    addButton(r, idx, b, SkinButtonKind::PushButton);
   }
 }
 
 void installCheckAndRadio(SkinRecord& r, int idx, const std::vector<QWidget*>& controls) {
   for (QWidget* w : controls) {
     if (alreadySkinned(r, w)) continue;
-    if (auto* c = qobject_cast<QCheckBox*>(w)) addButton(r, idx, c, kCheckBox);
-    else if (auto* rb = qobject_cast<QRadioButton*>(w)) addButton(r, idx, rb, kRadioButton);
+    if (auto* c = qobject_cast<QCheckBox*>(w)) addButton(r, idx, c, SkinButtonKind::CheckBox);
+    else if (auto* rb = qobject_cast<QRadioButton*>(w)) addButton(r, idx, rb, SkinButtonKind::RadioButton);
   }
 }
 
@@ -757,8 +757,8 @@ void refreshControls(SkinRecord& r) {
 
 // --- picture buttons, panels and containers ---------------------------------
 
-bool registerPictureButton(SkinWindow& skin, QWidget* control, int kind, const StatePictures& pictures, int layout,
-                           const QString& tooltip) {
+bool registerPictureButton(SkinWindow& skin, QWidget* control, SkinButtonKind kind, const StatePictures& pictures,
+                           int layout, const QString& tooltip) {
   auto* b = qobject_cast<QAbstractButton*>(control);
   const int idx = control ? skin.recordIndex(control->window()) : 0;
   SkinRecord* r = skin.record(idx);
@@ -897,9 +897,9 @@ void SkinStyle::drawControl(ControlElement ce, const QStyleOption* opt, QPainter
         const QString text = bo ? bo->text : be->text;
         const int s = stateOf(opt, w) & ~kChecked;
         const ControlColours c = controlColours(w);
-        if (be->kind == kPictureButton)
+        if (be->kind == SkinButtonKind::PictureButton)
           paintPictureButton(*p, opt->rect.size(), s, c, text, be->font, be->normal, be->layout);
-        else if (be->kind == kStatePictureButton)
+        else if (be->kind == SkinButtonKind::StatePictureButton)
           paintStatePictureButton(*p, opt->rect.size(), s, c, {be->normal, be->hot, be->pressed, be->disabled});
         else paintPushButton(*p, opt->rect.size(), s, c, text, be->font);
         return;
@@ -912,7 +912,7 @@ void SkinStyle::drawControl(ControlElement ce, const QStyleOption* opt, QPainter
         const QString text = bo ? bo->text : be->text;
         // Pressing shows the hot look, not a look of its own.
         const int s = stateOf(opt, w) & ~kPressed;
-        if (be->kind == kCheckBox)
+        if (be->kind == SkinButtonKind::CheckBox)
           paintCheckBox(*p, opt->rect.size(), s, controlColours(w), text, be->font, checkBoxPicture(),
                         checkMarkPicture());
         else paintRadioButton(*p, opt->rect.size(), s, controlColours(w), text, be->font);

@@ -22,11 +22,11 @@ class SkinWindow;
 struct SkinRecord;
 
 // Button kinds of the buttons family.
-enum SkinButtonKind { kPushButton = 0, kPictureButton = 1, kStatePictureButton = 3, kRadioButton = 4, kCheckBox = 5 };
+enum class SkinButtonKind { PushButton = 0, PictureButton = 1, StatePictureButton = 3, RadioButton = 4, CheckBox = 5 };
 
 // What a skinned button keeps besides its window.
 struct ButtonEntry {
-  int kind = kPushButton;
+  SkinButtonKind kind = SkinButtonKind::PushButton;
   Picture normal, hot, pressed, disabled;
   int layout = 0;
   QString text;
@@ -82,8 +82,8 @@ PanelEntry* panelEntry(const QWidget* control);
 int upDownHotHalf(const QWidget* control);
 
 // The operations behind SkinWindow's picture buttons, panels and containers.
-bool registerPictureButton(SkinWindow& skin, QWidget* control, int kind, const StatePictures& pictures, int layout,
-                           const QString& tooltip);
+bool registerPictureButton(SkinWindow& skin, QWidget* control, SkinButtonKind kind, const StatePictures& pictures,
+                           int layout, const QString& tooltip);
 bool registerPanel(SkinWindow& skin, QWidget* control, bool painting, bool hasFill, Colour fill, int fillAlpha,
                    bool border);
 bool changePanelAlpha(QWidget* control, int alpha);

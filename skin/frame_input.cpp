@@ -72,7 +72,8 @@ FrameInput::FrameInput(SkinWindow& skin) : skin_(skin) {
 }
 
 FrameInput::~FrameInput() {
-  if (childWatcher_ && QCoreApplication::instance()) QCoreApplication::instance()->removeEventFilter(childWatcher_.get());
+  if (childWatcher_ && QCoreApplication::instance())
+    QCoreApplication::instance()->removeEventFilter(childWatcher_.get());
   if (trimThread_.joinable()) trimThread_.join();
 }
 
@@ -125,21 +126,21 @@ void FrameInput::pressCaptionButton(SkinRecord& r, int button) {
   if (button < 1 || button > static_cast<int>(r.buttons.size())) return;
   const CaptionButton& b = r.buttons[button - 1];
   switch (b.kind) {
-    case kClose: systemCommand(r, kScClose); break;
-    case kMaximize:
+    case ButtonKind::Close: systemCommand(r, kScClose); break;
+    case ButtonKind::Maximize:
       r.needsRender = true;
       r.minimized = false;
       r.maximized = !r.maximized;
       systemCommand(r, r.maximized ? kScMaximize : kScRestore);
       break;
-    case kMinimize:
+    case ButtonKind::Minimize:
       r.minimized = true;
       systemCommand(r, kScMinimize);
       break;
-    case kMainMenu:
+    case ButtonKind::MainMenu:
       if (r.menuHandler) r.menuHandler();
       break;
-    case kHelp:
+    case ButtonKind::Help:
       if (r.helpHandler) r.helpHandler();
       break;
     default:

@@ -80,7 +80,7 @@ void NavBar::resetBar() {
   haloColour_ = 0xFFFFFF;
   fontName_ = kSkinFontName;
   fontSize_ = 13;
-  orientation_ = 0;
+  orientation_ = NavOrientation::Horizontal;
   fadeIn_ = fadeOut_ = {};
   mouseInside_ = buttonDown_ = false;
   contentVersion_++;
@@ -88,7 +88,7 @@ void NavBar::resetBar() {
 }
 
 void NavBar::createBar(QWidget* host, int itemWidth, int itemHeight, Colour plainTextColour, Colour background,
-                       bool tabMode, int orientation) {
+                       bool tabMode, NavOrientation orientation) {
   resetBar();
   if (!host) return;
   host_ = host;
@@ -105,7 +105,7 @@ void NavBar::createBar(QWidget* host, int itemWidth, int itemHeight, Colour plai
   plainTextColour_ = plainTextColour;
   background_ = background;
   tabMode_ = tabMode;
-  orientation_ = orientation == 1 ? 1 : 0;
+  orientation_ = orientation;
   closeBoxSize_ = 13;
   // The host draws nothing of its own: the bar paints it completely, over
   // whatever lies behind.
@@ -137,7 +137,7 @@ QRectF NavBar::layoutRect(int index) const {
   const qreal h = it.height > 0 ? it.height : itemHeight_;
   if (index == 0) return QRectF(0, 0, w, h);
   const QRectF& prev = rects_[static_cast<std::size_t>(index - 1)];
-  if (orientation_ == 1) return QRectF(0, prev.y() + prev.height() + 5, w, h);
+  if (orientation_ == NavOrientation::Vertical) return QRectF(0, prev.y() + prev.height() + 5, w, h);
   return QRectF(prev.x() + prev.width() + 5, 0, w, h);
 }
 
@@ -163,7 +163,7 @@ void NavBar::addItem(const QByteArray& icon, const std::string& text, const NavI
   it.picture = Picture(icon);
   it.text = text;
   it.label = fromGbk(text);
-  it.style = o.style.value_or(0) == 1 ? 1 : 0;
+  it.style = o.style.value_or(0) == 1 ? NavItemStyle::IconLeft : NavItemStyle::IconAbove;
   it.tooltip = o.tooltip.value_or(std::string());
   it.toggles = tabMode_ ? false : o.toggles.value_or(false);
   it.selected = (tabMode_ || it.toggles) ? o.selected.value_or(false) : false;
@@ -172,7 +172,7 @@ void NavBar::addItem(const QByteArray& icon, const std::string& text, const NavI
   it.hasCloseBox = o.closeBox.value_or(false);
 
   // A page belongs to the window that holds the bar and sits below it.
-  if (o.page && tabMode_ && orientation_ == 0 && host_) {
+  if (o.page && tabMode_ && orientation_ == NavOrientation::Horizontal && host_) {
     QWidget* page = o.page;
     QWidget* parent = pageContainer();
     if (!parent) parent = host_->window();
@@ -481,7 +481,7 @@ void NavBar::paintSeparators(QPainter& g) {
     const QRectF r = rects_[static_cast<std::size_t>(s - 1)];
     for (int k = 0; k < 2; ++k) {
       g.setPen(QPen(k == 0 ? black(60) : white(150), 1));
-      if (orientation_ == 0) {
+      if (orientation_ == NavOrientation::Horizontal) {
         const qreal x = r.x() + r.width() + 2 + k;
         g.drawLine(QPointF(x, 4), QPointF(x, itemHeight_ - 4));
       } else {
@@ -508,7 +508,7 @@ void NavBar::paintItemShapes(QPainter& g, const NavItem& it, const QRectF& r, bo
     // nothing shows.
     const int a = std::clamp(alpha, 0, 255);
     if (a == 0) return;
-    if (it.style == 1) {
+    if (it.style == NavItemStyle::IconLeft) {
       const QRectF body(x + 1, y + 1, w - 3, h - 3);
       g.fillPath(roundedRect(body, kCornerRadius), verticalGradient(body, white(a), white(a / 10)));
     } else {
@@ -540,7 +540,7 @@ void NavBar::paintItemShapes(QPainter& g, const NavItem& it, const QRectF& r, bo
              pressed ? verticalGradient(fill, white(0), white(100)) : verticalGradient(fill, white(100), white(0)));
 }
 
-void NavBar::drawItemText(QPainter& g, const QString& text, const QRectF& rect, int style) const {
+void NavBar::drawItemText(QPainter& g, const QString& text, const QRectF& rect, NavItemStyle style) const {
   const QFont font = makeFont(fontName_, fontSize_, 0);
   if (haloText_) {
     drawHaloText(g, text, font, rect, argb(textColour_), argb(haloColour_, kHaloAlpha), {1, 0});
@@ -551,12 +551,13 @@ void NavBar::drawItemText(QPainter& g, const QString& text, const QRectF& rect, 
     const QSizeF size(std::min(rect.width(), fm.horizontalAdvance(text) + 4), std::min(rect.height(), fm.height() + 2));
     QRectF box(QPointF(0, 0), size);
     box.moveCenter(rect.center());
-    if (style == 0) box.moveTop(rect.top());
+    if (style == NavItemStyle::IconAbove) box.moveTop(rect.top());
     drawSoftGlowText(g, text, font, box, argb(textColour_), argb(haloColour_));
   } else {
     SkinWindow* skin = skinWindow();
     const Colour colour = themeTextColour_ ? (~(skin ? skin->themeColour() : 0) & 0xFFFFFF) : plainTextColour_;
-    drawString(g, text, font, argb(colour), rect, style == 0 ? StringFormat{1, 0} : StringFormat{0, 1});
+    drawString(g, text, font, argb(colour), rect,
+               style == NavItemStyle::IconAbove ? StringFormat{1, 0} : StringFormat{0, 1});
   }
 }
 
@@ -565,7 +566,7 @@ void NavBar::drawItemContent(QPainter& g, NavItem& it, const QRectF& r) const {
   const qreal c = it.hasCloseBox ? it.closeWidth : 0;
   QRectF iconRect;
   QRectF textRect;
-  if (!it.label.isEmpty() && it.style == 0) {
+  if (!it.label.isEmpty() && it.style == NavItemStyle::IconAbove) {
     const qreal v = std::min((h - fontSize_) * 0.8, w - c - 4);
     const qreal top = std::floor(0.05 * h);
     iconRect = QRectF(x + (w - v - c) / 2, y + top, v, v);
@@ -587,16 +588,10 @@ void NavBar::drawItemContent(QPainter& g, NavItem& it, const QRectF& r) const {
     g.drawImage(iconRect, scaled);
   }
   if (!it.label.isEmpty() && textRect.width() > 0) {
-    int style = it.style;
-    if (style == 1 && !haloText_ && !styledText_) {
-      drawItemText(g, it.label, textRect, 1);
-    } else if (style == 1 && haloText_) {
-      drawItemText(g, it.label, textRect, 0);  // centred, aligned to the top
-    } else if (style == 1) {
-      drawItemText(g, it.label, textRect, 1);  // glow: centred both ways
-    } else {
-      drawItemText(g, it.label, textRect, 0);
-    }
+    // A halo text beside the icon is placed as under one: centred, aligned
+    // to the top; a glow text beside it is centred both ways.
+    const bool beside = it.style == NavItemStyle::IconLeft && !haloText_;
+    drawItemText(g, it.label, textRect, beside ? NavItemStyle::IconLeft : NavItemStyle::IconAbove);
   }
   if (it.hasCloseBox && !closeBox_.isNull()) closeBox_.draw(g, QPointF(x + it.closeOffset, y + (h - 5) / 2));
 }

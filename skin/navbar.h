@@ -38,10 +38,15 @@ namespace vidorra::skin {
 // Handlers of the bar: called with a 1-based item index.
 using ItemHandler = std::function<void(int)>;
 
+// Where an item's icon lies against its text.
+enum class NavItemStyle { IconAbove = 0, IconLeft = 1 };
+// The bar's items run from left to right or from top to bottom.
+enum class NavOrientation { Horizontal = 0, Vertical = 1 };
+
 struct NavItem {
-  QByteArray icon;      // picture bytes (PNG or any format QImage reads)
-  std::string text;     // GBK
-  int style = 0;        // 0 icon above the text, 1 icon left of the text
+  QByteArray icon;   // picture bytes (PNG or any format QImage reads)
+  std::string text;  // GBK
+  NavItemStyle style = NavItemStyle::IconAbove;
   std::string tooltip;  // GBK
   bool hasCloseBox = false;
   bool toggles = false;  // outside tab mode: a check item
@@ -60,6 +65,8 @@ struct NavItem {
 
 // Optional arguments of addItem.
 struct NavItemOptions {
+  // A NavItemStyle's number (0 icon above the text, 1 icon left of it), as
+  // the program's set-up gives it; another number is 0.
   std::optional<int> style;
   std::optional<std::string> tooltip;
   std::optional<bool> closeBox;
@@ -96,7 +103,7 @@ class NavBar : public QObject {
   void requestRender();
   // Sets the bar up on a host widget.
   void createBar(QWidget* host, int itemWidth, int itemHeight, Colour plainTextColour = 0, Colour background = 0,
-                 bool tabMode = false, int orientation = 0);
+                 bool tabMode = false, NavOrientation orientation = NavOrientation::Horizontal);
   // Appends an item.
   void addItem(const QByteArray& icon, const std::string& text, const NavItemOptions& options = {});
   // The same with a leading integer that is not used; kept while the
@@ -186,7 +193,7 @@ class NavBar : public QObject {
   void paintItemShapes(QPainter& g, const NavItem& it, const QRectF& r, bool highlight, bool pressed, int alpha) const;
   const QImage& itemContent(NavItem& it, const QRectF& r);
   void drawItemContent(QPainter& g, NavItem& it, const QRectF& r) const;
-  void drawItemText(QPainter& g, const QString& text, const QRectF& rect, int style) const;
+  void drawItemText(QPainter& g, const QString& text, const QRectF& rect, NavItemStyle style) const;
   void sendToScreen(const QRectF& rect);
   void rebuildTooltips();
 
@@ -219,7 +226,7 @@ class NavBar : public QObject {
   Colour haloColour_ = 0xFFFFFF;
   QString fontName_ = kSkinFontName;
   int fontSize_ = 13;
-  int orientation_ = 0;
+  NavOrientation orientation_ = NavOrientation::Horizontal;
   FadeState fadeIn_, fadeOut_;
   bool mouseInside_ = false;
   bool buttonDown_ = false;

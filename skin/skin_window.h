@@ -49,7 +49,7 @@ struct AttachOptions {
   std::optional<int> statusHeight;
   std::optional<std::vector<StatusPart>> statusParts;
   std::optional<QByteArray> ownPicture;
-  std::optional<int> ownLayout;
+  std::optional<PictureLayout> ownLayout;
 };
 
 struct ThemeOptions {
@@ -58,6 +58,7 @@ struct ThemeOptions {
   std::optional<QByteArray> pictureBytes2x;  // the same picture at twice the size
   std::optional<Colour> colour;
   std::optional<long long> highlight;  // -1: follow the theme colour
+  // A PictureLayout's number, as the program's set-up keeps it.
   std::optional<int> layout;
 };
 
@@ -124,7 +125,7 @@ class SkinWindow : public QObject {
   bool addCaptionButton(QWidget* window, const QByteArray& picture, const QString& tooltip, Handler handler);
   bool setCaptionFont(QWidget* window, const CaptionFont& font = {});
   // The window's own background picture in place of the theme's.
-  bool setWindowPicture(QWidget* window, const QByteArray& picture, std::optional<int> layout = {});
+  bool setWindowPicture(QWidget* window, const QByteArray& picture, std::optional<PictureLayout> layout = {});
   void setTheme(const ThemeOptions& options);
   void setControlSkinning(bool on, std::optional<int> overlayAlpha = {}, std::optional<bool> outlines = {});
   // Draws the whole frame into the frame buffer; with present also brings

@@ -125,7 +125,7 @@ TEST_F(NavBarTest, ItemRectanglesFollowTheLayoutRule) {
   EXPECT_EQ(bar.hitItem({359, 10}), 0);
 
   // Top to bottom, an item of its own size, a close box.
-  bar.createBar(host, 85, 20, 0, 0, false, 1);
+  bar.createBar(host, 85, 20, 0, 0, false, NavOrientation::Vertical);
   bar.addItem({}, "a"_gbk);
   NavItemOptions wide;
   wide.width = 120;
