@@ -1,12 +1,12 @@
 // The widget side of the control skins: finds the controls of an attached
 // window, registers them in the families of its SkinRecord, gives them the
 // skin's style and watches them for hot tracking, focus and double clicks.
-// Drawing is done by the painters of control_paint.h through SkinStyle.
+// Drawing is done by the painters of control_paint.h through SkinStyle
+// (skin_style.h).
 #pragma once
 
 #include <QImage>
 #include <QPointer>
-#include <QProxyStyle>
 #include <QRect>
 
 #include <vector>
@@ -47,18 +47,6 @@ struct PanelEntry {
   std::vector<std::pair<QPointer<QWidget>, int>> pages;  // page window, top
 };
 
-// The skin's style: one proxy over the application's style, set on every
-// skinned control.
-class SkinStyle : public QProxyStyle {
-  Q_OBJECT
- public:
-  SkinStyle();
-  void drawPrimitive(PrimitiveElement pe, const QStyleOption* opt, QPainter* p, const QWidget* w) const override;
-  void drawControl(ControlElement ce, const QStyleOption* opt, QPainter* p, const QWidget* w) const override;
-  void drawComplexControl(ComplexControl cc, const QStyleOptionComplex* opt, QPainter* p,
-                          const QWidget* w) const override;
-};
-
 // Runs the eight installers on the form controls under root (the window
 // itself, or a skinned panel), registering them in the record.
 void installControls(SkinWindow& skin, int record, QWidget* root);
@@ -74,6 +62,11 @@ QImage backgroundBehind(const QWidget* control, QRect rect = {});
 ControlColours controlColours(const QWidget* control);
 // The state bits the skin draws a control with (hot from the record).
 int controlState(const QWidget* control);
+
+// The record of the window a skinned control is in (null when it is not
+// registered), and whether it is registered as a list-like control.
+SkinRecord* ownerRecord(const QWidget* control);
+bool isListControl(const QWidget* control);
 
 // Entries of registered controls (null when not registered).
 ButtonEntry* buttonEntry(const QWidget* control);

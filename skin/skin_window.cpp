@@ -362,7 +362,7 @@ void SkinWindow::setControlSkinning(bool on, std::optional<int> overlayAlpha, st
     controlOverlayAlpha = std::clamp(*overlayAlpha, 0, 255);
     transparentControls = true;
   } else {
-    controlOverlayAlpha = 160;
+    controlOverlayAlpha = kControlOverlayAlpha;
     transparentControls = false;
   }
   controlOutlines = outlines.value_or(true);

@@ -100,7 +100,7 @@ class SkinWindow : public QObject {
   QIcon applicationIcon;
   bool firstSize = true;
   bool controlSkinning = true;
-  int controlOverlayAlpha = 160;
+  int controlOverlayAlpha = kControlOverlayAlpha;
   bool transparentControls = false;
   bool controlOutlines = true;
   SkinTheme theme;
