@@ -652,8 +652,11 @@ void NavBar::redrawItem(int item, bool highlight) { paintItem(item, nullptr, hig
 
 void NavBar::startFadeOut() {
   fadeIn_ = {};
-  if (fadeOut_.button && fadeOut_.step < kNavigationFade.steps) paintItem(fadeOut_.button, nullptr, true, false, 0);
-  fadeOut_ = {hot_, 0};
+  beginFadeOut(fadeOut_, hot_, kNavigationFade, glowPainter());
+}
+
+std::function<void(int, int)> NavBar::glowPainter() {
+  return [this](int item, int alpha) { paintItem(item, nullptr, true, false, alpha); };
 }
 
 void NavBar::trackHover(QPoint pos) {
@@ -685,16 +688,9 @@ void NavBar::stopAnimation() {
 }
 
 void NavBar::animationStep() {
-  if (fadeIn_.button && fadeIn_.step < kNavigationFade.steps) {
-    ++fadeIn_.step;
-    paintItem(fadeIn_.button, nullptr, true, false, kNavigationFade.alphaIn(fadeIn_.step));
-  }
-  if (fadeOut_.button && fadeOut_.step < kNavigationFade.steps) {
-    ++fadeOut_.step;
-    paintItem(fadeOut_.button, nullptr, true, false, kNavigationFade.alphaOut(fadeOut_.step));
-  }
+  stepCrossFade(fadeIn_, fadeOut_, kNavigationFade, glowPainter());
   // The fade-out is over (or there was none) and the pointer has left.
-  if ((fadeOut_.button == 0 || fadeOut_.step >= kNavigationFade.steps) && !mouseInside_) {
+  if (!fadeRunning(fadeOut_, kNavigationFade) && !mouseInside_) {
     fadeIn_ = {};
     fadeOut_ = {};
     stopAnimation();
@@ -841,9 +837,7 @@ bool NavBar::navWindowProc(QWidget* host, QEvent* e) {
       fadeIn_ = {};
       pressedCandidate_ = 0;
       if (hot_) {
-        if (fadeOut_.button && fadeOut_.step < kNavigationFade.steps)
-          paintItem(fadeOut_.button, nullptr, true, false, 0);
-        fadeOut_ = {hot_, 0};
+        startFadeOut();
         hot_ = 0;
       }
       return false;

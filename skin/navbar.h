@@ -177,6 +177,8 @@ class NavBar : public QObject {
  private:
   QRectF layoutRect(int index) const;  // 0-based
   void startFadeOut();
+  // Draws an item lit by the hover with a glow of an alpha.
+  std::function<void(int, int)> glowPainter();
   void startAnimation();
   void stopAnimation();
   void onHostDestroyed();

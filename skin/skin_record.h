@@ -73,6 +73,32 @@ struct FadeState {
   int step = 0;
 };
 
+// The hover cross-fade of the caption buttons and of the navigation items:
+// the glow of the button under the pointer fades in while the one it left
+// fades out. paint(button, alpha) draws a button with a glow of that alpha.
+//
+// A fade-out runs until its last step.
+inline bool fadeRunning(const FadeState& f, const Fade& fade) { return f.button && f.step < fade.steps; }
+// One step of both fades.
+template <class Paint>
+void stepCrossFade(FadeState& in, FadeState& out, const Fade& fade, Paint&& paint) {
+  if (fadeRunning(in, fade)) {
+    ++in.step;
+    paint(in.button, fade.alphaIn(in.step));
+  }
+  if (fadeRunning(out, fade)) {
+    ++out.step;
+    paint(out.button, fade.alphaOut(out.step));
+  }
+}
+// Starts fading a button out; a fade-out still running ends at once, its
+// button drawn without glow.
+template <class Paint>
+void beginFadeOut(FadeState& out, int button, const Fade& fade, Paint&& paint) {
+  if (fadeRunning(out, fade)) paint(out.button, 0);
+  out = {button, 0};
+}
+
 struct SkinRecord {
   SkinRecord() = default;
   SkinRecord(const SkinRecord&) = delete;
