@@ -9,6 +9,9 @@
 // size change and after the host moves; hover, press and selection redraw
 // one item rectangle of the bar image and send just that rectangle to the
 // screen.
+//
+// The bar keeps the items and their state; the painters that draw an item
+// and a separator are in navbar_paint.h.
 #pragma once
 
 #include <QByteArray>
@@ -28,6 +31,7 @@
 
 #include "skin/draw.h"
 #include "skin/metrics.h"
+#include "skin/navbar_paint.h"
 #include "skin/skin_window.h"
 #include "skin/tooltip.h"
 
@@ -37,11 +41,6 @@ namespace vidorra::skin {
 
 // Handlers of the bar: called with a 1-based item index.
 using ItemHandler = std::function<void(int)>;
-
-// Where an item's icon lies against its text.
-enum class NavItemStyle { IconAbove = 0, IconLeft = 1 };
-// The bar's items run from left to right or from top to bottom.
-enum class NavOrientation { Horizontal = 0, Vertical = 1 };
 
 struct NavItem {
   QByteArray icon;   // picture bytes (PNG or any format QImage reads)
@@ -192,10 +191,9 @@ class NavBar : public QObject {
   // How an item looks now: lit by a fade or the hover, pressed.
   void itemLook(int item, bool& highlight, bool& pressed, int& alpha) const;
   void ensureBarImage();
-  void paintItemShapes(QPainter& g, const NavItem& it, const QRectF& r, bool highlight, bool pressed, int alpha) const;
   const QImage& itemContent(NavItem& it, const QRectF& r);
-  void drawItemContent(QPainter& g, NavItem& it, const QRectF& r) const;
-  void drawItemText(QPainter& g, const QString& text, const QRectF& rect, NavItemStyle style) const;
+  // How the items' texts look now (the plain colour follows the theme).
+  NavTextLook textLook() const;
   void sendToScreen(const QRectF& rect);
   void rebuildTooltips();
 

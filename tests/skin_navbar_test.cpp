@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QTabWidget>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -109,6 +110,70 @@ class NavBarTest : public ::testing::Test {
   NavBar bar;
   std::vector<int> clicks;
 };
+
+// The item painters on a grey ground: what each look lightens or darkens,
+// and what it leaves alone.
+TEST(NavPainters, ItemLooksSeparatorAndContent) {
+  const QColor ground(100, 100, 100);
+  const QRectF item(0, 0, 85, 65);
+  auto paint = [&](const std::function<void(QPainter&)>& draw) {
+    QImage img(120, 80, QImage::Format_ARGB32_Premultiplied);
+    img.fill(ground);
+    QPainter g(&img);
+    g.setRenderHint(QPainter::Antialiasing);
+    draw(g);
+    g.end();
+    return img;
+  };
+  auto grey = [](const QImage& img, QPoint p) { return qGray(img.pixel(p)); };
+  enum Expect { Same, Lighter, Darker };
+  const struct {
+    const char* name;
+    NavItemLook look;
+    QPoint at;
+    Expect expect;
+  } cases[] = {
+      {"unlit item", {NavItemStyle::IconAbove, false, false, false, 0}, {42, 10}, Same},
+      {"unlit outline", {NavItemStyle::IconAbove, false, false, false, 0}, {0, 32}, Same},
+      {"hover gloss on the top half", {NavItemStyle::IconAbove, false, true, false, 160}, {42, 3}, Lighter},
+      {"hover glow from the bottom edge", {NavItemStyle::IconAbove, false, true, false, 160}, {42, 62}, Lighter},
+      {"hover outline", {NavItemStyle::IconAbove, false, true, false, 160}, {0, 32}, Darker},
+      {"hover beside the icon fills the body", {NavItemStyle::IconLeft, false, true, false, 160}, {42, 40}, Lighter},
+      {"selected: the top half lit", {NavItemStyle::IconAbove, true, false, false, 0}, {42, 3}, Lighter},
+      {"selected: the bottom half not", {NavItemStyle::IconAbove, true, false, false, 0}, {42, 48}, Same},
+      {"selected outline", {NavItemStyle::IconAbove, true, false, false, 0}, {0, 32}, Darker},
+      {"pressed: lit from below", {NavItemStyle::IconAbove, false, false, true, 0}, {42, 60}, Lighter},
+      {"close box divider while lit", {NavItemStyle::IconAbove, false, true, false, 0, true, 60}, {60, 10}, Darker},
+  };
+  for (const auto& c : cases) {
+    const QImage img = paint([&](QPainter& g) { paintNavItemShapes(g, item, c.look); });
+    const int v = grey(img, c.at), g0 = qGray(ground.rgb());
+    if (c.expect == Same) EXPECT_EQ(v, g0) << c.name;
+    if (c.expect == Lighter) EXPECT_GT(v, g0 + 5) << c.name;
+    if (c.expect == Darker) EXPECT_LT(v, g0 - 5) << c.name;
+  }
+
+  // The separator after an item: a dark line, a light one, inset by 4.
+  const QImage sep = paint([&](QPainter& g) { paintNavSeparator(g, item, NavOrientation::Horizontal, {85, 65}); });
+  EXPECT_LT(grey(sep, {87, 30}), qGray(ground.rgb()));
+  EXPECT_GT(grey(sep, {88, 30}), qGray(ground.rgb()));
+  EXPECT_EQ(sep.pixel(87, 2), ground.rgb());
+  const QImage down = paint([&](QPainter& g) {
+    paintNavSeparator(g, QRectF(0, 0, 85, 20), NavOrientation::Vertical, {85, 20});
+  });
+  EXPECT_LT(grey(down, {40, 22}), qGray(ground.rgb()));
+  EXPECT_GT(grey(down, {40, 23}), qGray(ground.rgb()));
+
+  // An icon without a label is centred in the item.
+  QImage red(32, 32, QImage::Format_ARGB32);
+  red.fill(Qt::red);
+  const Picture icon(red);
+  NavItemContent content;
+  content.icon = &icon;
+  const QImage shown = paint([&](QPainter& g) { paintNavItemContent(g, item, content, NavTextLook{}); });
+  EXPECT_EQ(shown.pixel(42, 32), qRgb(255, 0, 0));
+  EXPECT_EQ(shown.pixel(5, 32), ground.rgb());
+}
 
 TEST_F(NavBarTest, ItemRectanglesFollowTheLayoutRule) {
   fourItems(true);
