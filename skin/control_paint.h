@@ -31,10 +31,10 @@ enum ControlState : int {
 
 struct ControlColours {
   Colour highlight = kDefaultHighlight;
-  Colour text = 0;            // the control's text colour property
-  int overlayAlpha = 160;     // alpha of the white layer over see-through controls
-  bool transparent = true;    // false: edits and lists get an opaque white ground
-  bool outlines = true;       // trackbar frame
+  Colour text = 0;                          // the control's text colour property
+  int overlayAlpha = kControlOverlayAlpha;  // alpha of the white layer over see-through controls
+  bool transparent = true;                  // false: edits and lists get an opaque white ground
+  bool outlines = true;                     // trackbar frame
   // The white layer: white at the overlay alpha, or opaque white.
   QColor whiteLayer() const { return transparent ? QColor(255, 255, 255, overlayAlpha) : QColor(Qt::white); }
 };
@@ -88,7 +88,7 @@ struct TrackbarShape {
   bool vertical = false;
   int tickSide = kTicksBottomRight;
   bool selectionShown = false;
-  QRect channel;   // in the control's own (not exchanged) coordinates
+  QRect channel;  // in the control's own (not exchanged) coordinates
   QRect thumb;
   double selectionStart = 0, selectionEnd = 0;  // fractions 0..1 of the channel length
   bool hot = false;

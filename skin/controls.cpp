@@ -37,6 +37,7 @@
 
 #include "skin/frame_layout.h"
 #include "skin/metrics.h"
+#include "skin/skin_style.h"
 #include "skin/skin_window.h"
 
 namespace vidorra::skin {
@@ -54,11 +55,6 @@ std::unordered_map<const QObject*, int>& upDownHalves() {
   static std::unordered_map<const QObject*, int> m;
   return m;
 }
-
-// Marks a see-through static that gets the white layer.
-constexpr char kStaticLayer[] = "staticLayer";
-// Marks the popup window of a combo box's drop list.
-constexpr char kComboPopup[] = "comboPopup";
 
 Picture resourcePicture(const char* name) {
   // The @2x drawing carries a device pixel ratio of 2: crisp at scale 2 and
@@ -89,13 +85,6 @@ SkinStyle* skinStyle() {
     s->setParent(qApp);
   }
   return s;
-}
-
-SkinRecord* recordOf(const QWidget* control) {
-  SkinWindow* skin = skinWindow();
-  if (!skin || !control) return nullptr;
-  const int idx = control->property(property::kOwnerRecord).toInt();
-  return skin->record(idx);
 }
 
 bool contains(const std::vector<QPointer<QWidget>>& list, const QWidget* w) {
@@ -165,7 +154,7 @@ ControlFont fontOf(const QWidget* w) {
   return cf;
 }
 
-ButtonEntry& addButton(SkinRecord& r, int record, QAbstractButton* b, int kind) {
+ButtonEntry& addButton(SkinRecord& r, int record, QAbstractButton* b, SkinButtonKind kind) {
   registerIn(r.buttonsList, b, record);
   ButtonEntry& e = buttonEntries()[b];
   e.kind = kind;
@@ -193,16 +182,16 @@ void seeThroughEdit(QWidget* w, const ControlColours& c) {
 void installPushButtons(SkinRecord& r, int idx, const std::vector<QWidget*>& controls) {
   for (QWidget* w : controls) {
     auto* b = qobject_cast<QPushButton*>(w);
-    if (!b || alreadySkinned(r, b) || b->property("ownerDraw").toBool()) continue;
-    addButton(r, idx, b, kPushButton);
+    if (!b || alreadySkinned(r, b) || b->property(property::kOwnerDraw).toBool()) continue;
+    addButton(r, idx, b, SkinButtonKind::PushButton);
   }
 }
 
 void installCheckAndRadio(SkinRecord& r, int idx, const std::vector<QWidget*>& controls) {
   for (QWidget* w : controls) {
     if (alreadySkinned(r, w)) continue;
-    if (auto* c = qobject_cast<QCheckBox*>(w)) addButton(r, idx, c, kCheckBox);
-    else if (auto* rb = qobject_cast<QRadioButton*>(w)) addButton(r, idx, rb, kRadioButton);
+    if (auto* c = qobject_cast<QCheckBox*>(w)) addButton(r, idx, c, SkinButtonKind::CheckBox);
+    else if (auto* rb = qobject_cast<QRadioButton*>(w)) addButton(r, idx, rb, SkinButtonKind::RadioButton);
   }
 }
 
@@ -253,7 +242,7 @@ void installListControls(SkinWindow& skin, SkinRecord& r, int idx, const std::ve
       QAbstractItemView* v = cb->view();
       if (v && !contains(r.lists, v)) {
         registerIn(r.lists, v, idx);
-        v->setProperty("comboList", true);
+        v->setProperty(property::kComboList, true);
         QPalette pal = v->palette();
         pal.setColor(QPalette::Highlight, argb(c.highlight, 255));
         if (skin.transparentControls) {
@@ -263,7 +252,7 @@ void installListControls(SkinWindow& skin, SkinRecord& r, int idx, const std::ve
           pal.setColor(QPalette::Window, Qt::transparent);
           v->viewport()->setAutoFillBackground(false);
           if (QWidget* popup = v->window(); popup != v && popup != cb->window()) {
-            popup->setProperty(kComboPopup, true);
+            popup->setProperty(property::kComboPopup, true);
             popup->setStyle(skinStyle());  // it draws its menu panel with its own style
             popup->installEventFilter(watcher());
           }
@@ -320,7 +309,7 @@ void installStatics(SkinWindow& skin, SkinRecord& r, int idx, QWidget* root, con
     l->setAutoFillBackground(false);
     r.transparentControls.emplace_back(l);
     l->setProperty(property::kOwnerRecord, idx);
-    l->setProperty(kStaticLayer, true);
+    l->setProperty(property::kStaticLayer, true);
     l->installEventFilter(watcher());
   }
   for (QFrame* f : root->findChildren<QFrame*>()) {
@@ -330,7 +319,7 @@ void installStatics(SkinWindow& skin, SkinRecord& r, int idx, QWidget* root, con
     QWidget* parent = f->parentWidget();
     const bool onPage = parent && (parent == r.window || qobject_cast<QStackedWidget*>(parent->parentWidget()));
     if (!onPage) continue;
-    f->setProperty("frameGround", true);
+    f->setProperty(property::kFrameGround, true);
     f->setProperty(property::kOwnerRecord, idx);
     r.transparentControls.emplace_back(f);
     f->installEventFilter(watcher());
@@ -474,7 +463,7 @@ void paintContainerGround(QWidget* w) {
 bool ControlWatcher::eventFilter(QObject* o, QEvent* e) {
   auto* w = qobject_cast<QWidget*>(o);
   if (!w) return false;
-  if (w->property(kComboPopup).toBool()) {
+  if (w->property(property::kComboPopup).toBool()) {
     if (e->type() == QEvent::Paint) {
       // The drop list's ground: the frame picture where the list lies over
       // the window, under the white layer of the overlay alpha.
@@ -500,7 +489,7 @@ bool ControlWatcher::eventFilter(QObject* o, QEvent* e) {
     }
     return false;
   }
-  if (w->property(kStaticLayer).toBool()) {
+  if (w->property(property::kStaticLayer).toBool()) {
     // A see-through static: the white layer of the overlay alpha over what
     // lies behind it, as for edits, under its own text.
     if (e->type() == QEvent::Paint) {
@@ -509,8 +498,8 @@ bool ControlWatcher::eventFilter(QObject* o, QEvent* e) {
     }
     return false;
   }
-  if (e->type() == QEvent::Paint && w->property("containerBackground").isValid()) paintContainerGround(w);
-  if (e->type() == QEvent::Paint && w->property("frameGround").toBool()) {
+  if (e->type() == QEvent::Paint && w->property(property::kContainerBackground).isValid()) paintContainerGround(w);
+  if (e->type() == QEvent::Paint && w->property(property::kFrameGround).toBool()) {
     QPainter p(w);
     p.drawImage(QRectF(w->rect()), backgroundBehind(w));
   }
@@ -544,7 +533,7 @@ bool ControlWatcher::eventFilter(QObject* o, QEvent* e) {
     }
     return false;
   }
-  SkinRecord* r = recordOf(w);
+  SkinRecord* r = ownerRecord(w);
   switch (e->type()) {
     case QEvent::Enter:
     case QEvent::HoverEnter: setHot(r, w, true); break;
@@ -591,26 +580,6 @@ bool ControlWatcher::eventFilter(QObject* o, QEvent* e) {
   return false;
 }
 
-int fromBits(const QStyleOption* opt) {
-  int s = 0;
-  if (!(opt->state & QStyle::State_Enabled)) s |= kDisabled;
-  if (opt->state & QStyle::State_HasFocus) s |= kFocused;
-  if (opt->state & (QStyle::State_Sunken)) s |= kPressed;
-  if (opt->state & QStyle::State_On) s |= kChecked;
-  return s;
-}
-
-int stateOf(const QStyleOption* opt, const QWidget* w) {
-  int s = fromBits(opt);
-  if (w) {
-    const SkinRecord* r = recordOf(w);
-    if (r && r->hotControl == w && (s & kDisabled) == 0) s |= kHot;
-  } else if (opt->state & QStyle::State_MouseOver) {
-    s |= kHot;
-  }
-  return s;
-}
-
 }  // namespace
 
 // --- pictures --------------------------------------------------------------
@@ -635,6 +604,18 @@ const UpDownArrows& upDownArrows() {
 
 // --- entries and state -----------------------------------------------------
 
+SkinRecord* ownerRecord(const QWidget* control) {
+  SkinWindow* skin = skinWindow();
+  if (!skin || !control) return nullptr;
+  const int idx = control->property(property::kOwnerRecord).toInt();
+  return skin->record(idx);
+}
+
+bool isListControl(const QWidget* control) {
+  const SkinRecord* r = ownerRecord(control);
+  return r && contains(r->lists, control);
+}
+
 ButtonEntry* buttonEntry(const QWidget* control) {
   auto it = buttonEntries().find(control);
   return it == buttonEntries().end() ? nullptr : &it->second;
@@ -646,7 +627,7 @@ PanelEntry* panelEntry(const QWidget* control) {
 }
 
 int upDownHotHalf(const QWidget* control) {
-  const SkinRecord* r = recordOf(control);
+  const SkinRecord* r = ownerRecord(control);
   if (!r || r->hotControl != control) return 0;
   auto it = upDownHalves().find(control);
   return it == upDownHalves().end() ? 0 : it->second;
@@ -669,7 +650,7 @@ int controlState(const QWidget* control) {
   int s = 0;
   if (!control->isEnabled()) s |= kDisabled;
   if (control->hasFocus()) s |= kFocused;
-  const SkinRecord* r = recordOf(control);
+  const SkinRecord* r = ownerRecord(control);
   if (r && r->hotControl == control && !(s & kDisabled)) s |= kHot;
   if (auto* b = qobject_cast<const QAbstractButton*>(control)) {
     if (b->isDown()) s |= kPressed;
@@ -757,8 +738,8 @@ void refreshControls(SkinRecord& r) {
 
 // --- picture buttons, panels and containers ---------------------------------
 
-bool registerPictureButton(SkinWindow& skin, QWidget* control, int kind, const StatePictures& pictures, int layout,
-                           const QString& tooltip) {
+bool registerPictureButton(SkinWindow& skin, QWidget* control, SkinButtonKind kind, const StatePictures& pictures,
+                           int layout, const QString& tooltip) {
   auto* b = qobject_cast<QAbstractButton*>(control);
   const int idx = control ? skin.recordIndex(control->window()) : 0;
   SkinRecord* r = skin.record(idx);
@@ -821,7 +802,7 @@ bool registerContainerControl(SkinWindow& skin, QWidget* control, Colour backgro
   r->containers.emplace_back(control);
   control->setProperty(property::kContainerIndex, static_cast<int>(r->containers.size()));
   control->setProperty(property::kContainerOwner, idx);
-  control->setProperty("containerBackground", static_cast<qulonglong>(background));
+  control->setProperty(property::kContainerBackground, static_cast<qulonglong>(background));
   // The container's own background colour becomes see-through: it fills
   // no background, and what it draws in that colour it draws in none.
   control->setAutoFillBackground(false);
@@ -846,210 +827,6 @@ void layoutPanelPages(PanelEntry& panel) {
   const int W = panel.window->width(), H = panel.window->height();
   for (auto& [page, top] : panel.pages)
     if (page) page->setGeometry(2, top, W - 4, std::max(0, H - top));
-}
-
-// --- the style ---------------------------------------------------------------
-
-SkinStyle::SkinStyle() : QProxyStyle(QStyleFactory::create(QApplication::style()->name())) {}
-
-void SkinStyle::drawPrimitive(PrimitiveElement pe, const QStyleOption* opt, QPainter* p, const QWidget* w) const {
-  if (pe == PE_PanelLineEdit && w && !qobject_cast<const QAbstractSpinBox*>(w->parentWidget()) &&
-      !qobject_cast<const QComboBox*>(w->parentWidget())) {
-    const ControlColours c = controlColours(w);
-    const QRect all = opt->rect;
-    const int fw = qobject_cast<const QLineEdit*>(w) && !static_cast<const QLineEdit*>(w)->hasFrame() ? 0 : 2;
-    const QRect inner = all.adjusted(fw, fw, -fw, -fw);
-    p->fillRect(inner, c.whiteLayer());
-    if (fw) paintSkinnedBorder(*p, all.size(), inner, stateOf(opt, w), false, c);
-    return;
-  }
-  if (pe == PE_FrameLineEdit && w) return;  // the panel above draws the border
-  if (pe == PE_PanelMenu && w && w->property(kComboPopup).toBool()) {
-    // The drop list's popup: its ground is painted see-through; a line
-    // like the combo box's own closes it.
-    p->save();
-    p->setPen(QPen(QColor(0, 0, 0, 80), 1));
-    p->setBrush(Qt::NoBrush);
-    p->drawRect(QRectF(opt->rect).adjusted(0.5, 0.5, -0.5, -0.5));
-    p->restore();
-    return;
-  }
-  if (pe == PE_IndicatorItemViewItemCheck && w) {
-    // Ticks of item views: the skin's box and check pictures.
-    const QRectF box(opt->rect.x() + (opt->rect.width() - 13) / 2, opt->rect.y() + (opt->rect.height() - 13) / 2, 13,
-                     13);
-    p->save();
-    p->setRenderHint(QPainter::SmoothPixmapTransform);
-    checkBoxPicture().draw(*p, box);
-    if (opt->state & State_On) checkMarkPicture().draw(*p, box);
-    p->restore();
-    return;
-  }
-  QProxyStyle::drawPrimitive(pe, opt, p, w);
-}
-
-void SkinStyle::drawControl(ControlElement ce, const QStyleOption* opt, QPainter* p, const QWidget* w) const {
-  const ButtonEntry* be = w ? buttonEntry(w) : nullptr;
-  switch (ce) {
-    case CE_PushButton:
-      if (be) {
-        const auto* bo = qstyleoption_cast<const QStyleOptionButton*>(opt);
-        const QString text = bo ? bo->text : be->text;
-        const int s = stateOf(opt, w) & ~kChecked;
-        const ControlColours c = controlColours(w);
-        if (be->kind == kPictureButton)
-          paintPictureButton(*p, opt->rect.size(), s, c, text, be->font, be->normal, be->layout);
-        else if (be->kind == kStatePictureButton)
-          paintStatePictureButton(*p, opt->rect.size(), s, c, {be->normal, be->hot, be->pressed, be->disabled});
-        else paintPushButton(*p, opt->rect.size(), s, c, text, be->font);
-        return;
-      }
-      break;
-    case CE_CheckBox:
-    case CE_RadioButton:
-      if (be) {
-        const auto* bo = qstyleoption_cast<const QStyleOptionButton*>(opt);
-        const QString text = bo ? bo->text : be->text;
-        // Pressing shows the hot look, not a look of its own.
-        const int s = stateOf(opt, w) & ~kPressed;
-        if (be->kind == kCheckBox)
-          paintCheckBox(*p, opt->rect.size(), s, controlColours(w), text, be->font, checkBoxPicture(),
-                        checkMarkPicture());
-        else paintRadioButton(*p, opt->rect.size(), s, controlColours(w), text, be->font);
-        return;
-      }
-      break;
-    case CE_ProgressBar:
-      if (const auto* po = qstyleoption_cast<const QStyleOptionProgressBar*>(opt); po && w) {
-        const double range = double(po->maximum) - po->minimum;
-        const double f = range > 0 ? (double(po->progress) - po->minimum) / range : 0.0;
-        paintProgressBar(*p, opt->rect.size(), !(po->state & State_Horizontal), f, controlColours(w));
-        return;
-      }
-      break;
-    case CE_ShapedFrame:
-      if (const auto* a = qobject_cast<const QAbstractScrollArea*>(w)) {
-        if (a->property("comboList").toBool()) return;  // a combo's drop list has no border of its own
-        const SkinRecord* r = recordOf(w);
-        const bool list = r && contains(r->lists, w);
-        QRect inner = a->contentsRect();
-        paintSkinnedBorder(*p, w->size(), inner, stateOf(opt, w), list, controlColours(w));
-        return;
-      }
-      break;
-    case CE_Header:
-      if (const auto* ho = qstyleoption_cast<const QStyleOptionHeader*>(opt); ho && w) {
-        int s = 0;
-        if (ho->state & State_Sunken) s |= kPressed;
-        if (ho->state & State_MouseOver) s |= kHot;
-        const int align = ho->textAlignment & Qt::AlignHCenter ? 1 : (ho->textAlignment & Qt::AlignRight ? 2 : 0);
-        paintHeaderSection(*p, ho->rect, s, controlColours(w), ho->text, w->font(),
-                           ho->icon.isNull() ? QImage() : ho->icon.pixmap(16).toImage(), align);
-        return;
-      }
-      break;
-    case CE_HeaderEmptyArea:
-      if (w) {
-        p->fillRect(opt->rect, controlColours(w).whiteLayer());
-        return;
-      }
-      break;
-    case CE_MenuItem:
-      // A combo box's drop list drawn as a menu: its items in the combo
-      // box's text colour.
-      if (const auto* mo = qstyleoption_cast<const QStyleOptionMenuItem*>(opt);
-          mo && qobject_cast<const QComboBox*>(w) && controlColours(w).transparent) {
-        QStyleOptionMenuItem item(*mo);
-        const QColor text = argb(controlColours(w).text);
-        for (auto role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText})
-          item.palette.setColor(role, text);
-        for (auto role : {QPalette::Window, QPalette::Base, QPalette::Button})
-          item.palette.setColor(role, Qt::transparent);
-        QProxyStyle::drawControl(ce, &item, p, w);
-        return;
-      }
-      break;
-    case CE_MenuEmptyArea:
-      if (w && w->property("comboList").toBool() && controlColours(w).transparent) return;  // see-through
-      break;
-    case CE_ComboBoxLabel:
-      if (const auto* cb = qobject_cast<const QComboBox*>(w); cb && !cb->isEditable()) return;  // drawn with the face
-      break;
-    default: break;
-  }
-  QProxyStyle::drawControl(ce, opt, p, w);
-}
-
-void SkinStyle::drawComplexControl(ComplexControl cc, const QStyleOptionComplex* opt, QPainter* p,
-                                   const QWidget* w) const {
-  if (!w) {
-    QProxyStyle::drawComplexControl(cc, opt, p, w);
-    return;
-  }
-  const ControlColours c = controlColours(w);
-  switch (cc) {
-    case CC_ComboBox:
-      if (const auto* co = qstyleoption_cast<const QStyleOptionComboBox*>(opt)) {
-        const auto* cb = qobject_cast<const QComboBox*>(w);
-        const bool editable = cb && cb->isEditable();
-        const QRect hole = editable && cb->lineEdit() ? cb->lineEdit()->geometry() : QRect();
-        paintComboFace(*p, opt->rect.size(), stateOf(opt, w), editable ? 18 : 17, c, co->currentText,
-                       comboArrowPicture(), hole);
-        return;
-      }
-      break;
-    case CC_Slider:
-      if (const auto* so = qstyleoption_cast<const QStyleOptionSlider*>(opt)) {
-        TrackbarShape t;
-        t.vertical = so->orientation == Qt::Vertical;
-        switch (so->tickPosition) {
-          case QSlider::NoTicks: t.tickSide = kTicksNone; break;
-          case QSlider::TicksAbove: t.tickSide = kTicksTopLeft; break;
-          case QSlider::TicksBothSides: t.tickSide = kTicksBoth; break;
-          default: t.tickSide = kTicksBottomRight; break;
-        }
-        t.channel = subControlRect(CC_Slider, so, SC_SliderGroove, w);
-        t.thumb = subControlRect(CC_Slider, so, SC_SliderHandle, w);
-        // The done part runs to the thumb: the channel starts at the thumb's
-        // first position.
-        const QVariant selStart = w->property("selectionStart"), selEnd = w->property("selectionEnd");
-        if (selStart.isValid() && selEnd.isValid() && so->maximum > so->minimum) {
-          t.selectionShown = true;
-          const double range = double(so->maximum) - so->minimum;
-          t.selectionStart = (selStart.toDouble() - so->minimum) / range;
-          t.selectionEnd = (selEnd.toDouble() - so->minimum) / range;
-        }
-        t.hot = stateOf(opt, w) & kHot;
-        paintTrackbar(*p, opt->rect.size(), t, c);
-        return;
-      }
-      break;
-    case CC_SpinBox:
-      if (const auto* so = qstyleoption_cast<const QStyleOptionSpinBox*>(opt)) {
-        const QRect up = subControlRect(CC_SpinBox, so, SC_SpinBoxUp, w);
-        const QRect down = subControlRect(CC_SpinBox, so, SC_SpinBoxDown, w);
-        const QRect both = up.united(down);
-        const int s = stateOf(opt, w);
-        QRect inner = subControlRect(CC_SpinBox, so, SC_SpinBoxEditField, w);
-        p->fillRect(inner, c.whiteLayer());
-        paintSkinnedBorder(*p, opt->rect.size(), inner.united(both), s, false, c);
-        if (both.isValid()) {
-          p->save();
-          p->translate(both.topLeft());
-          const int half = upDownHotHalf(w);
-          const bool pressed = so->state & State_Sunken;
-          paintUpDown(*p, both.size(), false, half, pressed, c, upDownArrows());
-          p->restore();
-        }
-        return;
-      }
-      break;
-    case CC_GroupBox:
-      if (const PanelEntry* pe = panelEntry(w); pe && pe->painting) return;  // drawn by the panel
-      break;
-    default: break;
-  }
-  QProxyStyle::drawComplexControl(cc, opt, p, w);
 }
 
 }  // namespace vidorra::skin

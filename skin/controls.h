@@ -1,12 +1,12 @@
 // The widget side of the control skins: finds the controls of an attached
 // window, registers them in the families of its SkinRecord, gives them the
 // skin's style and watches them for hot tracking, focus and double clicks.
-// Drawing is done by the painters of control_paint.h through SkinStyle.
+// Drawing is done by the painters of control_paint.h through SkinStyle
+// (skin_style.h).
 #pragma once
 
 #include <QImage>
 #include <QPointer>
-#include <QProxyStyle>
 #include <QRect>
 
 #include <vector>
@@ -22,11 +22,11 @@ class SkinWindow;
 struct SkinRecord;
 
 // Button kinds of the buttons family.
-enum SkinButtonKind { kPushButton = 0, kPictureButton = 1, kStatePictureButton = 3, kRadioButton = 4, kCheckBox = 5 };
+enum class SkinButtonKind { PushButton = 0, PictureButton = 1, StatePictureButton = 3, RadioButton = 4, CheckBox = 5 };
 
 // What a skinned button keeps besides its window.
 struct ButtonEntry {
-  int kind = kPushButton;
+  SkinButtonKind kind = SkinButtonKind::PushButton;
   Picture normal, hot, pressed, disabled;
   int layout = 0;
   QString text;
@@ -47,18 +47,6 @@ struct PanelEntry {
   std::vector<std::pair<QPointer<QWidget>, int>> pages;  // page window, top
 };
 
-// The skin's style: one proxy over the application's style, set on every
-// skinned control.
-class SkinStyle : public QProxyStyle {
-  Q_OBJECT
- public:
-  SkinStyle();
-  void drawPrimitive(PrimitiveElement pe, const QStyleOption* opt, QPainter* p, const QWidget* w) const override;
-  void drawControl(ControlElement ce, const QStyleOption* opt, QPainter* p, const QWidget* w) const override;
-  void drawComplexControl(ComplexControl cc, const QStyleOptionComplex* opt, QPainter* p,
-                          const QWidget* w) const override;
-};
-
 // Runs the eight installers on the form controls under root (the window
 // itself, or a skinned panel), registering them in the record.
 void installControls(SkinWindow& skin, int record, QWidget* root);
@@ -75,6 +63,11 @@ ControlColours controlColours(const QWidget* control);
 // The state bits the skin draws a control with (hot from the record).
 int controlState(const QWidget* control);
 
+// The record of the window a skinned control is in (null when it is not
+// registered), and whether it is registered as a list-like control.
+SkinRecord* ownerRecord(const QWidget* control);
+bool isListControl(const QWidget* control);
+
 // Entries of registered controls (null when not registered).
 ButtonEntry* buttonEntry(const QWidget* control);
 PanelEntry* panelEntry(const QWidget* control);
@@ -82,8 +75,8 @@ PanelEntry* panelEntry(const QWidget* control);
 int upDownHotHalf(const QWidget* control);
 
 // The operations behind SkinWindow's picture buttons, panels and containers.
-bool registerPictureButton(SkinWindow& skin, QWidget* control, int kind, const StatePictures& pictures, int layout,
-                           const QString& tooltip);
+bool registerPictureButton(SkinWindow& skin, QWidget* control, SkinButtonKind kind, const StatePictures& pictures,
+                           int layout, const QString& tooltip);
 bool registerPanel(SkinWindow& skin, QWidget* control, bool painting, bool hasFill, Colour fill, int fillAlpha,
                    bool border);
 bool changePanelAlpha(QWidget* control, int alpha);

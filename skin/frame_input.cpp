@@ -72,7 +72,8 @@ FrameInput::FrameInput(SkinWindow& skin) : skin_(skin) {
 }
 
 FrameInput::~FrameInput() {
-  if (childWatcher_ && QCoreApplication::instance()) QCoreApplication::instance()->removeEventFilter(childWatcher_.get());
+  if (childWatcher_ && QCoreApplication::instance())
+    QCoreApplication::instance()->removeEventFilter(childWatcher_.get());
   if (trimThread_.joinable()) trimThread_.join();
 }
 
@@ -125,21 +126,21 @@ void FrameInput::pressCaptionButton(SkinRecord& r, int button) {
   if (button < 1 || button > static_cast<int>(r.buttons.size())) return;
   const CaptionButton& b = r.buttons[button - 1];
   switch (b.kind) {
-    case kClose: systemCommand(r, kScClose); break;
-    case kMaximize:
+    case ButtonKind::Close: systemCommand(r, kScClose); break;
+    case ButtonKind::Maximize:
       r.needsRender = true;
       r.minimized = false;
       r.maximized = !r.maximized;
       systemCommand(r, r.maximized ? kScMaximize : kScRestore);
       break;
-    case kMinimize:
+    case ButtonKind::Minimize:
       r.minimized = true;
       systemCommand(r, kScMinimize);
       break;
-    case kMainMenu:
+    case ButtonKind::MainMenu:
       if (r.menuHandler) r.menuHandler();
       break;
-    case kHelp:
+    case ButtonKind::Help:
       if (r.helpHandler) r.helpHandler();
       break;
     default:
@@ -194,6 +195,10 @@ void FrameInput::dragByHand(SkinRecord& r, QPoint globalPos) {
 
 // --- pointer and the fade animation -----------------------------------------
 
+std::function<void(int, int)> FrameInput::glowPainter(SkinRecord& r) {
+  return [this, &r](int button, int alpha) { skin_.paintCaptionButton(r, button, nullptr, false, alpha); };
+}
+
 void FrameInput::startFade(SkinRecord& r) {
   AnimationClock::instance().start(&r, kFadeIntervalMs, [this, &r] { fadeStep(r); });
 }
@@ -216,11 +221,7 @@ void FrameInput::onMouseMove(SkinRecord& r, QMouseEvent* e) {
     }
     const int hot = hitCaptionButton(r, pos);
     const int prev = r.hotButton;
-    if (prev && prev != hot) {
-      if (r.fadeOut.button && r.fadeOut.step < kCaptionFade.steps)
-        skin_.paintCaptionButton(r, r.fadeOut.button, nullptr, false, 0);
-      r.fadeOut = {prev, 0};
-    }
+    if (prev && prev != hot) beginFadeOut(r.fadeOut, prev, kCaptionFade, glowPainter(r));
     if (hot && hot != prev) r.fadeIn = {hot, 0};
     r.hotButton = hot;
     skin_.hotButton = hot;
@@ -265,26 +266,16 @@ void FrameInput::onMouseLeave(SkinRecord& r) {
 void FrameInput::pointerOnChild(SkinRecord& r) {
   r.timerRunning = false;
   if (!r.hotButton || !r.captionActive) return;
-  if (r.fadeOut.button && r.fadeOut.step < kCaptionFade.steps)
-    skin_.paintCaptionButton(r, r.fadeOut.button, nullptr, false, 0);
+  beginFadeOut(r.fadeOut, r.hotButton, kCaptionFade, glowPainter(r));
   r.fadeIn = {};
-  r.fadeOut = {r.hotButton, 0};
   r.hotButton = 0;
   skin_.hotButton = 0;
   if (!AnimationClock::instance().isRunning(&r) && r.window) startFade(r);
 }
 
 void FrameInput::fadeStep(SkinRecord& r) {
-  const Fade& fade = kCaptionFade;
-  if (r.fadeIn.button && r.fadeIn.step < fade.steps) {
-    ++r.fadeIn.step;
-    skin_.paintCaptionButton(r, r.fadeIn.button, nullptr, false, fade.alphaIn(r.fadeIn.step));
-  }
-  if (r.fadeOut.button && r.fadeOut.step < fade.steps) {
-    ++r.fadeOut.step;
-    skin_.paintCaptionButton(r, r.fadeOut.button, nullptr, false, fade.alphaOut(r.fadeOut.step));
-  }
-  if ((!r.mouseInside || !r.timerRunning) && (r.fadeOut.button == 0 || r.fadeOut.step >= fade.steps)) {
+  stepCrossFade(r.fadeIn, r.fadeOut, kCaptionFade, glowPainter(r));
+  if ((!r.mouseInside || !r.timerRunning) && !fadeRunning(r.fadeOut, kCaptionFade)) {
     AnimationClock::instance().stop(&r);
     r.timerRunning = false;
     r.hotButton = 0;

@@ -10,6 +10,7 @@
 #include <QSize>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -52,6 +53,8 @@ class FrameInput {
   void dragByHand(SkinRecord& r, QPoint globalPos);
   void systemCommand(SkinRecord& r, int command);
   void startFade(SkinRecord& r);
+  // Draws a caption button of the record with a glow of an alpha.
+  std::function<void(int, int)> glowPainter(SkinRecord& r);
   void startTrim();
 
   SkinWindow& skin_;

@@ -34,7 +34,7 @@ void layoutCaptionButtons(SkinRecord& r) {
   for (int i = 0; i < static_cast<int>(r.buttons.size()); ++i) {
     CaptionButton& b = r.buttons[i];
     b.hit = QRectF(r.rowX + 2 + kCaptionButtonPitch * i, r.rowY + 1,
-                   b.kind == kClose ? kCloseButtonHitWidth : kCaptionButtonWidth, kCaptionButtonHeight);
+                   b.kind == ButtonKind::Close ? kCloseButtonHitWidth : kCaptionButtonWidth, kCaptionButtonHeight);
     r.tooltips.newToolRect(i + 1, b.hit.toRect());
     r.tooltips.updateToolText(i + 1, b.tooltip);
   }
@@ -56,7 +56,7 @@ int hitCaptionButton(const SkinRecord& r, QPoint p) {
 
 int findMaximizeButton(const SkinRecord& r) {
   for (int i = 0; i < static_cast<int>(r.buttons.size()); ++i)
-    if (r.buttons[i].kind == kMaximize) return i + 1;
+    if (r.buttons[i].kind == ButtonKind::Maximize) return i + 1;
   return 0;
 }
 

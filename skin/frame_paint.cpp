@@ -25,9 +25,9 @@ void paintFrameBackground(QPainter& g, QSize window, const FrameBackground& b) {
     const Picture& pic = *b.picture;
     const QSizeF ps = b.pictureSize;
     switch (b.layout) {
-      case 1: pic.draw(g, QRectF(QPointF(W - ps.width(), 0), ps)); break;
-      case 2: pic.draw(g, QRectF(QPointF((W - ps.width()) / 2, (H - ps.height()) / 2), ps)); break;
-      case 3: pic.draw(g, QRectF(0, 0, W, H)); break;
+      case PictureLayout::FadeLeft: pic.draw(g, QRectF(QPointF(W - ps.width(), 0), ps)); break;
+      case PictureLayout::Centred: pic.draw(g, QRectF(QPointF((W - ps.width()) / 2, (H - ps.height()) / 2), ps)); break;
+      case PictureLayout::Stretched: pic.draw(g, QRectF(0, 0, W, H)); break;
       default: pic.draw(g, QRectF(QPointF(0, 0), ps)); break;
     }
   }
@@ -173,7 +173,8 @@ Picture blendImage(const Picture& pic, Colour colour, FadeSide side) {
   } else {
     g.fillRect(QRectF(0, 0, D, H), linearGradient({0, 0}, {qreal(D), 0}, argb(colour), clear));
   }
-  g.fillRect(QRectF(0, H - D + 1, W, D), linearGradient({0, qreal(H - D)}, {0, qreal(H)}, argb(colour, 0), argb(colour)));
+  g.fillRect(QRectF(0, H - D + 1, W, D),
+             linearGradient({0, qreal(H - D)}, {0, qreal(H)}, argb(colour, 0), argb(colour)));
   g.end();
   return Picture(std::move(out));
 }

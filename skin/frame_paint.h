@@ -21,16 +21,25 @@ class QPainter;
 
 namespace vidorra::skin {
 
+// Where the frame's background picture lies. The numbers are the ones the
+// program's settings and its skin set-up give.
+enum class PictureLayout {
+  FadeRight = 0,  // top left, faded into the fill along its right and bottom
+  FadeLeft = 1,   // top right, faded into the fill along its left and bottom
+  Centred = 2,
+  Stretched = 3,
+  TopLeft = 4,  // top left as it is
+};
+
 // What the frame's background shows: the fill colour over the whole
-// rounded window, the picture placed by its layout (0 and 4 at the top
-// left, 1 at the top right, 2 centred, 3 stretched), drawn at pictureSize
+// rounded window, the picture placed by its layout, drawn at pictureSize
 // (a twice-size picture covers the same logical area), and the caption
 // gloss.
 struct FrameBackground {
   Colour fill = 0;
   const Picture* picture = nullptr;
   QSizeF pictureSize;
-  int layout = 0;
+  PictureLayout layout = PictureLayout::FadeRight;
   bool captionGloss = false;
   int captionHeight = 0;
 };

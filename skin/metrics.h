@@ -4,6 +4,7 @@
 // set-up) takes them from here, so a value is written once.
 #pragma once
 
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
@@ -62,6 +63,10 @@ struct Fade {
   constexpr int alphaIn(int step) const { return topAlpha / steps * step; }
   constexpr int alphaOut(int step) const { return topAlpha - alphaIn(step); }
 };
+// Alpha of the white layer over see-through controls, unless the program
+// sets its own.
+inline constexpr int kControlOverlayAlpha = 160;
+
 // Caption buttons and navigation items; both step every 20 ms.
 inline constexpr Fade kCaptionFade{8, 240};
 inline constexpr Fade kNavigationFade{8, 160};
@@ -82,6 +87,22 @@ inline constexpr char kContainerOwner[] = "Kj_FuID";
 inline constexpr char kTextColour[] = "Kj_Ztys";
 // On a skinned panel: set (empty) when the panel is registered.
 inline constexpr char kPanelMark[] = "Mb_zpf";
+// On a push button the program draws itself: true keeps the skin off it.
+inline constexpr char kOwnerDraw[] = "ownerDraw";
+// On a tooltip owner: the text of a tool that asks its owner.
+inline constexpr char kToolTipText[] = "toolTipText";
+// On a combo box's drop list, and on the popup window it shows in.
+inline constexpr char kComboList[] = "comboList";
+inline constexpr char kComboPopup[] = "comboPopup";
+// On a see-through static that gets the white layer.
+inline constexpr char kStaticLayer[] = "staticLayer";
+// On a frame whose ground the skin paints.
+inline constexpr char kFrameGround[] = "frameGround";
+// On a container control: its background colour (0x00BBGGRR).
+inline constexpr char kContainerBackground[] = "containerBackground";
+// On a trackbar: the selected range, in the trackbar's values.
+inline constexpr char kSelectionStart[] = "selectionStart";
+inline constexpr char kSelectionEnd[] = "selectionEnd";
 }  // namespace property
 
 }  // namespace vidorra::skin

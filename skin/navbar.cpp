@@ -1,7 +1,6 @@
 #include "skin/navbar.h"
 
 #include <QEvent>
-#include <QFontMetricsF>
 #include <QHash>
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -20,25 +19,7 @@
 namespace vidorra::skin {
 namespace {
 
-constexpr int kCornerRadius = 5;
-
 QString fromGbk(const std::string& gbk) { return QString::fromStdString(utf8FromGbk(gbk)); }
-
-QColor white(int alpha) { return QColor(255, 255, 255, std::clamp(alpha, 0, 255)); }
-QColor black(int alpha) { return QColor(0, 0, 0, std::clamp(alpha, 0, 255)); }
-
-// The two item outlines: the outer rounded rectangle in black, the inner
-// one in white. 1-pixel pens on pixel centres.
-void outlines(QPainter& g, const QRectF& r, int blackAlpha, int whiteAlpha) {
-  g.save();
-  g.translate(0.5, 0.5);
-  g.setBrush(Qt::NoBrush);
-  g.setPen(QPen(black(blackAlpha), 1));
-  g.drawPath(roundedRect(r.x(), r.y(), r.width() - 1, r.height() - 1, kCornerRadius));
-  g.setPen(QPen(white(whiteAlpha), 1));
-  g.drawPath(roundedRect(r.x() + 1, r.y() + 1, r.width() - 3, r.height() - 3, kCornerRadius));
-  g.restore();
-}
 
 }  // namespace
 
@@ -80,7 +61,7 @@ void NavBar::resetBar() {
   haloColour_ = 0xFFFFFF;
   fontName_ = kSkinFontName;
   fontSize_ = 13;
-  orientation_ = 0;
+  orientation_ = NavOrientation::Horizontal;
   fadeIn_ = fadeOut_ = {};
   mouseInside_ = buttonDown_ = false;
   contentVersion_++;
@@ -88,7 +69,7 @@ void NavBar::resetBar() {
 }
 
 void NavBar::createBar(QWidget* host, int itemWidth, int itemHeight, Colour plainTextColour, Colour background,
-                       bool tabMode, int orientation) {
+                       bool tabMode, NavOrientation orientation) {
   resetBar();
   if (!host) return;
   host_ = host;
@@ -105,7 +86,7 @@ void NavBar::createBar(QWidget* host, int itemWidth, int itemHeight, Colour plai
   plainTextColour_ = plainTextColour;
   background_ = background;
   tabMode_ = tabMode;
-  orientation_ = orientation == 1 ? 1 : 0;
+  orientation_ = orientation;
   closeBoxSize_ = 13;
   // The host draws nothing of its own: the bar paints it completely, over
   // whatever lies behind.
@@ -137,7 +118,7 @@ QRectF NavBar::layoutRect(int index) const {
   const qreal h = it.height > 0 ? it.height : itemHeight_;
   if (index == 0) return QRectF(0, 0, w, h);
   const QRectF& prev = rects_[static_cast<std::size_t>(index - 1)];
-  if (orientation_ == 1) return QRectF(0, prev.y() + prev.height() + 5, w, h);
+  if (orientation_ == NavOrientation::Vertical) return QRectF(0, prev.y() + prev.height() + 5, w, h);
   return QRectF(prev.x() + prev.width() + 5, 0, w, h);
 }
 
@@ -157,13 +138,13 @@ void NavBar::rebuildTooltips() {
       tooltips_->addTool(itemRect(i + 1), fromGbk(items_[static_cast<std::size_t>(i)].tooltip), i + 1);
 }
 
-void NavBar::addItem(const QByteArray& icon, const std::string& text, int, const NavItemOptions& o) {
+void NavBar::addItem(const QByteArray& icon, const std::string& text, const NavItemOptions& o) {
   NavItem it;
   it.icon = icon;
   it.picture = Picture(icon);
   it.text = text;
   it.label = fromGbk(text);
-  it.style = o.style.value_or(0) == 1 ? 1 : 0;
+  it.style = o.style.value_or(NavItemStyle::IconAbove);
   it.tooltip = o.tooltip.value_or(std::string());
   it.toggles = tabMode_ ? false : o.toggles.value_or(false);
   it.selected = (tabMode_ || it.toggles) ? o.selected.value_or(false) : false;
@@ -172,7 +153,7 @@ void NavBar::addItem(const QByteArray& icon, const std::string& text, int, const
   it.hasCloseBox = o.closeBox.value_or(false);
 
   // A page belongs to the window that holds the bar and sits below it.
-  if (o.page && tabMode_ && orientation_ == 0 && host_) {
+  if (o.page && tabMode_ && orientation_ == NavOrientation::Horizontal && host_) {
     QWidget* page = o.page;
     QWidget* parent = pageContainer();
     if (!parent) parent = host_->window();
@@ -248,8 +229,9 @@ bool NavBar::removeItem(int item) {
   if (!fadeIn_.button) fadeIn_ = {};
   if (!fadeOut_.button) fadeOut_ = {};
   const int count = itemCount();
-  separators_.erase(std::remove_if(separators_.begin(), separators_.end(), [count](int s) { return s < 1 || s > count; }),
-                    separators_.end());
+  separators_.erase(
+      std::remove_if(separators_.begin(), separators_.end(), [count](int s) { return s < 1 || s > count; }),
+      separators_.end());
   relayoutItems();
   rebuildTooltips();
   needsRender_ = true;
@@ -473,131 +455,23 @@ void NavBar::sendToScreen(const QRectF& rect) {
 }
 
 void NavBar::paintSeparators(QPainter& g) {
-  g.save();
-  g.setRenderHint(QPainter::Antialiasing, false);
   for (int s : separators_) {
     if (s < 1 || s > static_cast<int>(rects_.size())) continue;
-    const QRectF r = rects_[static_cast<std::size_t>(s - 1)];
-    for (int k = 0; k < 2; ++k) {
-      g.setPen(QPen(k == 0 ? black(60) : white(150), 1));
-      if (orientation_ == 0) {
-        const qreal x = r.x() + r.width() + 2 + k;
-        g.drawLine(QPointF(x, 4), QPointF(x, itemHeight_ - 4));
-      } else {
-        const qreal y = r.y() + r.height() + 2 + k;
-        g.drawLine(QPointF(4, y), QPointF(itemWidth_ - 4, y));
-      }
-    }
-  }
-  g.restore();
-}
-
-void NavBar::paintItemShapes(QPainter& g, const NavItem& it, const QRectF& r, bool highlight, bool pressed,
-                             int alpha) const {
-  const qreal x = r.x(), y = r.y(), w = r.width(), h = r.height();
-  // The close box's divider, while the item is lit.
-  if (it.hasCloseBox && (highlight || pressed || it.selected)) {
-    const QRectF dark(x + it.closeOffset, y + 0.1 * h, 1, 0.8 * h);
-    const QRectF light = dark.translated(1, 0);
-    g.fillRect(dark, verticalGradient(dark, black(100), black(10)));
-    g.fillRect(light, verticalGradient(light, white(100), white(10)));
-  }
-  if (!it.selected && !pressed) {
-    // Normal and hover: a gloss whose strength is the fade alpha; at 0
-    // nothing shows.
-    const int a = std::clamp(alpha, 0, 255);
-    if (a == 0) return;
-    if (it.style == 1) {
-      const QRectF body(x + 1, y + 1, w - 3, h - 3);
-      g.fillPath(roundedRect(body, kCornerRadius), verticalGradient(body, white(a), white(a / 10)));
-    } else {
-      const QRectF top(x + 1, y + 1, w - 3, (h - 2) / 2);
-      g.fillPath(roundedTop(top.x(), top.y(), top.width(), top.height(), kCornerRadius),
-                 verticalGradient(top, white(a), white(a / 20)));
-      // A glow rising from the bottom edge: the upper half of an ellipse,
-      // brightest at the middle of the bottom edge.
-      const QRectF oval(x + 1, y + 0.65 * h, w - 3, 0.65 * h);
-      QPainterPath glow;
-      glow.moveTo(oval.left(), oval.center().y());
-      glow.arcTo(oval, 180, -180);
-      glow.closeSubpath();
-      QRadialGradient grad(QPointF(0, 0), 1);
-      grad.setColorAt(0, white(a));
-      grad.setColorAt(1, white(0));
-      QBrush brush(grad);
-      brush.setTransform(QTransform::fromTranslate(x + w / 2, y + h).scale(oval.width() / 2, y + h - oval.top()));
-      g.fillPath(glow, brush);
-    }
-    outlines(g, r, a, a);
-    return;
-  }
-  outlines(g, r, 120, 150);
-  const qreal fillHeight = pressed ? h - 2 : std::floor(h / 2);
-  const QRectF fill(x + 1, y + 1, w - 3, fillHeight);
-  const QPainterPath shape = roundedTop(fill.x(), fill.y(), fill.width(), fill.height(), kCornerRadius);
-  g.fillPath(shape, pressed ? verticalGradient(fill, white(0), white(100)) : verticalGradient(fill, white(100), white(0)));
-}
-
-void NavBar::drawItemText(QPainter& g, const QString& text, const QRectF& rect, int style) const {
-  const QFont font = makeFont(fontName_, fontSize_, 0);
-  if (haloText_) {
-    drawHaloText(g, text, font, rect, argb(textColour_), argb(haloColour_, kHaloAlpha), {1, 0});
-  } else if (styledText_) {
-    // The glow is laid out from the rectangle's top-left: centre the text's
-    // own box in the rectangle.
-    const QFontMetricsF fm(font);
-    const QSizeF size(std::min(rect.width(), fm.horizontalAdvance(text) + 4), std::min(rect.height(), fm.height() + 2));
-    QRectF box(QPointF(0, 0), size);
-    box.moveCenter(rect.center());
-    if (style == 0) box.moveTop(rect.top());
-    drawSoftGlowText(g, text, font, box, argb(textColour_), argb(haloColour_));
-  } else {
-    SkinWindow* skin = skinWindow();
-    const Colour colour =
-        themeTextColour_ ? (~(skin ? skin->themeColour() : 0) & 0xFFFFFF) : plainTextColour_;
-    drawString(g, text, font, argb(colour), rect, style == 0 ? StringFormat{1, 0} : StringFormat{0, 1});
+    paintNavSeparator(g, rects_[static_cast<std::size_t>(s - 1)], orientation_, {itemWidth_, itemHeight_});
   }
 }
 
-void NavBar::drawItemContent(QPainter& g, NavItem& it, const QRectF& r) const {
-  const qreal x = r.x(), y = r.y(), w = r.width(), h = r.height();
-  const qreal c = it.hasCloseBox ? it.closeWidth : 0;
-  QRectF iconRect;
-  QRectF textRect;
-  if (!it.label.isEmpty() && it.style == 0) {
-    const qreal v = std::min((h - fontSize_) * 0.8, w - c - 4);
-    const qreal top = std::floor(0.05 * h);
-    iconRect = QRectF(x + (w - v - c) / 2, y + top, v, v);
-    textRect = QRectF(x, y + v + top + 3, w - c, h - v);
-  } else if (!it.label.isEmpty()) {
-    const qreal v = 0.8 * h;
-    iconRect = QRectF(x + 3, y + (h - v) / 2, v, v);
-    textRect = QRectF(x + v + 5, y + 2, w - c - v - 7, h - 2);
-  } else {
-    const qreal v = 0.7 * (w - c);
-    iconRect = QRectF(x + (w - c - v) / 2, y + (h - v) / 2, v, v);
-  }
-  if (!it.picture.isNull() && iconRect.width() > 0) {
-    // Scaled once with area sampling: the icons are much larger than the
-    // cell, and a plain smooth transform would alias.
-    const qreal dpr = g.device()->devicePixelRatioF();
-    const QSize px(std::max(1, qRound(iconRect.width() * dpr)), std::max(1, qRound(iconRect.height() * dpr)));
-    QImage scaled = it.picture.image().scaled(px, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    g.drawImage(iconRect, scaled);
-  }
-  if (!it.label.isEmpty() && textRect.width() > 0) {
-    int style = it.style;
-    if (style == 1 && !haloText_ && !styledText_) {
-      drawItemText(g, it.label, textRect, 1);
-    } else if (style == 1 && haloText_) {
-      drawItemText(g, it.label, textRect, 0);  // centred, aligned to the top
-    } else if (style == 1) {
-      drawItemText(g, it.label, textRect, 1);  // glow: centred both ways
-    } else {
-      drawItemText(g, it.label, textRect, 0);
-    }
-  }
-  if (it.hasCloseBox && !closeBox_.isNull()) closeBox_.draw(g, QPointF(x + it.closeOffset, y + (h - 5) / 2));
+NavTextLook NavBar::textLook() const {
+  NavTextLook t;
+  t.fontName = fontName_;
+  t.fontSize = fontSize_;
+  t.halo = haloText_;
+  t.glow = styledText_;
+  t.textColour = textColour_;
+  t.haloColour = haloColour_;
+  SkinWindow* skin = skinWindow();
+  t.plainColour = themeTextColour_ ? (~(skin ? skin->themeColour() : 0) & 0xFFFFFF) : plainTextColour_;
+  return t;
 }
 
 const QImage& NavBar::itemContent(NavItem& it, const QRectF& r) {
@@ -612,7 +486,15 @@ const QImage& NavBar::itemContent(NavItem& it, const QRectF& r) {
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
-    drawItemContent(p, it, QRectF(0, 0, r.width(), r.height()));
+    NavItemContent c;
+    c.icon = &it.picture;
+    c.label = it.label;
+    c.style = it.style;
+    c.hasCloseBox = it.hasCloseBox;
+    c.closeOffset = it.closeOffset;
+    c.closeWidth = it.closeWidth;
+    c.closeBox = &closeBox_;
+    paintNavItemContent(p, QRectF(0, 0, r.width(), r.height()), c, textLook());
     it.contentKey = key;
   }
   return it.content;
@@ -641,7 +523,7 @@ void NavBar::paintItem(int item, QPainter* target, bool highlight, bool pressed,
   QPainter& g = target ? *target : *own;
   g.save();
   g.setClipRect(r);
-  paintItemShapes(g, it, r, highlight, pressed, alpha);
+  paintNavItemShapes(g, r, {it.style, it.selected, highlight, pressed, alpha, it.hasCloseBox, it.closeOffset});
   g.drawImage(r.topLeft(), itemContent(it, r));
   g.restore();
   if (!target) {
@@ -656,8 +538,11 @@ void NavBar::redrawItem(int item, bool highlight) { paintItem(item, nullptr, hig
 
 void NavBar::startFadeOut() {
   fadeIn_ = {};
-  if (fadeOut_.button && fadeOut_.step < kNavigationFade.steps) paintItem(fadeOut_.button, nullptr, true, false, 0);
-  fadeOut_ = {hot_, 0};
+  beginFadeOut(fadeOut_, hot_, kNavigationFade, glowPainter());
+}
+
+std::function<void(int, int)> NavBar::glowPainter() {
+  return [this](int item, int alpha) { paintItem(item, nullptr, true, false, alpha); };
 }
 
 void NavBar::trackHover(QPoint pos) {
@@ -689,16 +574,9 @@ void NavBar::stopAnimation() {
 }
 
 void NavBar::animationStep() {
-  if (fadeIn_.button && fadeIn_.step < kNavigationFade.steps) {
-    ++fadeIn_.step;
-    paintItem(fadeIn_.button, nullptr, true, false, kNavigationFade.alphaIn(fadeIn_.step));
-  }
-  if (fadeOut_.button && fadeOut_.step < kNavigationFade.steps) {
-    ++fadeOut_.step;
-    paintItem(fadeOut_.button, nullptr, true, false, kNavigationFade.alphaOut(fadeOut_.step));
-  }
+  stepCrossFade(fadeIn_, fadeOut_, kNavigationFade, glowPainter());
   // The fade-out is over (or there was none) and the pointer has left.
-  if ((fadeOut_.button == 0 || fadeOut_.step >= kNavigationFade.steps) && !mouseInside_) {
+  if (!fadeRunning(fadeOut_, kNavigationFade) && !mouseInside_) {
     fadeIn_ = {};
     fadeOut_ = {};
     stopAnimation();
@@ -845,8 +723,7 @@ bool NavBar::navWindowProc(QWidget* host, QEvent* e) {
       fadeIn_ = {};
       pressedCandidate_ = 0;
       if (hot_) {
-        if (fadeOut_.button && fadeOut_.step < kNavigationFade.steps) paintItem(fadeOut_.button, nullptr, true, false, 0);
-        fadeOut_ = {hot_, 0};
+        startFadeOut();
         hot_ = 0;
       }
       return false;

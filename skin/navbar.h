@@ -9,6 +9,9 @@
 // size change and after the host moves; hover, press and selection redraw
 // one item rectangle of the bar image and send just that rectangle to the
 // screen.
+//
+// The bar keeps the items and their state; the painters that draw an item
+// and a separator are in navbar_paint.h.
 #pragma once
 
 #include <QByteArray>
@@ -28,6 +31,7 @@
 
 #include "skin/draw.h"
 #include "skin/metrics.h"
+#include "skin/navbar_paint.h"
 #include "skin/skin_window.h"
 #include "skin/tooltip.h"
 
@@ -39,16 +43,16 @@ namespace vidorra::skin {
 using ItemHandler = std::function<void(int)>;
 
 struct NavItem {
-  QByteArray icon;      // picture bytes (PNG or any format QImage reads)
-  std::string text;     // GBK
-  int style = 0;        // 0 icon above the text, 1 icon left of the text
+  QByteArray icon;   // picture bytes (PNG or any format QImage reads)
+  std::string text;  // GBK
+  NavItemStyle style = NavItemStyle::IconAbove;
   std::string tooltip;  // GBK
   bool hasCloseBox = false;
   bool toggles = false;  // outside tab mode: a check item
   bool selected = false;
   int closeOffset = 0;  // x of the close box inside the item
   int closeWidth = 0;
-  QPointer<QWidget> page;  // tab mode only
+  QPointer<QWidget> page;     // tab mode only
   int width = 0, height = 0;  // own size; 0 = the bar's item size
 
   // Decoded icon and text, and the cached icon-and-text layer of the item.
@@ -60,7 +64,7 @@ struct NavItem {
 
 // Optional arguments of addItem.
 struct NavItemOptions {
-  std::optional<int> style;
+  std::optional<NavItemStyle> style;
   std::optional<std::string> tooltip;
   std::optional<bool> closeBox;
   std::optional<bool> toggles;
@@ -72,8 +76,8 @@ struct NavItemOptions {
 
 // Arguments of setTextStyle.
 struct NavTextStyle {
-  std::optional<QString> fontName;  // "宋体"
-  std::optional<int> fontSize;      // 13
+  std::optional<QString> fontName;   // "宋体"
+  std::optional<int> fontSize;       // 13
   std::optional<Colour> textColour;  // 0
   std::optional<Colour> haloColour;  // white
   bool haloText = false;
@@ -87,56 +91,53 @@ class NavBar : public QObject {
   NavBar(const NavBar&) = delete;
   NavBar& operator=(const NavBar&) = delete;
 
-  // 1. The host's window procedure: handles one event of the host; true
-  // when the event is consumed.
+  // The host's window procedure: handles one event of the host; true when
+  // the event is consumed.
   bool navWindowProc(QWidget* host, QEvent* e);
-  // 2-3.
   void setClickHandler(ItemHandler handler) { clickHandler_ = std::move(handler); }
   void setCloseHandler(ItemHandler handler) { closeHandler_ = std::move(handler); }
-  // 4. Marks the whole bar for the next paint.
+  // Marks the whole bar for the next paint.
   void requestRender();
-  // 5. Sets the bar up on a host widget.
+  // Sets the bar up on a host widget.
   void createBar(QWidget* host, int itemWidth, int itemHeight, Colour plainTextColour = 0, Colour background = 0,
-                 bool tabMode = false, int orientation = 0);
-  // 6. Appends an item (the integer is not used).
-  void addItem(const QByteArray& icon, const std::string& text, int unused, const NavItemOptions& options = {});
-  // 7.
+                 bool tabMode = false, NavOrientation orientation = NavOrientation::Horizontal);
+  // Appends an item.
+  void addItem(const QByteArray& icon, const std::string& text, const NavItemOptions& options = {});
+  // Draws a separator line after an item (1-based).
   void addSeparator(int item);
-  // 8. False for an index outside 1..count.
+  // False for an index outside 1..count.
   bool removeItem(int item);
-  // 9.
+  // Lays the items out again from their sizes and the bar's orientation.
   void relayoutItems();
-  // 10.
   void setTextStyle(const NavTextStyle& style);
-  // 11. Draws one item. With a painter (during renderBar) it draws into
-  // that; without one it restores the item's rectangle in the bar image,
-  // draws there and sends the rectangle to the screen.
+  // Draws one item. With a painter (during renderBar) it draws into that;
+  // without one it restores the item's rectangle in the bar image, draws
+  // there and sends the rectangle to the screen.
   void paintItem(int item, QPainter* g, bool highlight, bool pressed, int alpha = 0);
-  // 12.
   void paintSeparators(QPainter& g);
-  // 13. The item strictly containing the point, 0 if none.
+  // The item strictly containing the point, 0 if none.
   int hitItem(QPoint pos) const;
-  // 14-15.
+  // The pointer moved to, or clicked at, a point of the host.
   void trackHover(QPoint pos);
   void clickAt(QPoint pos);
-  // 16. Draws one item without alpha, straight to the screen.
+  // Draws one item without alpha, straight to the screen.
   void redrawItem(int item, bool highlight);
-  // 17. Copies (part of) the bar image to the host.
+  // Copies (part of) the bar image to the host.
   void presentBar(QPainter& target, const QRect& rect) const;
-  // 18. Selects (true) or clears an item by program; false for an index
-  // outside the list or, outside tab mode, for an item that does not toggle.
+  // Selects (true) or clears an item by program; false for an index outside
+  // the list or, outside tab mode, for an item that does not toggle.
   bool selectItem(int item, bool value);
-  // 19.
   bool isItemSelected(int item) const;
-  // 20. Re-renders the whole bar image and sends it to the screen.
+  // Re-renders the whole bar image and sends it to the screen.
   void renderBar();
-  // 21.
+  // Places the items' pages below the bar, down to the status bar.
   void layoutItemPages();
-  // 22.
+  // An item's rectangle on the host (empty for an index outside the list).
   QRect itemRect(int item) const;
-  // 23.
+  // Takes the bar off its host and forgets its items and settings.
   void resetBar();
-  // 24.
+  // Item texts in the inverse of the theme colour (else the plain text
+  // colour).
   void setThemeTextColour(bool on = true) {
     themeTextColour_ = on;
     contentVersion_++;
@@ -168,6 +169,8 @@ class NavBar : public QObject {
  private:
   QRectF layoutRect(int index) const;  // 0-based
   void startFadeOut();
+  // Draws an item lit by the hover with a glow of an alpha.
+  std::function<void(int, int)> glowPainter();
   void startAnimation();
   void stopAnimation();
   void onHostDestroyed();
@@ -181,10 +184,9 @@ class NavBar : public QObject {
   // How an item looks now: lit by a fade or the hover, pressed.
   void itemLook(int item, bool& highlight, bool& pressed, int& alpha) const;
   void ensureBarImage();
-  void paintItemShapes(QPainter& g, const NavItem& it, const QRectF& r, bool highlight, bool pressed, int alpha) const;
   const QImage& itemContent(NavItem& it, const QRectF& r);
-  void drawItemContent(QPainter& g, NavItem& it, const QRectF& r) const;
-  void drawItemText(QPainter& g, const QString& text, const QRectF& rect, int style) const;
+  // How the items' texts look now (the plain colour follows the theme).
+  NavTextLook textLook() const;
   void sendToScreen(const QRectF& rect);
   void rebuildTooltips();
 
@@ -207,8 +209,8 @@ class NavBar : public QObject {
   bool tabMode_ = false;
   int current_ = 0;
   int lastSelected_ = 0;
-  QImage bar_;       // the rendered bar, device pixels
-  QImage backdrop_;  // what lies behind the bar: the frame, or the background colour
+  QImage bar_;           // the rendered bar, device pixels
+  QImage backdrop_;      // what lies behind the bar: the frame, or the background colour
   qint64 frameKey_ = 0;  // the frame the backdrop was copied from
   std::unique_ptr<TooltipObject> tooltips_;
   bool haloText_ = false;
@@ -217,7 +219,7 @@ class NavBar : public QObject {
   Colour haloColour_ = 0xFFFFFF;
   QString fontName_ = kSkinFontName;
   int fontSize_ = 13;
-  int orientation_ = 0;
+  NavOrientation orientation_ = NavOrientation::Horizontal;
   FadeState fadeIn_, fadeOut_;
   bool mouseInside_ = false;
   bool buttonDown_ = false;

@@ -72,7 +72,7 @@ void startSkin() {
   if (!skin->applicationIcon.isNull()) QApplication::setWindowIcon(skin->applicationIcon);
   skin->firstSize = true;
   skin->controlSkinning = true;
-  skin->controlOverlayAlpha = 160;
+  skin->controlOverlayAlpha = kControlOverlayAlpha;
   skin->theme.highlight = kDefaultHighlight;
   skin->controlOutlines = true;
 }
@@ -99,10 +99,10 @@ void dressNavigationBar(NavBar& bar, QWidget* host, const WindowDressing& d) {
   bool first = true;
   for (const auto& item : d.items) {
     NavItemOptions o;
-    o.style = 0;
+    o.style = NavItemStyle::IconAbove;
     if (first) o.selected = true;
     first = false;
-    bar.addItem(skinArt(item.icon), item.text, 1, o);
+    bar.addItem(skinArt(item.icon), item.text, o);
   }
   bar.setTextStyle(d.itemText);
   bar.setThemeTextColour();

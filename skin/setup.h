@@ -26,7 +26,7 @@ struct WindowDressing {
   const char* background = "background.jpg";
   const char* background2x = "background@2x.jpg";
   Colour highlight = kDefaultHighlight;
-  int themeLayout = 0;
+  PictureLayout themeLayout = PictureLayout::FadeRight;
   // Control skinning: the white layer's alpha over see-through controls.
   int overlayAlpha = 0;
   AttachOptions frame;

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "skin/draw.h"
+#include "skin/frame_paint.h"
 #include "skin/metrics.h"
 #include "skin/tooltip.h"
 
@@ -28,7 +29,7 @@ namespace vidorra::skin {
 using Handler = std::function<void()>;
 
 // Caption-button kinds.
-enum ButtonKind { kClose = 0, kMaximize = 1, kMinimize = 2, kMainMenu = 3, kHelp = 4, kCustom = 5 };
+enum class ButtonKind { Close = 0, Maximize = 1, Minimize = 2, MainMenu = 3, Help = 4, Custom = 5 };
 
 struct CaptionButton {
   int width = kCaptionButtonWidth;  // kCloseButtonWidth for close
@@ -36,7 +37,7 @@ struct CaptionButton {
   QByteArray picture;        // PNG bytes
   QByteArray secondPicture;  // restore picture of the maximize button
   QByteArray thirdPicture;
-  int kind = kCustom;
+  ButtonKind kind = ButtonKind::Custom;
   QString tooltip;
   Handler handler;  // kind 5 only
   QRectF hit;       // hit rectangle
@@ -45,7 +46,7 @@ struct CaptionButton {
 };
 
 struct StatusPart {
-  int width = -1;  // -1: the rest of the bar
+  int width = -1;    // -1: the rest of the bar
   std::string text;  // GBK
   QByteArray icon;
   Colour colour = 0;
@@ -60,7 +61,7 @@ struct SkinTheme {
   // size, for high scale factors.
   QByteArray picture;
   QByteArray picture2x;
-  int layout = 0;
+  PictureLayout layout = PictureLayout::FadeRight;
   // Decoded (and faded); image2x only once a frame at a scale above 1 has
   // asked for it (SkinWindow::themeImage).
   Picture image, image2x;
@@ -71,6 +72,32 @@ struct FadeState {
   int button = 0;
   int step = 0;
 };
+
+// The hover cross-fade of the caption buttons and of the navigation items:
+// the glow of the button under the pointer fades in while the one it left
+// fades out. paint(button, alpha) draws a button with a glow of that alpha.
+//
+// A fade-out runs until its last step.
+inline bool fadeRunning(const FadeState& f, const Fade& fade) { return f.button && f.step < fade.steps; }
+// One step of both fades.
+template <class Paint>
+void stepCrossFade(FadeState& in, FadeState& out, const Fade& fade, Paint&& paint) {
+  if (fadeRunning(in, fade)) {
+    ++in.step;
+    paint(in.button, fade.alphaIn(in.step));
+  }
+  if (fadeRunning(out, fade)) {
+    ++out.step;
+    paint(out.button, fade.alphaOut(out.step));
+  }
+}
+// Starts fading a button out; a fade-out still running ends at once, its
+// button drawn without glow.
+template <class Paint>
+void beginFadeOut(FadeState& out, int button, const Fade& fade, Paint&& paint) {
+  if (fadeRunning(out, fade)) paint(out.button, 0);
+  out = {button, 0};
+}
 
 struct SkinRecord {
   SkinRecord() = default;
@@ -93,7 +120,7 @@ struct SkinRecord {
   bool captionGloss = false;
   QByteArray ownPicture;
   QByteArray ownPictureBlended;
-  int ownLayout = 0;
+  PictureLayout ownLayout = PictureLayout::FadeRight;
   Colour ownColour = 0;
   Picture ownImage;
   std::vector<CaptionButton> buttons;

@@ -87,7 +87,7 @@ void SkinWindow::decodeButton(CaptionButton& b, const QByteArray& pic2x, const Q
 }
 
 const Picture& SkinWindow::buttonPicture(const SkinRecord& r, const CaptionButton& b, qreal dpr) const {
-  const bool restore = b.kind == kMaximize && r.maximized;
+  const bool restore = b.kind == ButtonKind::Maximize && r.maximized;
   const Picture& one = restore ? b.second : b.image;
   const Picture& two = restore ? b.second2x : b.image2x;
   return dpr > 1.01 && !two.isNull() ? two : one;
@@ -98,8 +98,10 @@ const Picture& SkinWindow::buttonPicture(const SkinRecord& r, const CaptionButto
 void SkinWindow::setOwnPicture(SkinRecord& r, const QByteArray& picture) {
   r.ownPicture = picture;
   r.ownColour = averageColour(picture);
-  if (r.ownLayout == 0) r.ownPictureBlended = blendPicture(picture, r.ownColour, FadeSide::Right);
-  else if (r.ownLayout == 1) r.ownPictureBlended = blendPicture(picture, r.ownColour, FadeSide::Left);
+  if (r.ownLayout == PictureLayout::FadeRight)
+    r.ownPictureBlended = blendPicture(picture, r.ownColour, FadeSide::Right);
+  else if (r.ownLayout == PictureLayout::FadeLeft)
+    r.ownPictureBlended = blendPicture(picture, r.ownColour, FadeSide::Left);
   else r.ownPictureBlended = picture;
   r.ownImage = Picture(r.ownPictureBlended);
 }
@@ -131,7 +133,7 @@ void SkinWindow::attachWindow(QWidget* window, const AttachOptions& o) {
   if (o.ownPicture && !o.ownPicture->isEmpty()) setOwnPicture(r, *o.ownPicture);
 
   const CaptionPictures& cp = captionPictures;
-  auto addButton = [&](int kind, int width, const QByteArray& pic, const QByteArray& pic2x, const QString& tip,
+  auto addButton = [&](ButtonKind kind, int width, const QByteArray& pic, const QByteArray& pic2x, const QString& tip,
                        const QByteArray& second = {}, const QByteArray& second2x = {}) {
     CaptionButton b;
     b.kind = kind;
@@ -143,12 +145,12 @@ void SkinWindow::attachWindow(QWidget* window, const AttachOptions& o) {
     r.buttons.push_back(std::move(b));
   };
   const int w = kCaptionButtonWidth;
-  if (r.helpButton) addButton(kHelp, w, cp.help, cp.help2x, QStringLiteral("帮助"));
-  if (r.menuButton) addButton(kMainMenu, w, cp.menu, cp.menu2x, QStringLiteral("主菜单"));
-  if (r.minimizeButton) addButton(kMinimize, w, cp.minimize, cp.minimize2x, QStringLiteral("最小化"));
+  if (r.helpButton) addButton(ButtonKind::Help, w, cp.help, cp.help2x, QStringLiteral("帮助"));
+  if (r.menuButton) addButton(ButtonKind::MainMenu, w, cp.menu, cp.menu2x, QStringLiteral("主菜单"));
+  if (r.minimizeButton) addButton(ButtonKind::Minimize, w, cp.minimize, cp.minimize2x, QStringLiteral("最小化"));
   if (r.maximizeButton)
-    addButton(kMaximize, w, cp.maximize, cp.maximize2x, QStringLiteral("最大化"), cp.restore, cp.restore2x);
-  addButton(kClose, kCloseButtonWidth, cp.close, cp.close2x, QStringLiteral("关闭"));
+    addButton(ButtonKind::Maximize, w, cp.maximize, cp.maximize2x, QStringLiteral("最大化"), cp.restore, cp.restore2x);
+  addButton(ButtonKind::Close, kCloseButtonWidth, cp.close, cp.close2x, QStringLiteral("关闭"));
   r.rowWidth = buttonRowWidth(r.buttons);
   r.rowHeight = kButtonRowHeight;
 
@@ -229,7 +231,7 @@ bool SkinWindow::addCaptionButton(QWidget* window, const QByteArray& picture, co
   SkinRecord* r = recordOf(window);
   if (!r) return false;
   CaptionButton b;
-  b.kind = kCustom;
+  b.kind = ButtonKind::Custom;
   b.picture = picture;
   b.tooltip = tooltip;
   b.handler = std::move(handler);
@@ -256,7 +258,7 @@ bool SkinWindow::setCaptionFont(QWidget* window, const CaptionFont& f) {
   return true;
 }
 
-bool SkinWindow::setWindowPicture(QWidget* window, const QByteArray& picture, std::optional<int> layout) {
+bool SkinWindow::setWindowPicture(QWidget* window, const QByteArray& picture, std::optional<PictureLayout> layout) {
   SkinRecord* r = recordOf(window);
   if (!r || picture.isEmpty()) return false;
   r->ownLayout = layout.value_or(r->ownLayout);
@@ -277,10 +279,10 @@ bool SkinWindow::setCaptionButtonImages(QWidget* window, const CaptionPictures& 
       b.image2x = Picture(two);
     };
     switch (b.kind) {
-      case kHelp: set(p.help, p.help2x); break;
-      case kMainMenu: set(p.menu, p.menu2x); break;
-      case kMinimize: set(p.minimize, p.minimize2x); break;
-      case kMaximize:
+      case ButtonKind::Help: set(p.help, p.help2x); break;
+      case ButtonKind::MainMenu: set(p.menu, p.menu2x); break;
+      case ButtonKind::Minimize: set(p.minimize, p.minimize2x); break;
+      case ButtonKind::Maximize:
         set(p.maximize, p.maximize2x);
         if (!p.restore.isEmpty()) {
           b.secondPicture = p.restore;
@@ -288,7 +290,7 @@ bool SkinWindow::setCaptionButtonImages(QWidget* window, const CaptionPictures& 
           b.second2x = Picture(p.restore2x);
         }
         break;
-      case kClose: set(p.close, p.close2x); break;
+      case ButtonKind::Close: set(p.close, p.close2x); break;
       default: break;
     }
   }
@@ -300,8 +302,8 @@ bool SkinWindow::setCaptionButtonImages(QWidget* window, const CaptionPictures& 
 // --- theme ----------------------------------------------------------------
 
 Picture SkinWindow::themeImageOf(const Picture& source) const {
-  if (theme.layout == 0) return blendImage(source, theme.colour, FadeSide::Right);
-  if (theme.layout == 1) return blendImage(source, theme.colour, FadeSide::Left);
+  if (theme.layout == PictureLayout::FadeRight) return blendImage(source, theme.colour, FadeSide::Right);
+  if (theme.layout == PictureLayout::FadeLeft) return blendImage(source, theme.colour, FadeSide::Left);
   return source;
 }
 
@@ -330,8 +332,8 @@ void SkinWindow::setTheme(const ThemeOptions& o) {
   if (o.pictureFile || o.pictureBytes) {
     const Picture source(bytes);
     theme.colour = o.colour ? *o.colour : averageColour(source);
-    theme.layout = o.layout.value_or(4);
-    const bool blended = theme.layout == 0 || theme.layout == 1;
+    theme.layout = o.layout.value_or(PictureLayout::TopLeft);
+    const bool blended = theme.layout == PictureLayout::FadeRight || theme.layout == PictureLayout::FadeLeft;
     theme.picture = blended || !o.pictureFile ? bytes : source.toPng();
     theme.picture2x = o.pictureBytes2x
                           ? (blended || !o.pictureFile ? *o.pictureBytes2x : Picture(*o.pictureBytes2x).toPng())
@@ -360,7 +362,7 @@ void SkinWindow::setControlSkinning(bool on, std::optional<int> overlayAlpha, st
     controlOverlayAlpha = std::clamp(*overlayAlpha, 0, 255);
     transparentControls = true;
   } else {
-    controlOverlayAlpha = 160;
+    controlOverlayAlpha = kControlOverlayAlpha;
     transparentControls = false;
   }
   controlOutlines = outlines.value_or(true);
@@ -424,10 +426,6 @@ void SkinWindow::renderFrame(SkinRecord& r, bool present) {
   r.needsRender = false;
 }
 
-void SkinWindow::presentFrame(int idx, QPainter& target, const QRect& rect) {
-  if (SkinRecord* r = record(idx)) presentFrame(*r, target, rect);
-}
-
 void SkinWindow::presentFrame(const SkinRecord& r, QPainter& target, const QRect& rect) {
   if (r.frame.isNull()) return;
   const QRect d = deviceRect(r, rect);
@@ -441,10 +439,6 @@ void SkinWindow::presentFrame(const SkinRecord& r, QPainter& target, const QRect
 
 void SkinWindow::sendToScreen(SkinRecord& r, const QRectF& rect) {
   if (r.window) r.window->update(rect.toAlignedRect());
-}
-
-void SkinWindow::paintBackground(QPainter& g, int idx) {
-  if (SkinRecord* r = record(idx); r && r->window) paintBackground(g, *r);
 }
 
 void SkinWindow::paintBackground(QPainter& g, SkinRecord& r) {
@@ -481,10 +475,6 @@ void SkinWindow::restoreStatusStrip(int idx, const QRectF& rect) {
   if (!r || r->frame.isNull()) return;
   QPainter g(&r->frame);
   copyDevicePixels(g, r->statusCache, deviceRect(*r, r->statusRect).topLeft(), deviceRect(*r, rect));
-}
-
-void SkinWindow::paintCaption(int idx, QPainter* target, bool present, const std::optional<QString>& text) {
-  if (SkinRecord* r = record(idx)) paintCaption(*r, target, present, text);
 }
 
 void SkinWindow::paintCaption(SkinRecord& r, QPainter* target, bool present, const std::optional<QString>& text) {
@@ -530,12 +520,7 @@ void SkinWindow::paintButtonGlow(QPainter& g, int idx, int button, int a) {
   SkinRecord* r = record(idx);
   if (!r || button < 1 || button > static_cast<int>(r->buttons.size())) return;
   const CaptionButton& b = r->buttons[button - 1];
-  paintCaptionButtonGlow(g, buttonDrawRect(*r, b), b.kind == kClose, theme.highlight, a);
-}
-
-void SkinWindow::paintButtonSeparators(int idx, int button, QPainter& g) {
-  SkinRecord* r = record(idx);
-  if (r && button >= 1 && button <= static_cast<int>(r->buttons.size())) paintButtonSeparators(*r, button, g);
+  paintCaptionButtonGlow(g, buttonDrawRect(*r, b), b.kind == ButtonKind::Close, theme.highlight, a);
 }
 
 void SkinWindow::paintButtonSeparators(const SkinRecord& r, int button, QPainter& g) {
@@ -565,7 +550,7 @@ void SkinWindow::paintCaptionButton(SkinRecord& r, int button, QPainter* target,
   (*g).setRenderHint(QPainter::SmoothPixmapTransform);
   copyDevicePixels(*g, r.captionCache, {0, 0}, deviceRect(r, touched));
   const Picture& pic = buttonPicture(r, b, (*g).device()->devicePixelRatioF());
-  paintCaptionButtonFace(*g, d, b.kind == kClose, pressed, glowAlpha, theme.highlight, pic);
+  paintCaptionButtonFace(*g, d, b.kind == ButtonKind::Close, pressed, glowAlpha, theme.highlight, pic);
   paintButtonSeparators(r, button, *g);
   (*g).restore();
   if (g.owned()) {
@@ -669,12 +654,12 @@ bool SkinWindow::setMenuHandler(QWidget* window, Handler handler) {
 bool SkinWindow::setImageButton(QWidget* control, const QByteArray& picture, int layout, const QString& tooltip) {
   StatePictures pics;
   pics.normal = Picture(picture);
-  return registerPictureButton(*this, control, 1, pics, layout, tooltip);
+  return registerPictureButton(*this, control, SkinButtonKind::PictureButton, pics, layout, tooltip);
 }
 bool SkinWindow::setImageButtonStates(QWidget* control, const QByteArray& normal, const QByteArray& hot,
                                       const QByteArray& pressed, const QByteArray& disabled, const QString& tooltip) {
-  return registerPictureButton(*this, control, 3, {Picture(normal), Picture(hot), Picture(pressed), Picture(disabled)},
-                               0, tooltip);
+  return registerPictureButton(*this, control, SkinButtonKind::StatePictureButton,
+                               {Picture(normal), Picture(hot), Picture(pressed), Picture(disabled)}, 0, tooltip);
 }
 bool SkinWindow::skinPanel(QWidget* control, bool painting, std::optional<Colour> fill, int fillAlpha, bool border) {
   return registerPanel(*this, control, painting, fill.has_value(), fill.value_or(0), fillAlpha, border);
@@ -702,10 +687,6 @@ bool SkinWindow::setControlTextColour(QWidget* control, Colour colour) {
   return true;
 }
 
-void SkinWindow::layoutPages(int idx) {
-  if (SkinRecord* r = record(idx)) layoutPages(*r);
-}
-
 void SkinWindow::layoutPages(SkinRecord& r) {
   if (!r.window) return;
   for (auto& [page, top] : r.pages)
@@ -719,8 +700,6 @@ void SkinWindow::pressCaptionButton(int idx, int button) {
   if (SkinRecord* r = record(idx)) input_->pressCaptionButton(*r, button);
 }
 
-void SkinWindow::pressCaptionButton(SkinRecord& r, int button) { input_->pressCaptionButton(r, button); }
-
 void SkinWindow::beginMoveOrSize(int idx, QPoint pos) {
   if (SkinRecord* r = record(idx)) input_->beginMoveOrSize(*r, pos);
 }
@@ -732,8 +711,6 @@ void SkinWindow::updateSizeCursor(int idx, QPoint pos, const QRect& client) {
 void SkinWindow::fadeStep(int idx) {
   if (SkinRecord* r = record(idx)) input_->fadeStep(*r);
 }
-
-void SkinWindow::fadeStep(SkinRecord& r) { input_->fadeStep(r); }
 
 void SkinWindow::pointerEnteredChild(QWidget* child) {
   if (SkinRecord* r = child ? recordOf(child->window()) : nullptr) input_->pointerOnChild(*r);

@@ -49,7 +49,7 @@ struct AttachOptions {
   std::optional<int> statusHeight;
   std::optional<std::vector<StatusPart>> statusParts;
   std::optional<QByteArray> ownPicture;
-  std::optional<int> ownLayout;
+  std::optional<PictureLayout> ownLayout;
 };
 
 struct ThemeOptions {
@@ -58,7 +58,7 @@ struct ThemeOptions {
   std::optional<QByteArray> pictureBytes2x;  // the same picture at twice the size
   std::optional<Colour> colour;
   std::optional<long long> highlight;  // -1: follow the theme colour
-  std::optional<int> layout;
+  std::optional<PictureLayout> layout;
 };
 
 struct StatusStyle {
@@ -99,7 +99,7 @@ class SkinWindow : public QObject {
   QIcon applicationIcon;
   bool firstSize = true;
   bool controlSkinning = true;
-  int controlOverlayAlpha = 160;
+  int controlOverlayAlpha = kControlOverlayAlpha;
   bool transparentControls = false;
   bool controlOutlines = true;
   SkinTheme theme;
@@ -113,36 +113,34 @@ class SkinWindow : public QObject {
   // skin's own parts (input, navigation bar, control skins), which hold
   // one already.
 
-  // 1. The window procedure: handles one event of an attached window;
-  // true when the event is consumed.
+  // The window procedure: handles one event of an attached window; true
+  // when the event is consumed.
   bool windowProc(QWidget* window, QEvent* e);
-  // 2.
+  // Runs the action of a caption button (1-based), as a click on it would.
   void pressCaptionButton(int record, int button);
-  void pressCaptionButton(SkinRecord& r, int button);
-  // 3.
+  // Skins a window: makes it frameless, gives it a record and its caption
+  // buttons, status bar and control skins.
   void attachWindow(QWidget* window, const AttachOptions& options = {});
-  // 4.
   bool addCaptionButton(QWidget* window, const QByteArray& picture, const QString& tooltip, Handler handler);
-  // 5.
   bool setCaptionFont(QWidget* window, const CaptionFont& font = {});
-  // 6.
-  bool setWindowPicture(QWidget* window, const QByteArray& picture, std::optional<int> layout = {});
-  // 7.
+  // The window's own background picture in place of the theme's.
+  bool setWindowPicture(QWidget* window, const QByteArray& picture, std::optional<PictureLayout> layout = {});
   void setTheme(const ThemeOptions& options);
-  // 8.
   void setControlSkinning(bool on, std::optional<int> overlayAlpha = {}, std::optional<bool> outlines = {});
-  // 9. Draws the whole frame into the frame buffer; with present also
-  // brings it to the screen.
+  // Draws the whole frame into the frame buffer; with present also brings
+  // it to the screen.
   void renderFrame(int record, bool present);
   void renderFrame(SkinRecord& r, bool present);
-  // 10. Copies the frame buffer (or the part in rect) to the window.
-  void presentFrame(int record, QPainter& target, const QRect& rect);
+  // Copies the frame buffer (or the part in rect) to the window.
   void presentFrame(const SkinRecord& r, QPainter& target, const QRect& rect);
-  // 11-17.
-  void paintBackground(QPainter& g, int record);
+  // The parts of the frame, drawn into a painter or into the frame buffer.
   void paintBackground(QPainter& g, SkinRecord& r);
   void paintBorder(int record, QPainter& g);
-  void paintButtonSeparators(int record, int button, QPainter& g);
+  // The shaded line left of the next caption button (the first button
+  // also draws its own): each line is drawn once, by the button before it.
+  void paintButtonSeparators(const SkinRecord& r, int button, QPainter& g);
+  // Put back the frame's background under a rectangle of the caption or
+  // the status bar from their caches.
   void restoreCaptionStrip(int record, const QRectF& rect);
   void restoreStatusStrip(int record, const QRectF& rect);
   // Without a graphics the button is drawn into the frame buffer from the
@@ -150,19 +148,20 @@ class SkinWindow : public QObject {
   void paintCaptionButton(int record, int button, QPainter* g = nullptr, bool pressed = false, int glowAlpha = 0);
   void paintCaptionButton(SkinRecord& r, int button, QPainter* g = nullptr, bool pressed = false, int glowAlpha = 0);
   void paintButtonGlow(QPainter& g, int record, int button, int glowAlpha);
-  // 18-22.
+  // Layout and hit testing of the caption buttons, and the start of a drag
+  // or resize with its edge cursor.
   void layoutCaptionButtons(int record);
   int hitCaptionButton(int record, int x, int y) const;
   int findMaximizeButton(int record) const;
   void beginMoveOrSize(int record, QPoint pos);
   void updateSizeCursor(int record, QPoint pos, const QRect& client);
-  // 23-24.
+  // What the help and main-menu caption buttons run.
   bool setHelpHandler(QWidget* window, Handler handler);
   bool setMenuHandler(QWidget* window, Handler handler);
-  // 25.
-  void paintCaption(int record, QPainter* g, bool present, const std::optional<QString>& text = {});
+  // Draws the caption's icon and text (the window title unless text is
+  // given).
   void paintCaption(SkinRecord& r, QPainter* g, bool present, const std::optional<QString>& text = {});
-  // 26-30.
+  // The status bar: its parts, their layout, look and texts.
   void createStatusBar(int record, int height, const std::vector<StatusPart>& parts, bool partsGiven);
   void layoutStatusBar(int record);
   void paintStatusPart(int record, QPainter* g, bool present, int part = 1);
@@ -170,23 +169,21 @@ class SkinWindow : public QObject {
   bool setStatusText(QWidget* window, int part, const std::string& text, std::optional<QByteArray> icon = {},
                      std::optional<Colour> colour = {});
   bool setStatusStyle(QWidget* window, const StatusStyle& style = {});
-  // 31-34, 36, 38: control skins.
+  // Control skins.
   bool setImageButton(QWidget* control, const QByteArray& picture, int layout, const QString& tooltip);
   bool setImageButtonStates(QWidget* control, const QByteArray& normal, const QByteArray& hot,
                             const QByteArray& pressed, const QByteArray& disabled, const QString& tooltip);
   bool skinPanel(QWidget* control, bool painting, std::optional<Colour> fill, int fillAlpha = 255, bool border = false);
   bool setPanelAlpha(QWidget* control, int alpha);
-  // 35.
+  // The row of caption buttons on the window.
   QRect captionButtonsRect(QWidget* window) const;
   bool registerContainer(QWidget* control, std::optional<Colour> background, Colour fill, int fillAlpha);
-  // 37. Places the record's page windows at x 2 from their top down to
-  // the status bar, client width - 4 wide.
-  void layoutPages(int record);
+  // Places the record's page windows at x 2 from their top down to the
+  // status bar, client width - 4 wide.
   void layoutPages(SkinRecord& r);
   bool setControlTextColour(QWidget* control, Colour colour);
-  // 39.
   Colour themeColour() const { return theme.colour; }
-  // 40.
+  // Replaces the pictures of the built-in caption buttons of a window.
   bool setCaptionButtonImages(QWidget* window, const CaptionPictures& pictures);
 
   // Record of a window (1-based index), 0 when it has none.
@@ -198,7 +195,6 @@ class SkinWindow : public QObject {
   // One step of the caption-button fade of a record (a tick of the
   // animation clock).
   void fadeStep(int record);
-  void fadeStep(SkinRecord& r);
   // The pointer has entered a child window of an attached window.
   void pointerEnteredChild(QWidget* child);
 
@@ -226,7 +222,6 @@ class SkinWindow : public QObject {
   void sendToScreen(SkinRecord& r, const QRectF& rect);
   void refreshSkinnedControls(SkinRecord& r);
   void applyWindowRegion(SkinRecord& r);
-  void paintButtonSeparators(const SkinRecord& r, int button, QPainter& g);
   const Picture& buttonPicture(const SkinRecord& r, const CaptionButton& b, qreal dpr) const;
   void decodeButton(CaptionButton& b, const QByteArray& pic2x = {}, const QByteArray& second2x = {});
 

@@ -12,6 +12,8 @@
 
 #include <algorithm>
 
+#include "skin/metrics.h"
+
 namespace vidorra::skin {
 
 // The tip window: a frameless top-level window that never takes the focus
@@ -189,7 +191,7 @@ bool TooltipObject::eventFilter(QObject* watched, QEvent* e) {
   const Tool* t = toolAt(help->pos());
   QString text = t ? t->text : QString();
   if (t && t->asksOwner) {
-    const QVariant v = owner_->property("toolTipText");
+    const QVariant v = owner_->property(property::kToolTipText);
     text = v.isValid() ? v.toString() : owner_->toolTip();
   }
   if (text.isEmpty()) {

@@ -417,10 +417,10 @@ TEST_F(Controls, InstallersSkinTheFormOnPagesAndFramesOnce) {
   EXPECT_FALSE(in(rec().buttonsList, owner));
   EXPECT_FALSE(in(rec().buttonsList, group));
   ASSERT_NE(buttonEntry(def), nullptr);
-  EXPECT_EQ(buttonEntry(def)->kind, kPushButton);
+  EXPECT_EQ(buttonEntry(def)->kind, SkinButtonKind::PushButton);
   EXPECT_EQ(buttonEntry(def)->text, QStringLiteral("默认"));
-  EXPECT_EQ(buttonEntry(check)->kind, kCheckBox);
-  EXPECT_EQ(buttonEntry(radio)->kind, kRadioButton);
+  EXPECT_EQ(buttonEntry(check)->kind, SkinButtonKind::CheckBox);
+  EXPECT_EQ(buttonEntry(radio)->kind, SkinButtonKind::RadioButton);
   // Controls on a tab page and inside a frame count as the window's.
   EXPECT_TRUE(in(rec().edits, edit));
   EXPECT_TRUE(in(rec().edits, text));
@@ -811,11 +811,11 @@ TEST_F(Controls, PanelsAndContainers) {
     pic.save(&buf, "PNG");
   }
   EXPECT_TRUE(skin().setImageButton(plain, png, 1, QStringLiteral("提示")));
-  EXPECT_EQ(buttonEntry(plain)->kind, kPictureButton);
+  EXPECT_EQ(buttonEntry(plain)->kind, SkinButtonKind::PictureButton);
   EXPECT_EQ(plain->toolTip(), QStringLiteral("提示"));
   EXPECT_EQ(std::count(rec().buttonsList.begin(), rec().buttonsList.end(), plain), 1);
   EXPECT_TRUE(skin().setImageButtonStates(def, png, {}, {}, {}, {}));
-  EXPECT_EQ(buttonEntry(def)->kind, kStatePictureButton);
+  EXPECT_EQ(buttonEntry(def)->kind, SkinButtonKind::StatePictureButton);
   const QImage shown = grab(def);
   EXPECT_EQ(shown.pixelColor(6, 6), QColor(Qt::red));
   QPushButton stray;

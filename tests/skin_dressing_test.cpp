@@ -60,7 +60,7 @@ TEST_F(Dressing, TheMainWindowIsFramelessRoundedAndFixed) {
 
   SkinWindow& skin = *skinWindow();
   EXPECT_EQ(skin.theme.highlight, rgb(81, 174, 81));
-  EXPECT_EQ(skin.theme.layout, 0);
+  EXPECT_EQ(skin.theme.layout, PictureLayout::FadeRight);
   EXPECT_FALSE(skin.theme.image.isNull());
   EXPECT_EQ(skin.theme.image.width(), 737);
   EXPECT_TRUE(skin.theme.image2x.isNull());  // decoded when a scale above 1 asks for it
@@ -72,7 +72,7 @@ TEST_F(Dressing, TheMainWindowIsFramelessRoundedAndFixed) {
 
   EXPECT_EQ(rec().captionHeight, 110);
   ASSERT_EQ(rec().buttons.size(), 4u);
-  EXPECT_EQ(rec().buttons[0].kind, kMainMenu);
+  EXPECT_EQ(rec().buttons[0].kind, ButtonKind::MainMenu);
   for (const auto& b : rec().buttons) EXPECT_FALSE(b.image.isNull());
   ASSERT_EQ(rec().statusPartRects.size(), 3u);
   EXPECT_EQ(rec().statusPartRects[2].width(), 161);
@@ -85,7 +85,7 @@ TEST_F(Dressing, TheMainWindowIsFramelessRoundedAndFixed) {
 }
 
 TEST_F(Dressing, TheMenuButtonPopsUpTheMenu) {
-  ASSERT_EQ(rec().buttons[0].kind, kMainMenu);
+  ASSERT_EQ(rec().buttons[0].kind, ButtonKind::MainMenu);
   const QPoint menuButton = rec().buttons[0].hit.center().toPoint();
   sendMouse(window.get(), QEvent::MouseMove, menuButton);
   sendMouse(window.get(), QEvent::MouseButtonPress, menuButton, Qt::LeftButton, Qt::LeftButton);

@@ -57,8 +57,8 @@ Rgba at(const QImage& img, int x, int y) {
   return {qRed(p), qGreen(p), qBlue(p), qAlpha(p)};
 }
 
-std::vector<int> kinds(const SkinRecord& r) {
-  std::vector<int> k;
+std::vector<ButtonKind> kinds(const SkinRecord& r) {
+  std::vector<ButtonKind> k;
   for (const auto& b : r.buttons) k.push_back(b.kind);
   return k;
 }
@@ -298,16 +298,20 @@ TEST_F(SkinFrame, CaptionButtonsFollowFlagsAndWindowFlags) {
   struct Case {
     Qt::WindowFlags flags;
     bool help, menu;
-    std::vector<int> kinds;
+    std::vector<ButtonKind> kinds;
     int rowWidth;
   };
   const Qt::WindowFlags custom = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowCloseButtonHint;
   const Case cases[] = {
-      {Qt::Window, false, false, {kMinimize, kMaximize, kClose}, 26 + 26 + 38 + 2 + 3},
-      {Qt::Window, true, true, {kHelp, kMainMenu, kMinimize, kMaximize, kClose}, 4 * 26 + 38 + 4 + 3},
-      {custom, false, true, {kMainMenu, kClose}, 26 + 38 + 1 + 3},
-      {custom | Qt::WindowMinimizeButtonHint, false, false, {kMinimize, kClose}, 26 + 38 + 1 + 3},
-      {custom | Qt::WindowMaximizeButtonHint, false, false, {kMaximize, kClose}, 26 + 38 + 1 + 3},
+      {Qt::Window, false, false, {ButtonKind::Minimize, ButtonKind::Maximize, ButtonKind::Close}, 26 + 26 + 38 + 2 + 3},
+      {Qt::Window,
+       true,
+       true,
+       {ButtonKind::Help, ButtonKind::MainMenu, ButtonKind::Minimize, ButtonKind::Maximize, ButtonKind::Close},
+       4 * 26 + 38 + 4 + 3},
+      {custom, false, true, {ButtonKind::MainMenu, ButtonKind::Close}, 26 + 38 + 1 + 3},
+      {custom | Qt::WindowMinimizeButtonHint, false, false, {ButtonKind::Minimize, ButtonKind::Close}, 26 + 38 + 1 + 3},
+      {custom | Qt::WindowMaximizeButtonHint, false, false, {ButtonKind::Maximize, ButtonKind::Close}, 26 + 38 + 1 + 3},
   };
   for (const Case& c : cases) {
     QWidget* w = makeWindow({737, 444}, c.flags);
@@ -515,7 +519,7 @@ TEST_F(SkinFrame, ButtonActions) {
   EXPECT_EQ(menus, 1);
   int custom = 0;
   ASSERT_TRUE(skin->addCaptionButton(w, art("caption_help.png"), QStringLiteral("自定义"), [&] { ++custom; }));
-  EXPECT_EQ(skin->record(idx)->buttons.front().kind, kCustom);
+  EXPECT_EQ(skin->record(idx)->buttons.front().kind, ButtonKind::Custom);
   EXPECT_EQ(skin->record(idx)->rowWidth, 122 + 27);
   skin->pressCaptionButton(idx, 1);
   EXPECT_EQ(custom, 1);
@@ -536,7 +540,7 @@ TEST_F(SkinFrame, ThemeRules) {
   picture.pictureBytes = solidPicture({60, 40}, QColor(10, 20, 30));
   skin->setTheme(picture);
   EXPECT_EQ(skin->themeColour(), rgb(10, 20, 30));  // the picture's average
-  EXPECT_EQ(skin->theme.layout, 4);
+  EXPECT_EQ(skin->theme.layout, PictureLayout::TopLeft);
   EXPECT_EQ(skin->theme.picture, *picture.pictureBytes);  // layout 4 keeps the bytes
   EXPECT_EQ(skin->theme.highlight, rgb(34, 202, 221));
 
@@ -857,13 +861,13 @@ TEST(FramePainters, BackgroundPlacesThePictureByItsLayout) {
   red.fill(Qt::red);
   const Picture pic(red);
   const struct {
-    int layout;
+    PictureLayout layout;
     QPoint inside, outside;
   } cases[] = {
-      {0, {5, 5}, {60, 5}},      // top left
-      {1, {195, 5}, {150, 5}},   // top right
-      {2, {100, 50}, {100, 5}},  // centred
-      {3, {100, 90}, {-1, -1}},  // stretched over the window
+      {PictureLayout::FadeRight, {5, 5}, {60, 5}},      // top left
+      {PictureLayout::FadeLeft, {195, 5}, {150, 5}},    // top right
+      {PictureLayout::Centred, {100, 50}, {100, 5}},    // centred
+      {PictureLayout::Stretched, {100, 90}, {-1, -1}},  // stretched over the window
   };
   for (const auto& c : cases) {
     QImage img = emptyBitmap({200, 100});
@@ -875,15 +879,15 @@ TEST(FramePainters, BackgroundPlacesThePictureByItsLayout) {
     b.layout = c.layout;
     paintFrameBackground(g, img.size(), b);
     g.end();
-    EXPECT_EQ(qAlpha(img.pixel(0, 0)), 0) << c.layout;  // rounded corner
-    EXPECT_EQ(img.pixel(c.inside), qRgb(255, 0, 0)) << c.layout;
+    EXPECT_EQ(qAlpha(img.pixel(0, 0)), 0) << static_cast<int>(c.layout);  // rounded corner
+    EXPECT_EQ(img.pixel(c.inside), qRgb(255, 0, 0)) << static_cast<int>(c.layout);
     if (c.outside.x() >= 0) {
-      EXPECT_EQ(img.pixel(c.outside), qRgb(0, 0, 255)) << c.layout;
+      EXPECT_EQ(img.pixel(c.outside), qRgb(0, 0, 255)) << static_cast<int>(c.layout);
     }
   }
   QImage glossy = emptyBitmap({200, 100});
   QPainter g(&glossy);
-  paintFrameBackground(g, glossy.size(), {rgb(0, 0, 100), nullptr, {}, 0, true, 30});
+  paintFrameBackground(g, glossy.size(), {rgb(0, 0, 100), nullptr, {}, PictureLayout::FadeRight, true, 30});
   g.end();
   EXPECT_GT(qRed(glossy.pixel(100, 2)), 50);
   EXPECT_EQ(glossy.pixel(100, 50), qRgb(0, 0, 100));

@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QTabWidget>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -96,7 +97,7 @@ class NavBarTest : public ::testing::Test {
     for (int i = 0; i < 4; ++i) {
       NavItemOptions o;
       if (i == 0) o.selected = true;
-      bar.addItem(iconBytes(colours[i]), "item"_gbk, 1, o);
+      bar.addItem(iconBytes(colours[i]), "item"_gbk, o);
     }
     bar.setClickHandler([this](int i) { clicks.push_back(i); });
     bar.renderBar();
@@ -109,6 +110,70 @@ class NavBarTest : public ::testing::Test {
   NavBar bar;
   std::vector<int> clicks;
 };
+
+// The item painters on a grey ground: what each look lightens or darkens,
+// and what it leaves alone.
+TEST(NavPainters, ItemLooksSeparatorAndContent) {
+  const QColor ground(100, 100, 100);
+  const QRectF item(0, 0, 85, 65);
+  auto paint = [&](const std::function<void(QPainter&)>& draw) {
+    QImage img(120, 80, QImage::Format_ARGB32_Premultiplied);
+    img.fill(ground);
+    QPainter g(&img);
+    g.setRenderHint(QPainter::Antialiasing);
+    draw(g);
+    g.end();
+    return img;
+  };
+  auto grey = [](const QImage& img, QPoint p) { return qGray(img.pixel(p)); };
+  enum Expect { Same, Lighter, Darker };
+  const struct {
+    const char* name;
+    NavItemLook look;
+    QPoint at;
+    Expect expect;
+  } cases[] = {
+      {"unlit item", {NavItemStyle::IconAbove, false, false, false, 0}, {42, 10}, Same},
+      {"unlit outline", {NavItemStyle::IconAbove, false, false, false, 0}, {0, 32}, Same},
+      {"hover gloss on the top half", {NavItemStyle::IconAbove, false, true, false, 160}, {42, 3}, Lighter},
+      {"hover glow from the bottom edge", {NavItemStyle::IconAbove, false, true, false, 160}, {42, 62}, Lighter},
+      {"hover outline", {NavItemStyle::IconAbove, false, true, false, 160}, {0, 32}, Darker},
+      {"hover beside the icon fills the body", {NavItemStyle::IconLeft, false, true, false, 160}, {42, 40}, Lighter},
+      {"selected: the top half lit", {NavItemStyle::IconAbove, true, false, false, 0}, {42, 3}, Lighter},
+      {"selected: the bottom half not", {NavItemStyle::IconAbove, true, false, false, 0}, {42, 48}, Same},
+      {"selected outline", {NavItemStyle::IconAbove, true, false, false, 0}, {0, 32}, Darker},
+      {"pressed: lit from below", {NavItemStyle::IconAbove, false, false, true, 0}, {42, 60}, Lighter},
+      {"close box divider while lit", {NavItemStyle::IconAbove, false, true, false, 0, true, 60}, {60, 10}, Darker},
+  };
+  for (const auto& c : cases) {
+    const QImage img = paint([&](QPainter& g) { paintNavItemShapes(g, item, c.look); });
+    const int v = grey(img, c.at), g0 = qGray(ground.rgb());
+    if (c.expect == Same) EXPECT_EQ(v, g0) << c.name;
+    if (c.expect == Lighter) EXPECT_GT(v, g0 + 5) << c.name;
+    if (c.expect == Darker) EXPECT_LT(v, g0 - 5) << c.name;
+  }
+
+  // The separator after an item: a dark line, a light one, inset by 4.
+  const QImage sep = paint([&](QPainter& g) { paintNavSeparator(g, item, NavOrientation::Horizontal, {85, 65}); });
+  EXPECT_LT(grey(sep, {87, 30}), qGray(ground.rgb()));
+  EXPECT_GT(grey(sep, {88, 30}), qGray(ground.rgb()));
+  EXPECT_EQ(sep.pixel(87, 2), ground.rgb());
+  const QImage down = paint([&](QPainter& g) {
+    paintNavSeparator(g, QRectF(0, 0, 85, 20), NavOrientation::Vertical, {85, 20});
+  });
+  EXPECT_LT(grey(down, {40, 22}), qGray(ground.rgb()));
+  EXPECT_GT(grey(down, {40, 23}), qGray(ground.rgb()));
+
+  // An icon without a label is centred in the item.
+  QImage red(32, 32, QImage::Format_ARGB32);
+  red.fill(Qt::red);
+  const Picture icon(red);
+  NavItemContent content;
+  content.icon = &icon;
+  const QImage shown = paint([&](QPainter& g) { paintNavItemContent(g, item, content, NavTextLook{}); });
+  EXPECT_EQ(shown.pixel(42, 32), qRgb(255, 0, 0));
+  EXPECT_EQ(shown.pixel(5, 32), ground.rgb());
+}
 
 TEST_F(NavBarTest, ItemRectanglesFollowTheLayoutRule) {
   fourItems(true);
@@ -125,15 +190,15 @@ TEST_F(NavBarTest, ItemRectanglesFollowTheLayoutRule) {
   EXPECT_EQ(bar.hitItem({359, 10}), 0);
 
   // Top to bottom, an item of its own size, a close box.
-  bar.createBar(host, 85, 20, 0, 0, false, 1);
-  bar.addItem({}, "a"_gbk, 1);
+  bar.createBar(host, 85, 20, 0, 0, false, NavOrientation::Vertical);
+  bar.addItem({}, "a"_gbk);
   NavItemOptions wide;
   wide.width = 120;
   wide.height = 30;
   wide.closeBox = true;
   wide.tooltip = "提示"_gbk;
-  bar.addItem({}, "b"_gbk, 1, wide);
-  bar.addItem({}, "c"_gbk, 1);
+  bar.addItem({}, "b"_gbk, wide);
+  bar.addItem({}, "c"_gbk);
   EXPECT_EQ(bar.itemRect(1), QRect(0, 0, 85, 20));
   EXPECT_EQ(bar.itemRect(2), QRect(0, 25, 120, 30));
   EXPECT_EQ(bar.itemRect(3), QRect(0, 60, 85, 20));
@@ -156,7 +221,7 @@ TEST_F(NavBarTest, ClickInTabModeSelectsOneItemAndSwitchesPages) {
     o.selected = i == 0;
     o.page = new QWidget;
     pages.push_back(o.page);
-    bar.addItem(iconBytes(Qt::cyan), "page"_gbk, 1, o);
+    bar.addItem(iconBytes(Qt::cyan), "page"_gbk, o);
   }
   bar.setClickHandler([this](int i) { clicks.push_back(i); });
   bar.renderBar();
@@ -220,7 +285,7 @@ TEST_F(NavBarTest, PagesOfABarInAContainerStayInTheContainer) {
   NavItemOptions o;
   o.selected = true;
   o.page = new QWidget;
-  bar.addItem(iconBytes(Qt::cyan), "page"_gbk, 1, o);
+  bar.addItem(iconBytes(Qt::cyan), "page"_gbk, o);
   ASSERT_EQ(o.page->parentWidget(), box);
   EXPECT_EQ(o.page->geometry(), QRect(2, 75, 500 - 4, 260 - 75 - 2));
   ASSERT_NE(panelEntry(box), nullptr);
@@ -238,14 +303,14 @@ TEST_F(NavBarTest, OutsideTabModeItemsToggleOnlyWhenAskedTo) {
   bar.createBar(host, 85, 65);
   NavItemOptions plainSelected;
   plainSelected.selected = true;  // without the toggle flag: ignored
-  bar.addItem({}, "plain"_gbk, 1, plainSelected);
+  bar.addItem({}, "plain"_gbk, plainSelected);
   NavItemOptions check;
   check.toggles = true;
   check.selected = true;
-  bar.addItem({}, "check"_gbk, 1, check);
+  bar.addItem({}, "check"_gbk, check);
   NavItemOptions closable;
   closable.closeBox = true;
-  bar.addItem({}, "closable"_gbk, 1, closable);
+  bar.addItem({}, "closable"_gbk, closable);
   std::vector<int> closes;
   bar.setClickHandler([this](int i) { clicks.push_back(i); });
   bar.setCloseHandler([&](int i) { closes.push_back(i); });
@@ -470,7 +535,7 @@ TEST_F(NavBarTest, TheHostPaintsTheBarAndAMoveRendersItAgain) {
   EXPECT_FALSE(bar.needsRender());
   EXPECT_EQ(bar.barImage().pixel(87, 30), rec.frame.pixel(16 + 87, 29 + 30));
   // Items with icons that do not decode still show their text.
-  bar.addItem(QByteArray("not a picture"), "text"_gbk, 1);
+  bar.addItem(QByteArray("not a picture"), "text"_gbk);
   EXPECT_TRUE(bar.items().back().picture.isNull());
   bar.renderBar();
 }

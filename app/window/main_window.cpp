@@ -38,7 +38,6 @@ QWidget* makePage(QTabWidget* tabs, const char* name, const std::string& title) 
   return page;
 }
 
-
 }  // namespace
 
 MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
@@ -46,7 +45,7 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
   ui::setClosing(false);
   setObjectName(QStringLiteral("Vidorra"));
   setWindowTitle(QStringLiteral("Vidorra"));
-  setFixedSize(737, 444);
+  setFixedSize(kMainWindowSize);
   move(50, 50);
 
   buildMemberCard();
@@ -127,7 +126,8 @@ void MainWindow::buildNavigationFallback() {
   navigationFallback->setDrawBase(false);
   navigationFallback->setExpanding(false);
   for (const char* item : {"首页", "载入", "建议提交", "软件升级"}) navigationFallback->addTab(QString::fromUtf8(item));
-  navigationFallback->setGeometry(0, 80 - navigationFallback->sizeHint().height(), 360, navigationFallback->sizeHint().height());
+  navigationFallback->setGeometry(0, 80 - navigationFallback->sizeHint().height(), 360,
+                                  navigationFallback->sizeHint().height());
   connect(navigationFallback, &QTabBar::currentChanged, this, [this](int index) {
     if (index >= 0) ui::setCurrentPage(高级选择夹, index);
   });
@@ -137,9 +137,7 @@ void MainWindow::buildNavigationFallback() {
   });
 }
 
-void MainWindow::buildHomePage() {
-  PLACE(超文本浏览框_公告, pageHome, -12, -17, 747, 329);
-}
+void MainWindow::buildHomePage() { PLACE(超文本浏览框_公告, pageHome, -12, -17, 747, 329); }
 
 void MainWindow::buildLoadPages() {
   PLACE(高级选择夹1, pageLoad, 0, 0, 705, 305);
@@ -215,8 +213,9 @@ void MainWindow::buildSuggestionPage() {
   意见提交_动画物体->hide();
   // One line per row of the form, from the top: each name beside its field.
   透明标签1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  ui::setText(透明标签1,
-              "昵称：\r\n\r\n意见描述：\r\n\r\n\r\n\r\n\r\n\r\n\r\n意见分类：\r\n\r\n\r\n\r\n\r\nQQ号码：\r\n\r\n邮箱地址：\r\n\r\n验证码："_gbk);
+  ui::setText(
+      透明标签1,
+      "昵称：\r\n\r\n意见描述：\r\n\r\n\r\n\r\n\r\n\r\n\r\n意见分类：\r\n\r\n\r\n\r\n\r\nQQ号码：\r\n\r\n邮箱地址：\r\n\r\n验证码："_gbk);
   ui::setText(意见提交_单选框_我来改进产品, "我来改进产品"_gbk);
   ui::setText(意见提交_单选框_功能有问题啊, "功能有问题啊"_gbk);
   ui::setTicked(意见提交_单选框_我来改进产品, true);
@@ -323,9 +322,7 @@ void MainWindow::popUpMenu() { ui::popupMenu(菜单, ui::mousePosition()); }
 
 void MainWindow::showHelp() { ui::messageBox(generalHelpText(), ui::kOk, ui::kNoIcon, "帮助"_gbk); }
 
-void MainWindow::showAbout() {
-  ui::messageBox(aboutText(settings()), ui::kOk, ui::kInformation, "关于Qelmar"_gbk);
-}
+void MainWindow::showAbout() { ui::messageBox(aboutText(settings()), ui::kOk, ui::kInformation, "关于Qelmar"_gbk); }
 
 void MainWindow::toggleMemberCard() {
   if (ui::visible(外形框_个人信息总)) {

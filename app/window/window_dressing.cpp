@@ -33,7 +33,7 @@ const skin::WindowDressing& mainWindowDressing() {
     d.statusStyle.inverted = false;
     d.statusStyle.glow = true;
     // The main window keeps its size.
-    d.fixedSize = QSize(737, 444);
+    d.fixedSize = kMainWindowSize;
     // 85 x 65 navigation items.
     d.itemWidth = 85;
     d.itemHeight = 65;

@@ -2,6 +2,8 @@
 // background, frame, status texts, size and navigation items.
 #pragma once
 
+#include <QSize>
+
 #include <functional>
 
 #include "skin/setup.h"
@@ -9,6 +11,9 @@
 namespace vidorra {
 
 class MainWindow;
+
+// The main window's fixed size.
+inline constexpr QSize kMainWindowSize{737, 444};
 
 // The main window's dressing, as one value (the benchmarks dress their
 // windows with it too).
