@@ -33,6 +33,8 @@ struct Arguments {
   std::optional<std::string> secretFile;
   std::optional<std::string> dir;
   bool insecureRpc = false;
+  std::optional<int> jobs;
+  bool send = false;
 };
 
 // Prints "vidorra-cli: " + message and the help text on stderr; returns

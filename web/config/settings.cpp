@@ -60,10 +60,26 @@ constexpr Utf8Default kDefaults[] = {
     {"detailSelectScriptAddress", "http://127.0.0.1:18561/js/select.js"},
     {"MaxResponseBytes", "67108864"},
     {"WalkMaxPages", "500"},
+    {"HarvestJobs", "4"},
+    {"HarvestDelayMs", "0"},
 };
 
 constexpr unsigned long long kDefaultMaxResponseBytes = 67108864ull;
 constexpr int kDefaultWalkMaxPages = 500;
+constexpr int kDefaultHarvestJobs = 4;
+
+// Decimal digits only, from min to max.
+bool readBoundedNumber(std::string_view s, int min, int max, int* out) {
+  if (s.empty() || s.size() > 6) return false;
+  int v = 0;
+  for (char c : s) {
+    if (c < '0' || c > '9') return false;
+    v = v * 10 + (c - '0');
+  }
+  if (v < min || v > max) return false;
+  if (out) *out = v;
+  return true;
+}
 
 // Decimal digits only, above zero, within 2^62.
 bool readByteCount(std::string_view s, unsigned long long* out) {
@@ -127,6 +143,8 @@ const std::vector<SettingKey>& settingKeys() {
       {"detailSelectScriptAddress", &Settings::detailSelectScriptAddress, false},
       {"MaxResponseBytes", &Settings::MaxResponseBytes, false},
       {"WalkMaxPages", &Settings::WalkMaxPages, false},
+      {"HarvestJobs", &Settings::HarvestJobs, false},
+      {"HarvestDelayMs", &Settings::HarvestDelayMs, false},
   };
   return keys;
 }
@@ -185,6 +203,16 @@ std::optional<std::string> takeValue(const SettingKey& k, const std::string& val
   if (k.field == &Settings::WalkMaxPages && !readPageCount(value, nullptr)) {
     report("vidorra: setting WalkMaxPages in " + path + " is not a whole number of pages from 1 to " +
            std::to_string(kMaxWalkPages) + "; using the built-in default");
+    return std::nullopt;
+  }
+  if (k.field == &Settings::HarvestJobs && !readBoundedNumber(value, 1, kMaxHarvestJobs, nullptr)) {
+    report("vidorra: setting HarvestJobs in " + path + " is not a whole number from 1 to " +
+           std::to_string(kMaxHarvestJobs) + "; using the built-in default");
+    return std::nullopt;
+  }
+  if (k.field == &Settings::HarvestDelayMs && !readBoundedNumber(value, 0, kMaxHarvestDelayMs, nullptr)) {
+    report("vidorra: setting HarvestDelayMs in " + path + " is not a whole number of milliseconds from 0 to " +
+           std::to_string(kMaxHarvestDelayMs) + "; using the built-in default");
     return std::nullopt;
   }
   if (k.keepUtf8) return value;
@@ -257,6 +285,16 @@ unsigned long long maxResponseBytesOf(const Settings& s) {
 int walkMaxPagesOf(const Settings& s) {
   int v = kDefaultWalkMaxPages;
   return readPageCount(s.WalkMaxPages, &v) ? v : kDefaultWalkMaxPages;
+}
+
+int harvestJobsOf(const Settings& s) {
+  int v = kDefaultHarvestJobs;
+  return readBoundedNumber(s.HarvestJobs, 1, kMaxHarvestJobs, &v) ? v : kDefaultHarvestJobs;
+}
+
+int harvestDelayMsOf(const Settings& s) {
+  int v = 0;
+  return readBoundedNumber(s.HarvestDelayMs, 0, kMaxHarvestDelayMs, &v) ? v : 0;
 }
 
 const Settings& settings() {
