@@ -223,7 +223,11 @@ const std::vector<OptionSpec>& optionSpecs() {
       {"--secret-file", true,
        [](Arguments& a, const std::string& v) { return setText(a.secretFile, v, "--secret-file needs a file name"); }},
       {"--dir", true, [](Arguments& a, const std::string& v) { return setText(a.dir, v, "--dir needs a folder"); }},
-      {"--insecure-rpc", false, [](Arguments& a, const std::string&) { a.insecureRpc = true; return std::string(); }},
+      {"--insecure-rpc", false,
+       [](Arguments& a, const std::string&) {
+         a.insecureRpc = true;
+         return std::string();
+       }},
       {"--jobs", true,
        [](Arguments& a, const std::string& v) {
          const auto n = parseIndex(v, 9999);

@@ -216,10 +216,9 @@ int runHarvest(const Arguments& a) {
   const auto delay = std::chrono::milliseconds(harvestDelayMsOf(s));
   const links::ExportFormat format = links::exportFormatNamed(a.format.value_or("text")).value();
   const ListRoute route = a.route == 1 ? ListRoute::one : a.route == 2 ? ListRoute::two : ListRoute::smart;
-  const std::string firstAddress = a.category ? categoryListAddress(*a.category)
-                                   : !a.url->empty() && (*a.url)[0] == '/'
-                                       ? s.catalogueSiteBase + gbkFromUtf8(*a.url)
-                                       : gbkFromUtf8(*a.url);
+  const std::string firstAddress = a.category                              ? categoryListAddress(*a.category)
+                                   : !a.url->empty() && (*a.url)[0] == '/' ? s.catalogueSiteBase + gbkFromUtf8(*a.url)
+                                                                           : gbkFromUtf8(*a.url);
   // Without --all the walk ends after the first page (no limit is reached).
   ListWalk walk(firstAddress, s.catalogueSiteBase, a.all ? a.maxPages.value_or(walkMaxPagesOf(s)) : 0);
 
@@ -228,7 +227,7 @@ int runHarvest(const Arguments& a) {
   const bool progress = isatty(STDERR_FILENO) == 1;
   Writer writer(format, !a.output && format != links::ExportFormat::json);
 
-  std::deque<Entry> entries;     // from the first entry not yet written on
+  std::deque<Entry> entries;       // from the first entry not yet written on
   std::size_t firstUnwritten = 0;  // list index of entries.front()
   std::size_t listed = 0;          // entries listed so far
   std::size_t nextToStart = 0;     // list index of the next entry to fetch
@@ -265,8 +264,7 @@ int runHarvest(const Arguments& a) {
     group.add(std::move(fetch));
   };
   const auto showProgress = [&] {
-    if (progress)
-      std::cerr << "\r第 " << finished << "/" << listed << " 条\x1b[K" << std::flush;
+    if (progress) std::cerr << "\r第 " << finished << "/" << listed << " 条\x1b[K" << std::flush;
   };
   const auto writeReady = [&] {
     while (!entries.empty() && entries.front().done) {
@@ -325,8 +323,8 @@ int runHarvest(const Arguments& a) {
       listPageRunning = false;
       if (fetch->end() == FetchEnd::cancelled) continue;
       if (!failure.empty()) {
-        std::cerr << (progress ? "\r\x1b[K" : "") << "vidorra-cli: could not fetch " << printable(out(job.url))
-                  << " (" << printable(failure) << ")\n";
+        std::cerr << (progress ? "\r\x1b[K" : "") << "vidorra-cli: could not fetch " << printable(out(job.url)) << " ("
+                  << printable(failure) << ")\n";
         status = kFetchFailed;
         walk.stop();
         continue;
