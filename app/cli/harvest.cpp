@@ -24,6 +24,7 @@
 #include "app/catalogue/walk.h"
 #include "app/core/categories.h"
 #include "app/links/link_export.h"
+#include "app/links/real_address.h"
 #include "web/config/settings.h"
 #include "web/http/fetch.h"
 #include "web/text/gbk.h"
@@ -149,9 +150,12 @@ struct Entry {
   std::vector<links::ExportLink> found;
 };
 
-// Writes the entries in list order as they become complete: text and
-// aria2 each real address once, in the order it first appears; JSON one
-// document at the end.
+// Writes the entries in list order as they become complete, each as soon
+// as it is written: text and aria2 each real address once, in the order it
+// first appears; JSON one document whose entries are written one by one
+// (keys in the order nlohmann::json writes them), so a long harvest holds
+// no more than the entries still waiting for an earlier one. Without
+// `toStdout` everything goes into one text, for a file written whole.
 class Writer {
  public:
   Writer(links::ExportFormat format, bool toStdout) : format_(format), toStdout_(toStdout) {}
@@ -160,7 +164,6 @@ class Writer {
     if (!e.failure.empty()) {
       std::cerr << "vidorra-cli: could not fetch " << printable(out(e.url)) << " (" << printable(e.failure) << ")\n";
       failed_.push_back({{"address", out(e.address)}, {"reason", e.failure}});
-      ++failures_;
       return;
     }
     if (format_ == links::ExportFormat::json) {
@@ -170,36 +173,68 @@ class Writer {
                             {"name", out(l.name)},
                             {"address", out(l.address)},
                             {"real", links::prepare(l).real}});
-      entries_.push_back({{"address", out(e.address)}, {"title", out(e.title)}, {"links", std::move(linkList)}});
+      emit(std::string(entries_++ == 0 ? "{\n  \"entries\": [\n" : ",\n") +
+           element({{"address", out(e.address)}, {"title", out(e.title)}, {"links", std::move(linkList)}}));
       return;
     }
-    std::vector<links::ExportLink> fresh;
-    for (const links::ExportLink& l : e.found)
-      if (seen_.insert(links::prepare(l).real).second) fresh.push_back(l);
-    if (fresh.empty()) return;
-    const std::string text =
-        format_ == links::ExportFormat::aria2 ? links::aria2InputText(fresh) : links::plainListText(fresh);
-    if (toStdout_) std::cout << text;
-    else text_ += text;
+    if (format_ == links::ExportFormat::aria2) {
+      std::vector<links::ExportLink> fresh;
+      for (const links::ExportLink& l : e.found)
+        if (seen_.insert(links::prepare(l).real).second) fresh.push_back(l);
+      if (!fresh.empty()) emit(links::aria2InputText(fresh));
+      return;
+    }
+    // Text: the real address alone (prepare().real without the file name).
+    std::string text;
+    for (const links::ExportLink& l : e.found) {
+      std::string real = links::exportedAddress(links::realAddress(l.address));
+      if (seen_.insert(real).second) text += real + "\n";
+    }
+    if (!text.empty()) emit(text);
   }
 
-  int failures() const { return failures_; }
+  std::size_t failures() const { return failed_.size(); }
 
-  // The whole output (JSON: the document) once every entry is written.
+  // Ends the output; gives what is left to write (all of it without
+  // `toStdout`).
   std::string finish(int pages) {
-    if (format_ != links::ExportFormat::json) return std::move(text_);
-    json doc = {{"pages", pages}, {"entries", std::move(entries_)}, {"failed", std::move(failed_)}};
-    return doc.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
+    if (format_ == links::ExportFormat::json) {
+      std::string end = entries_ == 0 ? "{\n  \"entries\": [],\n" : "\n  ],\n";
+      if (failed_.empty()) {
+        end += "  \"failed\": [],\n";
+      } else {
+        end += "  \"failed\": [\n";
+        for (std::size_t i = 0; i < failed_.size(); ++i) end += (i > 0 ? ",\n" : "") + element(failed_[i]);
+        end += "\n  ],\n";
+      }
+      emit(end + "  \"pages\": " + std::to_string(pages) + "\n}\n");
+    }
+    return std::move(text_);
   }
 
  private:
+  void emit(const std::string& text) {
+    if (toStdout_) std::cout << text;
+    else text_ += text;
+  }
+  // An element of a top-level array, as dump(2) indents it there.
+  static std::string element(const json& j) {
+    const std::string dumped = j.dump(2, ' ', false, json::error_handler_t::replace);
+    std::string text = "    ";
+    text.reserve(dumped.size() + dumped.size() / 8);
+    for (char c : dumped) {
+      text += c;
+      if (c == '\n') text += "    ";
+    }
+    return text;
+  }
+
   links::ExportFormat format_;
   bool toStdout_;
   std::unordered_set<std::string> seen_;
   std::string text_;
-  json entries_ = json::array();
-  json failed_ = json::array();
-  int failures_ = 0;
+  std::size_t entries_ = 0;
+  std::vector<json> failed_;
 };
 
 }  // namespace
@@ -225,7 +260,7 @@ int runHarvest(const Arguments& a) {
   FetchCancel cancel;
   Interrupt interrupt(cancel);
   const bool progress = isatty(STDERR_FILENO) == 1;
-  Writer writer(format, !a.output && format != links::ExportFormat::json);
+  Writer writer(format, !a.output);
 
   std::deque<Entry> entries;       // from the first entry not yet written on
   std::size_t firstUnwritten = 0;  // list index of entries.front()
