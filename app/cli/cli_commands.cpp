@@ -465,24 +465,33 @@ std::string failureText(const std::string& address, const aria2::SendReport& r) 
 
 }  // namespace
 
-int runSend(const Arguments& a) {
+std::optional<aria2::SendOptions> aria2SendOptions(const Arguments& a, int& status) {
   const aria2::Settings saved = aria2::loadSettings(paths::settingsFiles(programDirectory()));
   aria2::SendOptions options;
   options.rpcAddress = a.aria2.value_or(saved.rpcAddress);
   options.directory = a.dir.value_or(saved.directory);
-  if (!aria2::isRpcAddress(options.rpcAddress))
-    return usageError("the aria2 address '" + printable(options.rpcAddress) +
-                      "' is not an http:// or https:// address");
+  status = kBadArguments;
+  if (!aria2::isRpcAddress(options.rpcAddress)) {
+    usageError("the aria2 address '" + printable(options.rpcAddress) + "' is not an http:// or https:// address");
+    return std::nullopt;
+  }
   const std::string secretFile = a.secretFile.value_or(saved.secretFile);
   const aria2::SecretRead secret = aria2::readSecretFile(secretFile);
-  if (secret.problem != aria2::SecretProblem::none) return usageError(secretProblemText(secretFile, secret));
+  if (secret.problem != aria2::SecretProblem::none) {
+    usageError(secretProblemText(secretFile, secret));
+    return std::nullopt;
+  }
   options.secret = secret.secret;
   options.plainHttpAllowed = a.insecureRpc || saved.plainHttpConfirmedFor(options.rpcAddress);
-  if (options.secret && !options.plainHttpAllowed && aria2::isPlainHttpToAnotherHost(options.rpcAddress))
-    return usageError(plainHttpText(options.rpcAddress));
+  if (options.secret && !options.plainHttpAllowed && aria2::isPlainHttpToAnotherHost(options.rpcAddress)) {
+    usageError(plainHttpText(options.rpcAddress));
+    return std::nullopt;
+  }
+  status = kOk;
+  return options;
+}
 
-  std::vector<links::ExportLink> found;
-  if (!fetchLinks(a, found)) return kFetchFailed;
+int sendToAria2(const std::vector<links::ExportLink>& found, const aria2::SendOptions& options) {
   std::cerr << "vidorra-cli: sending " << found.size() << " link" << (found.size() == 1 ? "" : "s") << " to aria2 at "
             << printable(options.rpcAddress) << std::endl;
   const aria2::SendReport report = aria2::sendLinks(found, options, nullptr, [](const aria2::LinkOutcome& o) {
@@ -501,6 +510,15 @@ int runSend(const Arguments& a) {
   std::cerr << "vidorra-cli: " << report.added << " added, " << report.leftOut << " left out, " << report.notAdded
             << " not added\n";
   return report.allAdded() ? kOk : kFailed;
+}
+
+int runSend(const Arguments& a) {
+  int status = kOk;
+  const std::optional<aria2::SendOptions> options = aria2SendOptions(a, status);
+  if (!options) return status;
+  std::vector<links::ExportLink> found;
+  if (!fetchLinks(a, found)) return kFetchFailed;
+  return sendToAria2(found, *options);
 }
 
 }  // namespace vidorra::cli

@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -22,6 +23,7 @@
 
 #include "app/catalogue/parse.h"
 #include "app/catalogue/walk.h"
+#include "app/cli/cli_commands.h"
 #include "app/core/categories.h"
 #include "app/links/link_export.h"
 #include "app/links/real_address.h"
@@ -159,6 +161,10 @@ struct Entry {
 class Writer {
  public:
   Writer(links::ExportFormat format, bool toStdout) : format_(format), toStdout_(toStdout) {}
+  // Collects each real address once (with its link) instead of writing.
+  explicit Writer(std::vector<links::ExportLink>* collect) : Writer(links::ExportFormat::text, false) {
+    collect_ = collect;
+  }
 
   void write(const Entry& e) {
     if (!e.failure.empty()) {
@@ -175,6 +181,11 @@ class Writer {
                             {"real", links::prepare(l).real}});
       emit(std::string(entries_++ == 0 ? "{\n  \"entries\": [\n" : ",\n") +
            element({{"address", out(e.address)}, {"title", out(e.title)}, {"links", std::move(linkList)}}));
+      return;
+    }
+    if (collect_) {
+      for (const links::ExportLink& l : e.found)
+        if (seen_.insert(links::exportedAddress(links::realAddress(l.address))).second) collect_->push_back(l);
       return;
     }
     if (format_ == links::ExportFormat::aria2) {
@@ -235,6 +246,7 @@ class Writer {
   std::string text_;
   std::size_t entries_ = 0;
   std::vector<json> failed_;
+  std::vector<links::ExportLink>* collect_ = nullptr;
 };
 
 }  // namespace
@@ -247,6 +259,13 @@ class Writer {
 // its links are kept until the entries before it are written.
 int runHarvest(const Arguments& a) {
   const Settings& s = settings();
+  // aria2's address and secret are checked before anything is fetched.
+  std::optional<aria2::SendOptions> sendOptions;
+  if (a.send) {
+    int status = kOk;
+    sendOptions = aria2SendOptions(a, status);
+    if (!sendOptions) return status;
+  }
   const int jobs = a.jobs.value_or(harvestJobsOf(s));
   const auto delay = std::chrono::milliseconds(harvestDelayMsOf(s));
   const links::ExportFormat format = links::exportFormatNamed(a.format.value_or("text")).value();
@@ -260,7 +279,8 @@ int runHarvest(const Arguments& a) {
   FetchCancel cancel;
   Interrupt interrupt(cancel);
   const bool progress = isatty(STDERR_FILENO) == 1;
-  Writer writer(format, !a.output);
+  std::vector<links::ExportLink> toSend;
+  Writer writer = a.send ? Writer(&toSend) : Writer(format, !a.output);
 
   std::deque<Entry> entries;       // from the first entry not yet written on
   std::size_t firstUnwritten = 0;  // list index of entries.front()
@@ -406,6 +426,14 @@ int runHarvest(const Arguments& a) {
               << " rows; the rows and pages after it were not read\n";
   if (status == kOk && writer.failures() > 0) status = kFetchFailed;
 
+  if (a.send) {
+    if (status == kInterrupted) {
+      std::cerr << "vidorra-cli: nothing was sent to aria2\n";
+      return status;
+    }
+    const int sent = sendToAria2(toSend, *sendOptions);
+    return status != kOk ? status : sent;
+  }
   const std::string text = writer.finish(walk.pagesRead());
   if (a.output) {
     std::string error;
