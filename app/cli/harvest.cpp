@@ -330,36 +330,41 @@ int runHarvest(const Arguments& a) {
     }
   };
 
-  for (;;) {
+  // Starts what may start now; gives the moment a fetch held back by its
+  // host's delay may start.
+  const auto fill = [&]() -> std::optional<Clock::time_point> {
     std::optional<Clock::time_point> wakeAt;
-    if (!interrupt.interrupted()) {
-      const auto now = Clock::now();
-      // The list page first: its rows keep the entries coming.
-      if (!listPageRunning && !walk.done()) {
-        const std::string url = withScheme(walk.next());
-        const std::string host = hostKey(url);
-        if (const auto at = startTime(host)) {
-          if (*at <= now) {
-            start({true, 0, host, url});
-            listPageRunning = true;
-          } else {
-            wakeAt = *at;
-          }
+    if (interrupt.interrupted()) return wakeAt;
+    // The list page first: its rows keep the entries coming.
+    if (!listPageRunning && !walk.done()) {
+      const std::string url = withScheme(walk.next());
+      const std::string host = hostKey(url);
+      if (const auto at = startTime(host)) {
+        if (*at <= Clock::now()) {
+          start({true, 0, host, url});
+          listPageRunning = true;
+        } else {
+          wakeAt = *at;
         }
-      }
-      while (nextToStart < listed) {
-        const std::string url = entryUrl(nextToStart);
-        const std::string host = hostKey(url);
-        const auto at = startTime(host);
-        if (!at) break;
-        if (*at > Clock::now()) {
-          wakeAt = wakeAt ? std::min(*wakeAt, *at) : *at;
-          break;
-        }
-        start({false, nextToStart, host, url});
-        ++nextToStart;
       }
     }
+    while (nextToStart < listed) {
+      const std::string url = entryUrl(nextToStart);
+      const std::string host = hostKey(url);
+      const auto at = startTime(host);
+      if (!at) break;
+      if (*at > Clock::now()) {
+        wakeAt = wakeAt ? std::min(*wakeAt, *at) : *at;
+        break;
+      }
+      start({false, nextToStart, host, url});
+      ++nextToStart;
+    }
+    return wakeAt;
+  };
+
+  for (;;) {
+    const std::optional<Clock::time_point> wakeAt = fill();
     if (wakeAt) {
       // A fetch waits for its host's delay; fetches that end meanwhile are
       // taken after it.
@@ -373,6 +378,8 @@ int runHarvest(const Arguments& a) {
     const Job job = std::move(it->second);
     running.erase(it);
     --busy[job.host];
+    // The next fetch goes out before this page is parsed.
+    if (!job.listPage) fill();
     const std::string failure = failureOf(*fetch);
     if (job.listPage) {
       listPageRunning = false;
