@@ -259,10 +259,12 @@ const std::vector<CommandSpec>& commandSpecs() {
       {"detail", {"--url", "--json"}, true},
       {"links", {"--url", "--format", "--output", "--json"}, true},
       {"send", {"--url", "--aria2", "--secret-file", "--dir", "--insecure-rpc"}, true},
-      {"harvest",
-       {"--category", "--url", "--route", "--all", "--max-pages", "--jobs", "--format", "--output", "--send", "--aria2",
-        "--secret-file", "--dir", "--insecure-rpc"},
-       false},
+      // The manual page's check reads a command's name and the brace after it
+      // from one line.
+      // clang-format off
+      {"harvest", {"--category", "--url", "--route", "--all", "--max-pages", "--jobs", "--format", "--output",
+                   "--send", "--aria2", "--secret-file", "--dir", "--insecure-rpc"}, false},
+      // clang-format on
   };
   return specs;
 }
