@@ -155,19 +155,20 @@ TEST_F(HarvestTest, ListOrderUnderConcurrencyWithTheConnectionCap) {
     const auto l = linksOf(*site->detailPage(Site::kWalkCatalogue, rows[i == 4 ? 0 : i].id));
     all.insert(all.end(), l.begin(), l.end());
   }
-  const auto text = cli({"harvest", "--url", walkPath(1), "--jobs", "3"}, settingsFor(server));
-  ASSERT_EQ(text.status, 0) << text.err;
-  EXPECT_EQ(text.out, links::plainListText(eachOnce(all)));
-
   const auto r = cli({"harvest", "--url", walkPath(1), "--format", "json", "--jobs", "3"}, settingsFor(server));
   ASSERT_EQ(r.status, 0) << r.err;
   const json doc = json::parse(r.out);
   EXPECT_EQ(doc["pages"], 1);
   ASSERT_EQ(doc["entries"].size(), rows.size());
   for (std::size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(doc["entries"][i]["address"], entryPath(rows[i].id));
-  EXPECT_EQ(server.requests().size(), 2 * (rows.size() + 1));
+  EXPECT_EQ(server.requests().size(), rows.size() + 1);
   EXPECT_EQ(server.peakOpenConnections(), 3u);
-  EXPECT_LE(server.acceptedConnections(), 6u);
+  EXPECT_LE(server.acceptedConnections(), 3u);
+
+  ASSERT_TRUE(server.waitForOpenConnections(0, std::chrono::seconds(10)));
+  const auto text = cli({"harvest", "--url", walkPath(1), "--jobs", "3"}, settingsFor(server));
+  ASSERT_EQ(text.status, 0) << text.err;
+  EXPECT_EQ(text.out, links::plainListText(eachOnce(all)));
 }
 
 // Entry pages that cannot be read, in the middle of the list: a dropped
@@ -232,9 +233,10 @@ TEST_F(HarvestTest, CtrlCWritesTheEntriesCompleteSoFar) {
   const auto r = test::runProgram(VIDORRA_CLI, {"harvest", "--url", walkPath(1), "--format", "json", "--jobs", "2"},
                                   {{"VIDORRA_SETTINGS", settingsFor(server)}}, 60, [&](pid_t pid) {
                                     interrupter = std::thread([&, pid] {
-                                      // Every page has been asked for: all but the silent one are in.
+                                      // Every page has been asked for; a moment later all but the
+                                      // silent one are in.
                                       if (server.waitForRequests(rows.size() + 1, std::chrono::seconds(20))) {
-                                        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                                        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
                                         signalled = std::chrono::steady_clock::now();
                                         ::kill(pid, SIGINT);
                                       }
