@@ -5,7 +5,8 @@
 // the system). --settings-out FILE writes a settings file pointing the
 // program at the running sites; --user-settings writes the sites' settings
 // into the user's settings file of the program beside this one (the
-// installed demo's `vidorra-demo`); --seed N chooses the generated content.
+// installed demo's `vidorra-demo`); --seed N chooses the generated content;
+// --latency-ms N delays every answer by N ms, standing in for a remote site.
 // Prints the three base addresses, one a line, then serves until SIGINT or
 // SIGTERM and exits 0.
 #include <httplib.h>
@@ -47,17 +48,21 @@ struct Options {
   std::string settingsOut;
   bool userSettings = false;
   std::uint64_t seed = demo::CatalogueSite::kDefaultSeed;
+  int latencyMs = 0;
 };
 
 void usage(FILE* out) {
   std::fprintf(out,
                "usage: vidorra-demo-sites [--port-base N] [--settings-out FILE] [--user-settings] [--seed N]\n"
+               "                          [--latency-ms N]\n"
                "  --port-base N      port of each site on its own loopback address (default %d;\n"
                "                     0 picks free ports)\n"
                "  --settings-out F   write a settings file pointing at the running sites\n"
                "  --user-settings    point the user's own settings file at the running sites\n"
                "                     (other lines of it are kept)\n"
-               "  --seed N           seed of the generated content (default %llu)\n",
+               "  --seed N           seed of the generated content (default %llu)\n"
+               "  --latency-ms N     delay every answer by N milliseconds (0 to 60000; default 0),\n"
+               "                     standing in for a remote site\n",
                kDefaultPort, static_cast<unsigned long long>(demo::CatalogueSite::kDefaultSeed));
 }
 
@@ -92,6 +97,13 @@ bool parseOptions(int argc, char** argv, Options* o, bool* help) {
         return false;
       }
       o->seed = n;
+      ++i;
+    } else if (a == "--latency-ms") {
+      if (!parseNumber(value, 60000, &n)) {
+        std::fprintf(stderr, "vidorra-demo-sites: --latency-ms needs a whole number from 0 to 60000\n");
+        return false;
+      }
+      o->latencyMs = static_cast<int>(n);
       ++i;
     } else if (a == "--user-settings") {
       o->userSettings = true;
@@ -304,6 +316,16 @@ int main(int argc, char** argv) {
   demo::MemberSite memberSite(opt.seed, kMemberHost);
   demo::ServiceSite serviceSite(opt.seed, base(2));
   s.LoginSuccessMarker = memberSite.successMarker();
+  if (opt.latencyMs > 0) {
+    // Every request waits before it is routed (on its own server thread,
+    // so answers to several connections wait side by side).
+    const auto latency = std::chrono::milliseconds(opt.latencyMs);
+    for (httplib::Server* srv : servers)
+      srv->set_pre_routing_handler([&stopper, latency](const httplib::Request&, httplib::Response&) {
+        stopper.sleep(latency);
+        return httplib::Server::HandlerResponse::Unhandled;
+      });
+  }
   mountCatalogue(catalogue, catalogueSite, opt.seed, stopper);
   memberSite.mount(member);
   serviceSite.mount(service);

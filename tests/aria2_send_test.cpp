@@ -106,7 +106,8 @@ class Aria2Send : public test::DemoCatalogueSuite {
     for (auto at = page.find(marker); at != std::string::npos; at = page.find(marker, at + 1)) {
       const auto from = at + marker.size();
       const auto name = page.find("\">", page.find("<a href=", from)) + 2;
-      out.push_back({"", page.substr(name, page.find("</a>", name) - name), page.substr(from, page.find('"', from) - from)});
+      out.push_back(
+          {"", page.substr(name, page.find("</a>", name) - name), page.substr(from, page.find('"', from) - from)});
     }
     return out;
   }
@@ -124,10 +125,10 @@ class Aria2Send : public test::DemoCatalogueSuite {
   std::map<std::string, Download> downloads() const {
     std::map<std::string, Download> out;
     const json keys = {"gid", "status", "files"};
-    for (const auto& [method, params] : std::vector<std::pair<std::string, json>>{
-             {"aria2.tellActive", json::array({keys})},
-             {"aria2.tellWaiting", json::array({0, 1000, keys})},
-             {"aria2.tellStopped", json::array({0, 1000, keys})}}) {
+    for (const auto& [method, params] :
+         std::vector<std::pair<std::string, json>>{{"aria2.tellActive", json::array({keys})},
+                                                   {"aria2.tellWaiting", json::array({0, 1000, keys})},
+                                                   {"aria2.tellStopped", json::array({0, 1000, keys})}}) {
       const json result = test::aria2Result(*aria, method, params);
       EXPECT_TRUE(result.is_array()) << method;
       if (!result.is_array()) continue;
@@ -222,9 +223,15 @@ TEST_F(Aria2Send, HostileNamesStayInsideTheDownloadFolder) {
   std::string longName;
   while (longName.size() < 200) longName += "超长文件名";
   longName.resize(198);  // the whole characters within 200 bytes
-  const std::set<std::string> want = {"inside/_._escape.mp4", "inside/a_b_c.mp4", "inside/" + longName,
-                                      "inside/tabandbell.mp4", "inside/n5", "inside/n6", "inside/n7",
-                                      "inside/正常名称.mp4", "inside/半个字.mp4"};
+  const std::set<std::string> want = {"inside/_._escape.mp4",
+                                      "inside/a_b_c.mp4",
+                                      "inside/" + longName,
+                                      "inside/tabandbell.mp4",
+                                      "inside/n5",
+                                      "inside/n6",
+                                      "inside/n7",
+                                      "inside/正常名称.mp4",
+                                      "inside/半个字.mp4"};
   EXPECT_EQ(names, want);
   EXPECT_FALSE(std::filesystem::exists(aria->home + "/escape.mp4"));
 }
@@ -245,8 +252,9 @@ TEST_F(Aria2Send, CliSendsAnEntryAndSaysWhatItLeftOut) {
   }
   const int id = Site::linkDemoId(Site::kThunderEntry);
   EXPECT_EQ(sent.begin()->second.find(sites->catalogueBase + "/down/" + std::to_string(id) + "/"), 0u);
-  EXPECT_EQ(out[5], "-\ted2k://|file|%E7%AC%AC06%E9%9B%86.mp4|9227468|0123456789ABCDEF0123456789ABCDEF|/\t"
-                    "ed2k links are not fetched by aria2");
+  EXPECT_EQ(out[5],
+            "-\ted2k://|file|%E7%AC%AC06%E9%9B%86.mp4|9227468|0123456789ABCDEF0123456789ABCDEF|/\t"
+            "ed2k links are not fetched by aria2");
   EXPECT_EQ(out[6], "-\tthunder://QUFodHRwOi8v%%%\tthe thunder link does not decode to an address");
   EXPECT_EQ(r.err.find(aria->secret), std::string::npos);
   EXPECT_EQ(r.out.find(aria->secret), std::string::npos);
@@ -257,6 +265,65 @@ TEST_F(Aria2Send, CliSendsAnEntryAndSaysWhatItLeftOut) {
   const auto files = filesIn(aria->directory + "/cli");
   EXPECT_EQ(files.at("第01集.mp4"), site->downloadFile(id, 1));
   EXPECT_EQ(files.at("Lesson05_Review.mp4"), site->downloadFile(id, 5));
+}
+
+// harvest --send: the entries of a list page, one of them twice over (the
+// same page at another address) and one that cannot be fetched. Each real
+// address goes to aria2 once, with send's lines; the failed entry makes
+// the exit status 1 all the same. A secret file that cannot be used stops
+// the harvest before any page is fetched.
+TEST_F(Aria2Send, CliHarvestSendsEachAddressOnce) {
+  test::RawHttpServer server;
+  const int walk = Site::kWalkCatalogue;
+  const std::string listPath = "/List000/Catalog_93_T1.html";
+  server.on(listPath, test::respond(*site->listPage(walk, 1)));
+  std::vector<int> ids;
+  for (const demo::ListRow& r : site->rows(walk, 1))
+    if (!r.layoutB) ids.push_back(r.id);
+  ASSERT_GE(ids.size(), 4u);
+  const std::string thunderPage = *site->detailPage(Site::kLinkDemoCatalogue, Site::linkDemoId(Site::kThunderEntry));
+  test::CannedResponse drop;
+  drop.drop = true;
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    const std::string path = "/Soft/93/" + std::to_string(ids[i]) + ".html";
+    if (i == 0 || i == 2) server.on(path, test::respond(thunderPage));
+    else if (i == 1) server.on(path, drop);
+    else server.on(path, test::respond("<html>no links</html>"));
+  }
+  const std::string settings = aria->home + "/harvest.ini";
+  std::ofstream(settings) << "[Settings]\ncatalogueSiteBase=" << server.url("") << "\n";
+  const auto harvest = [&](const std::string& secret) {
+    return test::runProgram(VIDORRA_CLI,
+                            {"harvest", "--url", listPath, "--send", "--aria2", aria->rpcAddress, "--secret-file",
+                             secret, "--dir", aria->directory + "/harvest"},
+                            {{"VIDORRA_SETTINGS", settings}}, 120);
+  };
+
+  const std::string open = aria->home + "/open.secret";
+  std::ofstream(open) << aria->secret << "\n";
+  ::chmod(open.c_str(), 0644);
+  const auto refused = harvest(open);
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_NE(refused.err.find("chmod 600"), std::string::npos) << refused.err;
+  EXPECT_TRUE(server.requests().empty());
+
+  const auto r = harvest(secretFile);
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_NE(r.err.find("could not fetch " + server.url("/Soft/93/" + std::to_string(ids[1]) + ".html")),
+            std::string::npos)
+      << r.err;
+  const auto out = lines(r.out);
+  ASSERT_EQ(out.size(), 7u) << r.out;  // as send prints the thunder entry: 5 added, 2 left out
+  std::set<std::string> added;
+  for (std::size_t i = 0; i < 5; ++i) {
+    const auto f = split(out[i], '\t');
+    ASSERT_EQ(f.size(), 2u) << out[i];
+    EXPECT_TRUE(aria2::isGid(f[0])) << f[0];
+    added.insert(f[1]);
+  }
+  EXPECT_EQ(added.size(), 5u);
+  EXPECT_EQ(out[5].rfind("-\ted2k://", 0), 0u) << out[5];
+  EXPECT_EQ(finishedDownloads().size(), 5u);
 }
 
 TEST_F(Aria2Send, CliFailuresHaveClearMessagesAndExitStatuses) {
@@ -462,9 +529,7 @@ TEST_F(Aria2Send, CliLinksInEachFormatAndAnInputFileForAria2c) {
 
   // An aria2 input file written atomically, then fetched by aria2c -i.
   const std::string input = aria->home + "/input.txt";
-  {
-    std::ofstream(input) << "old\n";
-  }
+  { std::ofstream(input) << "old\n"; }
   r = cli({"links", "--url", path, "--format", "aria2", "--output", input});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "");
@@ -507,10 +572,10 @@ TEST(Aria2Rpc, ConnectionClosedGarbageAndSilenceAreFailures) {
        "the answer is not JSON"},
       {vidorra::test::respond(R"({"jsonrpc":"2.0","id":"vidorra-1","result":"not-a-gid"})"), aria2::Failure::badAnswer,
        "the answer holds no download id"},
-      {vidorra::test::respond(R"({"jsonrpc":"2.0","id":"other","result":"2089b05ecca3d829"})"), aria2::Failure::badAnswer,
-       "the answer is for another request"},
+      {vidorra::test::respond(R"({"jsonrpc":"2.0","id":"other","result":"2089b05ecca3d829"})"),
+       aria2::Failure::badAnswer, "the answer is for another request"},
       {vidorra::test::respond(R"({"id":"vidorra-1","jsonrpc":"2.0","error":{"code":1,"message":"Unauthorized"}})", "",
-                        "400 Bad Request"),
+                              "400 Bad Request"),
        aria2::Failure::unauthorized, "Unauthorized"},
   };
   for (const Case& c : cases) {
@@ -628,7 +693,7 @@ TEST(Aria2Rpc, PlainHttpToAnotherMachineSendsNothingWithASecret) {
 TEST(Aria2Rpc, PostsJsonWithoutCookiesAndKeepsNone) {
   vidorra::test::RawHttpServer server;
   server.on("/jsonrpc", vidorra::test::respond(R"({"jsonrpc":"2.0","id":"vidorra-1","result":"0123456789abcdef"})",
-                                         "Set-Cookie: engine=1; path=/\r\n"));
+                                               "Set-Cookie: engine=1; path=/\r\n"));
   server.on("/page", vidorra::test::respond("page"));
   // A site on the same host (cookies ignore ports) set a cookie earlier.
   net::setCookie("127.0.0.1", "site", "secret-session; path=/");

@@ -239,6 +239,40 @@ TEST(Settings, WalkMaxPagesIsAWholeNumberOfPagesWithinItsBound) {
   std::remove(path.c_str());
 }
 
+TEST(Settings, HarvestJobsAndDelayAreWholeNumbersWithinTheirBounds) {
+  EXPECT_EQ(harvestJobsOf(defaultSettings()), 4);
+  EXPECT_EQ(harvestDelayMsOf(defaultSettings()), 0);
+  const std::string path = tempPath("settings-harvest.ini");
+  const struct {
+    const char* key;
+    const char* value;
+    int taken;
+    bool reported;
+  } cases[] = {{"HarvestJobs", "1", 1, false},
+               {"HarvestJobs", "16", 16, false},
+               {"HarvestJobs", "0", 4, true},
+               {"HarvestJobs", "17", 4, true},
+               {"HarvestJobs", "4 jobs", 4, true},
+               {"HarvestDelayMs", "0", 0, false},
+               {"HarvestDelayMs", "60000", 60000, false},
+               {"HarvestDelayMs", "60001", 0, true},
+               {"HarvestDelayMs", "-1", 0, true},
+               {"HarvestDelayMs", "", 0, true}};
+  for (const auto& c : cases) {
+    writeFile(path, std::string("[Settings]\n") + c.key + "=" + c.value + "\n");
+    std::vector<std::string> problems;
+    const Settings s = loadSettingsFile(path, &problems);
+    EXPECT_EQ(std::string(c.key) == "HarvestJobs" ? harvestJobsOf(s) : harvestDelayMsOf(s), c.taken)
+        << c.key << "=" << c.value;
+    const bool reported = std::any_of(problems.begin(), problems.end(), [&](const std::string& p) {
+      return p.find(std::string("setting ") + c.key + " in") != std::string::npos &&
+             p.find("not a whole number") != std::string::npos;
+    });
+    EXPECT_EQ(reported, c.reported) << c.key << "=" << c.value;
+  }
+  std::remove(path.c_str());
+}
+
 TEST(Settings, DefaultFileMatchesBuiltInDefaults) {
   const std::string path = tempPath("settings-default.ini");
   writeFile(path, defaultSettingsFileText());

@@ -66,18 +66,41 @@ const char* const kUsage =
     "  history [--json] [--clear]       the links handed to aria2, oldest first: time\n"
     "                                   (UTC), GID, address, aria2 address, entry title\n"
     "                                   and entry address; --clear deletes them all\n"
+    "  harvest (--category N | --url URL) [--route 1|2|3] [--all [--max-pages N]]\n"
+    "                                   [--jobs N] [--format text|aria2|json] [--output FILE]\n"
+    "                                   [--send [--aria2 ADDRESS] [--secret-file FILE]\n"
+    "                                   [--dir DIR] [--insecure-rpc]]\n"
+    "                                   the download links of every entry of the first\n"
+    "                                   list page, or with --all of every page (walked as\n"
+    "                                   list --all walks them), each entry page fetched\n"
+    "                                   and parsed as detail does, --jobs at a time;\n"
+    "                                   written in list order: text, each real address\n"
+    "                                   once, in the order it first appears; aria2, an\n"
+    "                                   input file of each real address once; json,\n"
+    "                                   {\"pages\", \"entries\": [{\"address\", \"title\",\n"
+    "                                   \"links\"}], \"failed\": [{\"address\", \"reason\"}]}.\n"
+    "                                   An entry page that cannot be fetched is named on\n"
+    "                                   stderr, the others are still written (exit 1);\n"
+    "                                   Ctrl+C writes the entries complete so far.\n"
+    "                                   --send hands every real address to aria2 and\n"
+    "                                   prints what send prints\n"
     "\n"
     "options:\n"
     "  --category N        category index from 1 to 49 (see: vidorra-cli categories)\n"
     "  --url URL           a full address, or one beginning with / on the catalogue site\n"
     "  --route 1|2|3       the parsing route of a list page (default 1)\n"
-    "  --all               every page of the category (list); Ctrl+C stops and prints\n"
-    "                      the rows read so far\n"
+    "  --all               every page of the category (list, harvest); Ctrl+C stops\n"
+    "                      and prints what was read so far\n"
     "  --max-pages N       read at most N pages (1 to 9999; setting WalkMaxPages,\n"
     "                      default 500)\n"
     "  --json              print one JSON document instead of text (links: --format json)\n"
+    "  --jobs N            how many entry pages harvest fetches at once, and the most\n"
+    "                      connections to one host (1 to 16; setting HarvestJobs,\n"
+    "                      default 4); the setting HarvestDelayMs (default 0) spaces\n"
+    "                      the starts of fetches to one host, in milliseconds\n"
+    "  --send              hand the harvested links to aria2 instead of printing them\n"
     "  --format text|aria2|json\n"
-    "                      what links prints or writes (default text)\n"
+    "                      what links or harvest prints or writes (default text)\n"
     "  --output FILE       write the file whole (or not at all) instead of printing\n"
     "  --aria2 ADDRESS     aria2's JSON-RPC address (setting Aria2RpcAddress,\n"
     "                      default http://127.0.0.1:6800/jsonrpc)\n"
@@ -109,7 +132,8 @@ const char* const kUsage =
     "  1  a page could not be fetched, a file could not be written or a link was\n"
     "     not added to aria2\n"
     "  2  bad arguments\n"
-    "  130  list --all stopped by Ctrl+C (the rows read so far were printed)\n"
+    "  130  list --all or harvest stopped by Ctrl+C (what was read so far was\n"
+    "       written)\n"
     "\n"
     "environment:\n"
     "  VIDORRA_SETTINGS    names the only settings file to read\n"
@@ -135,6 +159,7 @@ const char* const kUsage =
 
 // The help text and the messages name these bounds.
 static_assert(kMaxWalkPages == 9999, "--max-pages and its messages name the bound of WalkMaxPages");
+static_assert(kMaxHarvestJobs == 16, "the help text and --jobs' message name the bound of HarvestJobs");
 static_assert(kWalkMaxRows == 100000, "the help text names the row limit of a walk");
 
 int usageError(const std::string& message) {
@@ -247,6 +272,18 @@ const std::vector<OptionSpec>& optionSpecs() {
          a.clear = true;
          return std::string();
        }},
+      {"--jobs", true,
+       [](Arguments& a, const std::string& v) {
+         const auto n = parseIndex(v, 9999);
+         if (!n || *n < 1 || *n > kMaxHarvestJobs) return "--jobs needs a whole number from 1 to 16, not '" + v + "'";
+         a.jobs = *n;
+         return std::string();
+       }},
+      {"--send", false,
+       [](Arguments& a, const std::string&) {
+         a.send = true;
+         return std::string();
+       }},
   };
   return specs;
 }
@@ -267,6 +304,12 @@ const std::vector<CommandSpec>& commandSpecs() {
       {"links", {"--url", "--format", "--output", "--json", "--check"}, true},
       {"send", {"--url", "--aria2", "--secret-file", "--dir", "--insecure-rpc", "--again"}, true},
       {"history", {"--json", "--clear"}, false},
+      // The manual page's check reads a command's name and the brace after it
+      // from one line.
+      // clang-format off
+      {"harvest", {"--category", "--url", "--route", "--all", "--max-pages", "--jobs", "--format", "--output",
+                   "--send", "--aria2", "--secret-file", "--dir", "--insecure-rpc"}, false},
+      // clang-format on
   };
   return specs;
 }
@@ -317,8 +360,14 @@ int parseArguments(int argc, char** argv, Arguments& a) {
     }
     if (const std::string problem = option->apply(a, value); !problem.empty()) return usageError(problem);
   }
-  if (a.command == "list" && a.category && a.url) return usageError("list takes --category or --url, not both");
-  if (a.command == "list" && !a.category && !a.url) return usageError("list needs --category N or --url URL");
+  if (a.command == "list" || a.command == "harvest") {
+    if (a.category && a.url) return usageError(a.command + " takes --category or --url, not both");
+    if (!a.category && !a.url) return usageError(a.command + " needs --category N or --url URL");
+  }
+  if (a.command == "harvest" && !a.send && (a.aria2 || a.secretFile || a.dir || a.insecureRpc))
+    return usageError("--aria2, --secret-file, --dir and --insecure-rpc go with --send");
+  if (a.send && (a.format || a.output))
+    return usageError("--send prints aria2's answers; it takes no --format or --output");
   if (a.maxPages && !a.all) return usageError("--max-pages goes with --all");
   if (command->needsUrl && !a.url) return usageError(a.command + " needs --url URL");
   if (a.json && a.format && *a.format != "json") return usageError("--json and --format " + *a.format + " disagree");

@@ -36,6 +36,8 @@ struct Arguments {
   bool check = false;  // links: probe each link
   bool again = false;  // send: also the addresses sent before
   bool clear = false;  // history: delete every row
+  std::optional<int> jobs;
+  bool send = false;
 };
 
 // Prints "vidorra-cli: " + message and the help text on stderr; returns

@@ -418,48 +418,59 @@ std::string failureText(const std::string& address, const aria2::SendReport& r) 
 
 }  // namespace
 
-int runSend(const Arguments& a) {
+std::optional<aria2::SendOptions> aria2SendOptions(const Arguments& a, int& status) {
   const aria2::Settings saved = aria2::loadSettings(paths::settingsFiles(programDirectory()));
   aria2::SendOptions options;
   options.rpcAddress = a.aria2.value_or(saved.rpcAddress);
   options.directory = a.dir.value_or(saved.directory);
-  if (!aria2::isRpcAddress(options.rpcAddress))
-    return usageError("the aria2 address '" + printable(options.rpcAddress) +
-                      "' is not an http:// or https:// address");
+  status = kBadArguments;
+  if (!aria2::isRpcAddress(options.rpcAddress)) {
+    usageError("the aria2 address '" + printable(options.rpcAddress) + "' is not an http:// or https:// address");
+    return std::nullopt;
+  }
   const std::string secretFile = a.secretFile.value_or(saved.secretFile);
   const aria2::SecretRead secret = aria2::readSecretFile(secretFile);
-  if (secret.problem != aria2::SecretProblem::none) return usageError(secretProblemText(secretFile, secret));
+  if (secret.problem != aria2::SecretProblem::none) {
+    usageError(secretProblemText(secretFile, secret));
+    return std::nullopt;
+  }
   options.secret = secret.secret;
   options.plainHttpAllowed = a.insecureRpc || saved.plainHttpConfirmedFor(options.rpcAddress);
-  if (options.secret && !options.plainHttpAllowed && aria2::isPlainHttpToAnotherHost(options.rpcAddress))
-    return usageError(plainHttpText(options.rpcAddress));
+  if (options.secret && !options.plainHttpAllowed && aria2::isPlainHttpToAnotherHost(options.rpcAddress)) {
+    usageError(plainHttpText(options.rpcAddress));
+    return std::nullopt;
+  }
+  status = kOk;
+  return options;
+}
 
-  std::vector<links::ExportLink> found;
-  std::string title;
-  if (!fetchLinks(a, found, &title)) return kFetchFailed;
+int sendToAria2(std::vector<links::ExportLink> found, const aria2::SendOptions& options, bool again,
+                const std::function<LinkOrigin(const std::string& real)>& originOf) {
   // Addresses already sent to this aria2 are skipped unless --again; without
   // a usable history the links are sent all the same.
   const std::unique_ptr<links::History> history = openHistory();
   std::vector<links::ExportLink> fresh;
   for (links::ExportLink& l : found) {
     const std::string real = links::prepare(l).real;
-    if (history && !a.again && history->wasSent(real, options.rpcAddress)) {
+    if (history && !again && history->wasSent(real, options.rpcAddress)) {
       std::cout << "-\t" << field(real) << "\talready sent" << std::endl;
       continue;
     }
     fresh.push_back(std::move(l));
   }
   found = std::move(fresh);
-  const std::string entryAddress = out(resolveAddress(*a.url));
   std::cerr << "vidorra-cli: sending " << found.size() << " link" << (found.size() == 1 ? "" : "s") << " to aria2 at "
             << printable(options.rpcAddress) << std::endl;
   const aria2::SendReport report = aria2::sendLinks(found, options, nullptr, [&](const aria2::LinkOutcome& o) {
     switch (o.state) {
       case aria2::LinkOutcome::State::added:
         std::cout << field(o.gid) << '\t' << field(o.address) << std::endl;
-        if (history && !history->add({o.address, entryAddress, title, static_cast<std::int64_t>(std::time(nullptr)),
-                                      options.rpcAddress, o.gid}))
-          std::cerr << "vidorra-cli: the history could not be written: " << printable(history->error()) << "\n";
+        if (history) {
+          const LinkOrigin origin = originOf ? originOf(o.address) : LinkOrigin{};
+          if (!history->add({o.address, origin.entryAddress, origin.title, static_cast<std::int64_t>(std::time(nullptr)),
+                             options.rpcAddress, o.gid}))
+            std::cerr << "vidorra-cli: the history could not be written: " << printable(history->error()) << "\n";
+        }
         break;
       case aria2::LinkOutcome::State::leftOut:
         std::cout << "-\t" << field(o.address) << '\t' << leftOutReason(o.scheme) << std::endl;
@@ -474,6 +485,17 @@ int runSend(const Arguments& a) {
   std::cerr << "vidorra-cli: " << report.added << " added, " << report.leftOut << " left out, " << report.notAdded
             << " not added\n";
   return report.allAdded() ? kOk : kFailed;
+}
+
+int runSend(const Arguments& a) {
+  int status = kOk;
+  const std::optional<aria2::SendOptions> options = aria2SendOptions(a, status);
+  if (!options) return status;
+  std::vector<links::ExportLink> found;
+  std::string title;
+  if (!fetchLinks(a, found, &title)) return kFetchFailed;
+  const LinkOrigin origin{out(resolveAddress(*a.url)), title};
+  return sendToAria2(std::move(found), *options, a.again, [&](const std::string&) { return origin; });
 }
 
 }  // namespace vidorra::cli

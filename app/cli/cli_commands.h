@@ -4,9 +4,14 @@
 // an entry's links to aria2; each returns the program's exit status.
 #pragma once
 
+#include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "app/cli/cli_args.h"
+#include "app/links/aria2_client.h"
+#include "app/links/link_export.h"
 
 namespace vidorra::cli {
 
@@ -18,5 +23,23 @@ int runList(const Arguments& a);
 int runDetail(const Arguments& a);
 int runLinks(const Arguments& a);
 int runSend(const Arguments& a);
+
+// aria2's address, folder and secret for a send (the options, else the
+// settings); nullopt after the usage error, with the exit status in
+// `status`, when one of them cannot be used.
+std::optional<aria2::SendOptions> aria2SendOptions(const Arguments& a, int& status);
+// The entry page a link was found on (its full address and title), as the
+// history keeps it.
+struct LinkOrigin {
+  std::string entryAddress;
+  std::string title;
+};
+// Hands the links to aria2, printing GID<TAB>address or
+// -<TAB>address<TAB>reason for each; an address the history says was sent
+// to the same aria2 before is skipped (-<TAB>address<TAB>already sent)
+// unless `again`, and each address added goes into the history with its
+// origin (`originOf`, when given). kOk when every link sent was added.
+int sendToAria2(std::vector<links::ExportLink> found, const aria2::SendOptions& options, bool again = false,
+                const std::function<LinkOrigin(const std::string& real)>& originOf = {});
 
 }  // namespace vidorra::cli

@@ -18,6 +18,7 @@
 #include "app/cli/cli_args.h"
 #include "app/cli/cli_check.h"
 #include "app/cli/cli_commands.h"
+#include "app/cli/harvest.h"
 #include "web/config/settings.h"
 #include "web/http/exchange.h"
 
@@ -37,5 +38,6 @@ int main(int argc, char** argv) {
   if (a.command == "links") return runLinks(a);
   if (a.command == "send") return runSend(a);
   if (a.command == "history") return runHistory(a);
+  if (a.command == "harvest") return runHarvest(a);
   return runDetail(a);
 }

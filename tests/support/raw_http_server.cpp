@@ -32,7 +32,8 @@ bool sendAll(int fd, const char* data, std::size_t size) {
 
 CannedResponse respond(std::string body, std::string headers, std::string status) {
   CannedResponse r;
-  r.bytes = "HTTP/1.1 " + status + "\r\n" + headers + "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+  r.bytes =
+      "HTTP/1.1 " + status + "\r\n" + headers + "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
   return r;
 }
 
@@ -98,6 +99,11 @@ std::size_t RawHttpServer::openConnections() const {
   return connections_.size();
 }
 
+std::size_t RawHttpServer::peakOpenConnections() const {
+  std::lock_guard lock(mutex_);
+  return peakOpen_;
+}
+
 bool RawHttpServer::waitForOpenConnections(std::size_t n, std::chrono::milliseconds timeout) const {
   std::unique_lock lock(mutex_);
   return changed_.wait_for(lock, timeout, [&] { return connections_.size() <= n; });
@@ -132,6 +138,7 @@ void RawHttpServer::acceptLoop() {
     }
     connections_.push_back(fd);
     ++accepted_;
+    peakOpen_ = std::max(peakOpen_, connections_.size());
     threads_.emplace_back([this, fd] { serve(fd); });
   }
 }
@@ -187,7 +194,8 @@ void RawHttpServer::serve(int fd) {
     if (response.drop) goto done;
     if (response.dripBytes > 0) {
       for (std::size_t sent = 0; sent < response.bytes.size();) {
-        const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(response.dripBytes), response.bytes.size() - sent);
+        const std::size_t n =
+            std::min<std::size_t>(static_cast<std::size_t>(response.dripBytes), response.bytes.size() - sent);
         if (!sendAll(fd, response.bytes.data() + sent, n)) goto done;
         sent += n;
         if (sent < response.bytes.size() && !pause(response.dripIntervalMs)) goto done;

@@ -15,11 +15,11 @@
 namespace vidorra::test {
 
 struct CannedResponse {
-  std::string bytes;      // status line, headers, blank line and body, sent as they are
-  int delayMs = 0;        // wait before answering
-  int dripBytes = 0;      // > 0: send this many bytes at a time ...
-  int dripIntervalMs = 0; // ... with this pause between pieces
-  bool drop = false;      // close the connection without answering
+  std::string bytes;       // status line, headers, blank line and body, sent as they are
+  int delayMs = 0;         // wait before answering
+  int dripBytes = 0;       // > 0: send this many bytes at a time ...
+  int dripIntervalMs = 0;  // ... with this pause between pieces
+  bool drop = false;       // close the connection without answering
   // After sending `bytes`, keep the connection open and send nothing more
   // until the client goes away or the server stops.
   bool stall = false;
@@ -65,6 +65,8 @@ class RawHttpServer {
   // closed them).
   std::size_t acceptedConnections() const;
   std::size_t openConnections() const;
+  // The most connections that were open at one time.
+  std::size_t peakOpenConnections() const;
   // Waits up to `timeout` until at most n connections are open.
   bool waitForOpenConnections(std::size_t n, std::chrono::milliseconds timeout) const;
 
@@ -87,6 +89,7 @@ class RawHttpServer {
   std::vector<std::string> requests_;
   std::vector<int> connections_;
   std::size_t accepted_ = 0;
+  std::size_t peakOpen_ = 0;
   std::vector<std::thread> threads_;
   std::optional<std::chrono::steady_clock::time_point> clientClosed_;
 };

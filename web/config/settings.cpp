@@ -61,12 +61,26 @@ constexpr Utf8Default kDefaults[] = {
     {"MaxResponseBytes", "67108864"},
     {"WalkMaxPages", "500"},
     {"HarvestJobs", "4"},
+    {"HarvestDelayMs", "0"},
     {"HistoryFile", ""},
 };
 
 constexpr unsigned long long kDefaultMaxResponseBytes = 67108864ull;
 constexpr int kDefaultWalkMaxPages = 500;
 constexpr int kDefaultHarvestJobs = 4;
+
+// Decimal digits only, from min to max.
+bool readBoundedNumber(std::string_view s, int min, int max, int* out) {
+  if (s.empty() || s.size() > 6) return false;
+  int v = 0;
+  for (char c : s) {
+    if (c < '0' || c > '9') return false;
+    v = v * 10 + (c - '0');
+  }
+  if (v < min || v > max) return false;
+  if (out) *out = v;
+  return true;
+}
 
 // Decimal digits only, above zero, within 2^62.
 bool readByteCount(std::string_view s, unsigned long long* out) {
@@ -82,19 +96,7 @@ bool readByteCount(std::string_view s, unsigned long long* out) {
 }
 
 // Decimal digits only, from 1 to max (at most 9999).
-bool readCount(std::string_view s, int max, int* out) {
-  if (s.empty() || s.size() > 4) return false;
-  int v = 0;
-  for (char c : s) {
-    if (c < '0' || c > '9') return false;
-    v = v * 10 + (c - '0');
-  }
-  if (v < 1 || v > max) return false;
-  if (out) *out = v;
-  return true;
-}
-
-bool readPageCount(std::string_view s, int* out) { return readCount(s, kMaxWalkPages, out); }
+bool readPageCount(std::string_view s, int* out) { return readBoundedNumber(s, 1, kMaxWalkPages, out); }
 
 bool hasControlCharacter(std::string_view s) {
   for (char c : s)
@@ -133,6 +135,7 @@ const std::vector<SettingKey>& settingKeys() {
       {"MaxResponseBytes", &Settings::MaxResponseBytes, false},
       {"WalkMaxPages", &Settings::WalkMaxPages, false},
       {"HarvestJobs", &Settings::HarvestJobs, false},
+      {"HarvestDelayMs", &Settings::HarvestDelayMs, false},
       {"HistoryFile", &Settings::HistoryFile, true},
   };
   return keys;
@@ -194,9 +197,14 @@ std::optional<std::string> takeValue(const SettingKey& k, const std::string& val
            std::to_string(kMaxWalkPages) + "; using the built-in default");
     return std::nullopt;
   }
-  if (k.field == &Settings::HarvestJobs && !readCount(value, kMaxHarvestJobs, nullptr)) {
+  if (k.field == &Settings::HarvestJobs && !readBoundedNumber(value, 1, kMaxHarvestJobs, nullptr)) {
     report("vidorra: setting HarvestJobs in " + path + " is not a whole number from 1 to " +
            std::to_string(kMaxHarvestJobs) + "; using the built-in default");
+    return std::nullopt;
+  }
+  if (k.field == &Settings::HarvestDelayMs && !readBoundedNumber(value, 0, kMaxHarvestDelayMs, nullptr)) {
+    report("vidorra: setting HarvestDelayMs in " + path + " is not a whole number of milliseconds from 0 to " +
+           std::to_string(kMaxHarvestDelayMs) + "; using the built-in default");
     return std::nullopt;
   }
   if (k.keepUtf8) return value;
@@ -273,7 +281,12 @@ int walkMaxPagesOf(const Settings& s) {
 
 int harvestJobsOf(const Settings& s) {
   int v = kDefaultHarvestJobs;
-  return readCount(s.HarvestJobs, kMaxHarvestJobs, &v) ? v : kDefaultHarvestJobs;
+  return readBoundedNumber(s.HarvestJobs, 1, kMaxHarvestJobs, &v) ? v : kDefaultHarvestJobs;
+}
+
+int harvestDelayMsOf(const Settings& s) {
+  int v = 0;
+  return readBoundedNumber(s.HarvestDelayMs, 0, kMaxHarvestDelayMs, &v) ? v : 0;
 }
 
 const Settings& settings() {

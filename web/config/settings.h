@@ -34,8 +34,11 @@ struct Settings {
   // The most list pages a walk over every page of a category reads
   // (decimal digits, 1 to kMaxWalkPages).
   std::string WalkMaxPages;
-  // Links checked at once (decimal digits, 1 to kMaxHarvestJobs).
+  // How many entry pages a harvest fetches (and links a check probes) at
+  // once (1 to kMaxHarvestJobs), and the least time between the starts of
+  // two fetches to one host, in milliseconds (0 to kMaxHarvestDelayMs).
   std::string HarvestJobs;
+  std::string HarvestDelayMs;
   // The history of links handed to aria2 (a path, UTF-8); empty: the
   // default place (app/links/history.h).
   std::string HistoryFile;
@@ -49,10 +52,12 @@ inline constexpr int kMaxWalkPages = 9999;
 // WalkMaxPages as a number (the default, 500, when it is not one).
 int walkMaxPagesOf(const Settings& s);
 
-// The bound of HarvestJobs.
 inline constexpr int kMaxHarvestJobs = 16;
-// HarvestJobs as a number (the default, 4, when it is not one).
+inline constexpr int kMaxHarvestDelayMs = 60000;
+// HarvestJobs and HarvestDelayMs as numbers (the defaults, 4 and 0, when
+// they are not numbers within their bounds).
 int harvestJobsOf(const Settings& s);
+int harvestDelayMsOf(const Settings& s);
 
 // One setting: its key in the file and where its value goes.
 struct SettingKey {
@@ -75,7 +80,8 @@ std::string defaultSettingsFileText();
 // writable by others), a missing key, or a value that is not valid UTF-8, cannot
 // be held in GBK, holds a control character (a line break above all) or,
 // for MaxResponseBytes, is no positive number, or for WalkMaxPages, no
-// whole number from 1 to kMaxWalkPages, keeps the built-in default;
+// whole number from 1 to kMaxWalkPages, for HarvestJobs and HarvestDelayMs,
+// no whole number within their bounds, keeps the built-in default;
 // each such case adds one line to `problems`.
 Settings loadSettingsFile(const std::string& path, std::vector<std::string>* problems);
 

@@ -2,7 +2,6 @@
 #include "web/text/iconv_converter.h"
 
 #include <iconv.h>
-#include <opencc/opencc.h>
 
 #include <cerrno>
 #include <cstring>
@@ -42,8 +41,7 @@ inline bool isAsciiLetter(uchar c) { return (c | 0x20) >= 'a' && (c | 0x20) <= '
 // back to the nearest byte below 0x40 and walking forward from there.
 class Searcher {
  public:
-  Searcher(std::string_view needle, bool caseSensitive)
-      : needle_(needle), caseSensitive_(caseSensitive) {
+  Searcher(std::string_view needle, bool caseSensitive) : needle_(needle), caseSensitive_(caseSensitive) {
     const auto* p = reinterpret_cast<const uchar*>(needle.data());
     const std::size_t m = needle.size();
     if (!caseSensitive_) folded_.assign(needle);
@@ -162,8 +160,8 @@ class Searcher {
 
 // Replaces, from byte offset `from` on, at most `count` occurrences
 // (negative = all) of `find` by `replacement`.
-std::string replaceStep(std::string_view text, std::string_view find, std::string_view replacement,
-                        std::size_t from, long count, bool caseSensitive) {
+std::string replaceStep(std::string_view text, std::string_view find, std::string_view replacement, std::size_t from,
+                        long count, bool caseSensitive) {
   const Searcher searcher(find, caseSensitive);
   std::size_t pos = searcher.find(text, from);
   if (pos == npos) return std::string(text);
@@ -258,9 +256,7 @@ std::size_t utf16Skip(const uchar* p, std::size_t left) {
 }
 
 // Bytes to drop at an unconvertible position of GBK or Big5 input.
-std::size_t dbcsSkip(const uchar* p, std::size_t left) {
-  return charLen(p, left, 0);
-}
+std::size_t dbcsSkip(const uchar* p, std::size_t left) { return charLen(p, left, 0); }
 
 bool isAscii(std::string_view s) {
   for (const char c : s) {
@@ -269,41 +265,9 @@ bool isAscii(std::string_view s) {
   return true;
 }
 
-// GBK (already free of characters it cannot hold) with traditional
-// characters replaced by simplified ones, through OpenCC on UTF-8.
-class Simplifier {
- public:
-  Simplifier() : od_(opencc_open("t2s.json")) {}
-  ~Simplifier() {
-    if (ok()) opencc_close(od_);
-  }
-  Simplifier(const Simplifier&) = delete;
-  Simplifier& operator=(const Simplifier&) = delete;
-
-  std::string simplify(std::string_view gbk) {
-    if (!ok() || isAscii(gbk)) return std::string(gbk);
-    const std::string utf8 = utf8FromGbk(gbk);
-    char* converted = nullptr;
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      converted = opencc_convert_utf8(od_, utf8.data(), utf8.size());
-    }
-    if (!converted) return std::string(gbk);
-    std::string out = gbkFromUtf8(converted);
-    opencc_convert_utf8_free(converted);
-    return out;
-  }
-
- private:
-  bool ok() const { return od_ != reinterpret_cast<opencc_t>(-1) && od_ != nullptr; }
-  opencc_t od_;
-  std::mutex mutex_;
-};
-
 }  // namespace
 
-std::size_t gbkFind(std::string_view text, std::string_view needle, std::size_t from,
-                    bool caseSensitive) {
+std::size_t gbkFind(std::string_view text, std::string_view needle, std::size_t from, bool caseSensitive) {
   return Searcher(needle, caseSensitive).find(text, from);
 }
 
@@ -376,18 +340,7 @@ std::string utf8ToGbk(std::string_view text) {
   return gbkFromUtf8(text);
 }
 
-std::string big5ToGbkSimplified(std::string_view text) {
-  const std::string utf16 = toUtf16(text, 950);
-  const std::string_view units = unitsUntilZero(utf16);
-  // A character GBK cannot hold ends the text there.
-  const std::string gbk = fromUtf16Converter(936).run(
-      units, "", [](const uchar*, std::size_t) { return std::size_t{0}; });
-  static Simplifier simplifier;
-  return simplifier.simplify(gbk);
-}
-
-std::string textBetween(std::string_view text, std::string& left, std::string& right, int start,
-                        bool caseSensitive) {
+std::string textBetween(std::string_view text, std::string& left, std::string& right, int start, bool caseSensitive) {
   const std::string& quoteMarker = "#引号"_gbk;
   if (left.find(quoteMarker) != std::string::npos) {
     left = replaceStep(left, quoteMarker, "\"", 0, -1, true);
@@ -418,8 +371,7 @@ std::string replaceMany(std::string_view text, std::initializer_list<ReplacePair
     if (++step > 5) break;
     const std::string_view find = untilZero(pair.find);
     if (find.empty() || from >= current.size()) continue;
-    current = replaceStep(current, find, untilZero(pair.replacement), from, options.count,
-                          options.caseSensitive);
+    current = replaceStep(current, find, untilZero(pair.replacement), from, options.count, options.caseSensitive);
   }
   return current;
 }

@@ -1,0 +1,457 @@
+#include "app/cli/harvest.h"
+
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "app/catalogue/parse.h"
+#include "app/catalogue/walk.h"
+#include "app/cli/cli_commands.h"
+#include "app/core/categories.h"
+#include "app/links/link_export.h"
+#include "app/links/real_address.h"
+#include "web/config/settings.h"
+#include "web/http/fetch.h"
+#include "web/text/gbk.h"
+#include "web/text/text_helpers.h"
+
+namespace vidorra::cli {
+namespace {
+
+using json = nlohmann::json;
+using Clock = std::chrono::steady_clock;
+
+// The window's time limit for a page.
+constexpr auto kFetchLimit = std::chrono::seconds(60);
+
+std::string out(std::string_view gbk) { return utf8FromGbk(gbk); }
+
+// Outside text inside a message: every control written visibly, a long
+// text cut (at a character's start) after 300 bytes.
+std::string printable(std::string_view utf8) {
+  constexpr std::size_t kMax = 300;
+  if (utf8.size() <= kMax) return escapeControls(utf8);
+  std::size_t cut = kMax;
+  while (cut > 0 && (static_cast<unsigned char>(utf8[cut]) & 0xC0) == 0x80) --cut;
+  return escapeControls(utf8.substr(0, cut)) + "...";
+}
+
+// Ctrl+C: every fetch under way ends at once (through the cancel) and the
+// harvest writes what it has. SIGINT is blocked in every thread and taken
+// by a thread of its own (sigwait), so nothing runs inside a handler.
+class Interrupt {
+ public:
+  explicit Interrupt(FetchCancel& cancel) : cancel_(cancel) {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGUSR1);
+    if (pthread_sigmask(SIG_BLOCK, &set, nullptr) != 0) return;
+    try {
+      watcher_ = std::thread([this, set] {
+        for (;;) {
+          int sig = 0;
+          if (sigwait(&set, &sig) != 0 || sig != SIGINT) return;  // SIGUSR1: the harvest is over
+          {
+            std::lock_guard lock(mutex_);
+            interrupted_ = true;
+          }
+          woken_.notify_all();
+          cancel_.cancel();
+        }
+      });
+    } catch (const std::system_error&) {
+      // No thread to take the signal: Ctrl+C ends the program as usual.
+      pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+    }
+  }
+  Interrupt(const Interrupt&) = delete;
+  Interrupt& operator=(const Interrupt&) = delete;
+  ~Interrupt() {
+    if (!watcher_.joinable()) return;
+    pthread_kill(watcher_.native_handle(), SIGUSR1);
+    watcher_.join();
+  }
+
+  bool interrupted() const {
+    std::lock_guard lock(mutex_);
+    return interrupted_;
+  }
+  // Waits until `until` or Ctrl+C, whichever comes first.
+  void sleepUntil(Clock::time_point until) {
+    std::unique_lock lock(mutex_);
+    woken_.wait_until(lock, until, [this] { return interrupted_; });
+  }
+
+ private:
+  FetchCancel& cancel_;
+  mutable std::mutex mutex_;
+  std::condition_variable woken_;
+  bool interrupted_ = false;
+  std::thread watcher_;
+};
+
+// "http://" in front of an address without a scheme, as every fetch does.
+std::string withScheme(std::string url) {
+  if (url.rfind("http://", 0) != 0 && url.rfind("https://", 0) != 0) url = "http://" + url;
+  return url;
+}
+
+// What connections are kept per: the scheme and the host with its port,
+// as the address names them (lower case).
+std::string hostKey(const std::string& url) {
+  const auto scheme = url.find("://");
+  const auto from = scheme == std::string::npos ? 0 : scheme + 3;
+  const auto end = url.find_first_of("/?#", from);
+  std::string key = url.substr(0, end == std::string::npos ? url.size() : end);
+  for (char& c : key)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return key;
+}
+
+std::shared_ptr<Fetch> startGet(const std::string& url, FetchCancel& cancel) {
+  ExchangeRecord record;
+  record.address() = url;
+  record.method() = "GET";
+  record.followRedirects() = "真"_gbk;
+  return Fetch::exchange(std::move(record), kFetchLimit, &cancel);
+}
+
+// Why a fetch gave no page; empty when it did.
+std::string failureOf(Fetch& f) {
+  if (f.end() == FetchEnd::page) return f.record().page().empty() ? "no answer" : std::string();
+  if (f.end() == FetchEnd::timedOut) return "timed out";
+  return f.detail().empty() ? std::string(fetchEndName(f.end())) : f.detail();
+}
+
+// An entry of the list and, once its page is in, its links or why there
+// are none.
+struct Entry {
+  std::string title;    // GBK, as on the list row
+  std::string address;  // GBK, as on the list row
+  bool done = false;
+  std::string failure;  // UTF-8; empty when the page was read
+  std::string url;      // the address fetched, for a failure's message
+  std::vector<links::ExportLink> found;
+};
+
+// Writes the entries in list order as they become complete, each as soon
+// as it is written: text and aria2 each real address once, in the order it
+// first appears; JSON one document whose entries are written one by one
+// (keys in the order nlohmann::json writes them), so a long harvest holds
+// no more than the entries still waiting for an earlier one. Without
+// `toStdout` everything goes into one text, for a file written whole.
+class Writer {
+ public:
+  Writer(links::ExportFormat format, bool toStdout) : format_(format), toStdout_(toStdout) {}
+  // Collects each real address once (with its link) instead of writing.
+  explicit Writer(std::vector<links::ExportLink>* collect) : Writer(links::ExportFormat::text, false) {
+    collect_ = collect;
+  }
+
+  void write(const Entry& e) {
+    if (!e.failure.empty()) {
+      std::cerr << "vidorra-cli: could not fetch " << printable(out(e.url)) << " (" << printable(e.failure) << ")\n";
+      failed_.push_back({{"address", out(e.address)}, {"reason", e.failure}});
+      return;
+    }
+    if (format_ == links::ExportFormat::json) {
+      json linkList = json::array();
+      for (const links::ExportLink& l : e.found)
+        linkList.push_back({{"item", out(l.item)},
+                            {"name", out(l.name)},
+                            {"address", out(l.address)},
+                            {"real", links::prepare(l).real}});
+      emit(std::string(entries_++ == 0 ? "{\n  \"entries\": [\n" : ",\n") +
+           element({{"address", out(e.address)}, {"title", out(e.title)}, {"links", std::move(linkList)}}));
+      return;
+    }
+    if (collect_) {
+      for (const links::ExportLink& l : e.found)
+        if (seen_.insert(links::exportedAddress(links::realAddress(l.address))).second) collect_->push_back(l);
+      return;
+    }
+    if (format_ == links::ExportFormat::aria2) {
+      std::vector<links::ExportLink> fresh;
+      for (const links::ExportLink& l : e.found)
+        if (seen_.insert(links::prepare(l).real).second) fresh.push_back(l);
+      if (!fresh.empty()) emit(links::aria2InputText(fresh));
+      return;
+    }
+    // Text: the real address alone (prepare().real without the file name).
+    std::string text;
+    for (const links::ExportLink& l : e.found) {
+      std::string real = links::exportedAddress(links::realAddress(l.address));
+      if (seen_.insert(real).second) text += real + "\n";
+    }
+    if (!text.empty()) emit(text);
+  }
+
+  std::size_t failures() const { return failed_.size(); }
+
+  // Ends the output; gives what is left to write (all of it without
+  // `toStdout`).
+  std::string finish(int pages) {
+    if (format_ == links::ExportFormat::json) {
+      std::string end = entries_ == 0 ? "{\n  \"entries\": [],\n" : "\n  ],\n";
+      if (failed_.empty()) {
+        end += "  \"failed\": [],\n";
+      } else {
+        end += "  \"failed\": [\n";
+        for (std::size_t i = 0; i < failed_.size(); ++i) end += (i > 0 ? ",\n" : "") + element(failed_[i]);
+        end += "\n  ],\n";
+      }
+      emit(end + "  \"pages\": " + std::to_string(pages) + "\n}\n");
+    }
+    return std::move(text_);
+  }
+
+ private:
+  void emit(const std::string& text) {
+    if (toStdout_) std::cout << text;
+    else text_ += text;
+  }
+  // An element of a top-level array, as dump(2) indents it there.
+  static std::string element(const json& j) {
+    const std::string dumped = j.dump(2, ' ', false, json::error_handler_t::replace);
+    std::string text = "    ";
+    text.reserve(dumped.size() + dumped.size() / 8);
+    for (char c : dumped) {
+      text += c;
+      if (c == '\n') text += "    ";
+    }
+    return text;
+  }
+
+  links::ExportFormat format_;
+  bool toStdout_;
+  std::unordered_set<std::string> seen_;
+  std::string text_;
+  std::size_t entries_ = 0;
+  std::vector<json> failed_;
+  std::vector<links::ExportLink>* collect_ = nullptr;
+};
+
+}  // namespace
+
+// The harvest runs on this thread alone: it starts the list pages (one at
+// a time, each next page by the walk's rules) and the entry pages through
+// the fetch core, at most `jobs` fetches to one host at once and their
+// starts spaced by HarvestDelayMs, and takes each fetch back from a
+// FetchGroup as it ends. An entry page is parsed when it arrives and only
+// its links are kept until the entries before it are written.
+int runHarvest(const Arguments& a) {
+  const Settings& s = settings();
+  // aria2's address and secret are checked before anything is fetched.
+  std::optional<aria2::SendOptions> sendOptions;
+  if (a.send) {
+    int status = kOk;
+    sendOptions = aria2SendOptions(a, status);
+    if (!sendOptions) return status;
+  }
+  const int jobs = a.jobs.value_or(harvestJobsOf(s));
+  const auto delay = std::chrono::milliseconds(harvestDelayMsOf(s));
+  const links::ExportFormat format = links::exportFormatNamed(a.format.value_or("text")).value();
+  const ListRoute route = a.route == 1 ? ListRoute::one : a.route == 2 ? ListRoute::two : ListRoute::smart;
+  const std::string firstAddress = a.category                              ? categoryListAddress(*a.category)
+                                   : !a.url->empty() && (*a.url)[0] == '/' ? s.catalogueSiteBase + gbkFromUtf8(*a.url)
+                                                                           : gbkFromUtf8(*a.url);
+  // Without --all the walk ends after the first page (no limit is reached).
+  ListWalk walk(firstAddress, s.catalogueSiteBase, a.all ? a.maxPages.value_or(walkMaxPagesOf(s)) : 0);
+
+  FetchCancel cancel;
+  Interrupt interrupt(cancel);
+  const bool progress = isatty(STDERR_FILENO) == 1;
+  std::vector<links::ExportLink> toSend;
+  Writer writer = a.send ? Writer(&toSend) : Writer(format, !a.output);
+
+  std::deque<Entry> entries;       // from the first entry not yet written on
+  std::size_t firstUnwritten = 0;  // list index of entries.front()
+  std::size_t listed = 0;          // entries listed so far
+  std::size_t nextToStart = 0;     // list index of the next entry to fetch
+  std::size_t finished = 0;
+  int status = kOk;
+
+  struct Job {
+    bool listPage;
+    std::size_t index;  // entry's list index
+    std::string host;
+    std::string url;
+  };
+  FetchGroup group;
+  std::unordered_map<const Fetch*, Job> running;
+  std::unordered_map<std::string, int> busy;  // fetches under way per host
+  std::unordered_map<std::string, Clock::time_point> lastStart;
+  bool listPageRunning = false;
+
+  const auto entryAt = [&](std::size_t index) -> Entry& { return entries[index - firstUnwritten]; };
+  const auto entryUrl = [&](std::size_t index) { return withScheme(s.catalogueSiteBase + entryAt(index).address); };
+  // When a fetch to `host` may start: now, later (its delay), or not until
+  // one of its fetches ends (nullopt).
+  const auto startTime = [&](const std::string& host) -> std::optional<Clock::time_point> {
+    if (busy[host] >= jobs) return std::nullopt;
+    const auto last = lastStart.find(host);
+    if (delay.count() == 0 || last == lastStart.end()) return Clock::time_point::min();
+    return last->second + delay;
+  };
+  const auto start = [&](Job job) {
+    ++busy[job.host];
+    if (delay.count() > 0) lastStart[job.host] = Clock::now();
+    auto fetch = startGet(job.url, cancel);
+    running.emplace(fetch.get(), std::move(job));
+    group.add(std::move(fetch));
+  };
+  const auto showProgress = [&] {
+    if (progress) std::cerr << "\r第 " << finished << "/" << listed << " 条\x1b[K" << std::flush;
+  };
+  const auto writeReady = [&] {
+    while (!entries.empty() && entries.front().done) {
+      if (progress) std::cerr << "\r\x1b[K";
+      writer.write(entries.front());
+      entries.pop_front();
+      ++firstUnwritten;
+    }
+  };
+
+  // Starts what may start now; gives the moment a fetch held back by its
+  // host's delay may start.
+  const auto fill = [&]() -> std::optional<Clock::time_point> {
+    std::optional<Clock::time_point> wakeAt;
+    if (interrupt.interrupted()) return wakeAt;
+    // The list page first: its rows keep the entries coming.
+    if (!listPageRunning && !walk.done()) {
+      const std::string url = withScheme(walk.next());
+      const std::string host = hostKey(url);
+      if (const auto at = startTime(host)) {
+        if (*at <= Clock::now()) {
+          start({true, 0, host, url});
+          listPageRunning = true;
+        } else {
+          wakeAt = *at;
+        }
+      }
+    }
+    while (nextToStart < listed) {
+      const std::string url = entryUrl(nextToStart);
+      const std::string host = hostKey(url);
+      const auto at = startTime(host);
+      if (!at) break;
+      if (*at > Clock::now()) {
+        wakeAt = wakeAt ? std::min(*wakeAt, *at) : *at;
+        break;
+      }
+      start({false, nextToStart, host, url});
+      ++nextToStart;
+    }
+    return wakeAt;
+  };
+
+  for (;;) {
+    const std::optional<Clock::time_point> wakeAt = fill();
+    if (wakeAt) {
+      // A fetch waits for its host's delay; fetches that end meanwhile are
+      // taken after it.
+      interrupt.sleepUntil(*wakeAt);
+      continue;
+    }
+    if (group.empty()) break;
+    std::shared_ptr<Fetch> fetch = group.next();
+    if (!fetch) break;
+    const auto it = running.find(fetch.get());
+    const Job job = std::move(it->second);
+    running.erase(it);
+    --busy[job.host];
+    // The next fetch goes out before this page is parsed.
+    if (!job.listPage) fill();
+    const std::string failure = failureOf(*fetch);
+    if (job.listPage) {
+      listPageRunning = false;
+      if (fetch->end() == FetchEnd::cancelled) continue;
+      if (!failure.empty()) {
+        std::cerr << (progress ? "\r\x1b[K" : "") << "vidorra-cli: could not fetch " << printable(out(job.url)) << " ("
+                  << printable(failure) << ")\n";
+        status = kFetchFailed;
+        walk.stop();
+        continue;
+      }
+      std::vector<ListRow> rows = walk.take(parseListPage(catalogueText(fetch->record().page()), route));
+      fetch.reset();
+      if (!a.all) walk.stop();
+      for (ListRow& r : rows) entries.push_back({std::move(r.title), std::move(r.address)});
+      listed += rows.size();
+      showProgress();
+      continue;
+    }
+    Entry& e = entryAt(job.index);
+    if (fetch->end() == FetchEnd::cancelled) continue;  // Ctrl+C: not complete
+    e.done = true;
+    ++finished;
+    if (!failure.empty()) {
+      e.failure = failure;
+      e.url = job.url;
+    } else {
+      for (DetailLink& l : parseDetailLinks(catalogueText(fetch->record().page())))
+        e.found.push_back({std::move(l.item), std::move(l.name), std::move(l.address)});
+    }
+    fetch.reset();
+    writeReady();
+    showProgress();
+  }
+  if (progress) std::cerr << "\r\x1b[K" << std::flush;
+
+  const bool interrupted = interrupt.interrupted();
+  if (interrupted) {
+    // The entries complete so far, those after an unfinished one too.
+    for (Entry& e : entries)
+      if (e.done) writer.write(e);
+    status = kInterrupted;
+    std::cerr << "vidorra-cli: stopped after " << finished << " of " << listed << " entries\n";
+  }
+  if (walk.limitReached() == WalkLimit::pages)
+    std::cerr << "vidorra-cli: stopped at the limit of " << walk.maxPages()
+              << " pages; the pages after it were not read (raise the limit with --max-pages N, up to " << kMaxWalkPages
+              << ", or the setting WalkMaxPages)\n";
+  else if (walk.limitReached() == WalkLimit::rows)
+    std::cerr << "vidorra-cli: stopped at the limit of " << walk.maxRows()
+              << " rows; the rows and pages after it were not read\n";
+  if (status == kOk && writer.failures() > 0) status = kFetchFailed;
+
+  if (a.send) {
+    if (status == kInterrupted) {
+      std::cerr << "vidorra-cli: nothing was sent to aria2\n";
+      return status;
+    }
+    const int sent = sendToAria2(toSend, *sendOptions);
+    return status != kOk ? status : sent;
+  }
+  const std::string text = writer.finish(walk.pagesRead());
+  if (a.output) {
+    std::string error;
+    if (!links::writeFileAtomically(*a.output, text, &error)) {
+      std::cerr << "vidorra-cli: could not write " << error << "\n";
+      return kFailed;
+    }
+  } else {
+    std::cout << text << std::flush;
+  }
+  return status;
+}
+
+}  // namespace vidorra::cli
