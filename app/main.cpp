@@ -3,9 +3,9 @@
 #include <QApplication>
 #include <QSocketNotifier>
 
+#include <unistd.h>
 #include <csignal>
 #include <memory>
-#include <unistd.h>
 
 #include "app/core/program_state.h"
 #include "app/shell/make_main_window.h"

@@ -17,9 +17,11 @@ const std::string kBase = "http://127.0.0.1:18561";
 // List pages of one category joined until the text holds 1 MB.
 const std::string& megabyteListPage() {
   static const std::string page = [] {
-    demo::CatalogueSite site(demo::CatalogueSite::kDefaultSeed, kBase, kBase + "/pagead/show_ads.js", kBase + "/js/select.js");
+    demo::CatalogueSite site(demo::CatalogueSite::kDefaultSeed, kBase, kBase + "/pagead/show_ads.js",
+                             kBase + "/js/select.js");
     std::string utf8;
-    for (int p = 1; utf8.size() < (1u << 20); p = p % site.pageCount(kCatalogue) + 1) utf8 += *site.listPage(kCatalogue, p);
+    for (int p = 1; utf8.size() < (1u << 20); p = p % site.pageCount(kCatalogue) + 1)
+      utf8 += *site.listPage(kCatalogue, p);
     std::string gbk = vidorra::gbkFromUtf8(utf8);
     gbk.resize(1u << 20);
     return gbk;

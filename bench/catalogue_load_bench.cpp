@@ -16,8 +16,8 @@
 #include "app/shell/make_main_window.h"
 #include "app/toolkit/ui.h"
 #include "app/window/main_window.h"
-#include "bench/quick.h"
 #include "bench/demo_sites.h"
+#include "bench/quick.h"
 #include "web/config/settings.h"
 #include "web/http/visit_page.h"
 
@@ -62,7 +62,7 @@ int main(int argc, char** argv) {
   std::size_t rows = 0;
   for (int i = 0; i < kRounds; ++i) {
     auto t = Clock::now();
-    w.按钮_加载->click();  // returns once the rows are in the list view
+    w.按钮_加载->click();           // returns once the rows are in the list view
     QApplication::processEvents();  // and drawn
     window.push_back(msSince(t));
 

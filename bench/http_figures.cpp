@@ -40,8 +40,8 @@ size_t collect(char* data, size_t size, size_t count, void* user) {
 }
 
 struct Overhead {
-  double ratio = 0;       // visitPage time / bare libcurl time
-  double perCallUs = 0;   // visitPage time - bare libcurl time, per call
+  double ratio = 0;      // visitPage time / bare libcurl time
+  double perCallUs = 0;  // visitPage time - bare libcurl time, per call
 };
 
 // visitPage against a bare libcurl GET of the same 50 KB page, each on its

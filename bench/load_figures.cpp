@@ -26,9 +26,9 @@
 #include "app/shell/make_main_window.h"
 #include "app/toolkit/ui.h"
 #include "app/window/main_window.h"
+#include "bench/demo_sites.h"
 #include "bench/quick.h"
 #include "demo/catalogue.h"  // the demo site's content generator
-#include "bench/demo_sites.h"
 #include "tests/support/raw_http_server.h"
 #include "web/config/settings.h"
 #include "web/text/gbk.h"
@@ -104,8 +104,8 @@ int main(int argc, char** argv) {
   }
 
   // --- walk_pages_per_second
-  const std::string first = sites.catalogueBase + "/List000/Catalog_" +
-                            std::to_string(demo::CatalogueSite::kWalkCatalogue) + "_T1.html";
+  const std::string first =
+      sites.catalogueBase + "/List000/Catalog_" + std::to_string(demo::CatalogueSite::kWalkCatalogue) + "_T1.html";
   loadAllListPages(w, first);  // warm: connection, pattern compiles
   std::vector<double> walks;
   for (int i = 0, n = bench::rounds(15, 2); i < n; ++i) {

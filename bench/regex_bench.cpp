@@ -29,18 +29,15 @@ std::string makeListPage(std::size_t bytes) {
   const char* titles[] = {"Photoshop 平面设计入门视频教程", "AutoCAD 2008 机械制图全套教程",
                           "C++ 程序设计从入门到精通（第二版）", "数据库原理与应用 SQL Server",
                           "Flash 动画制作实例精讲"};
-  std::string page = gbkFromUtf8(
-      "<html><head><title>视频教程列表</title></head><body>\n<table width=\"100%\">\n");
+  std::string page = gbkFromUtf8("<html><head><title>视频教程列表</title></head><body>\n<table width=\"100%\">\n");
   int n = 0;
   while (page.size() < bytes) {
     ++n;
-    page += gbkFromUtf8(
-        "<TR bgcolor=\"" + std::string(n % 2 ? "#FFFFFF" : "#F7F7F7") +
-        "\"> \n          <td>" + std::to_string(n % 900 + 10) + ".5MB</td>\n" +
-        "          <td> <a href=\"/html/" + std::to_string(100000 + n) + ".html\">" +
-        titles[n % 5] + " 第" + std::to_string(n) + "集</a>\n" + (n % 3 ? "推荐" : "") +
-        "</td>\n          <th>2009-0" + std::to_string(n % 9 + 1) + "-1" + std::to_string(n % 10) +
-        "</th>\n        </TR>\n");
+    page += gbkFromUtf8("<TR bgcolor=\"" + std::string(n % 2 ? "#FFFFFF" : "#F7F7F7") + "\"> \n          <td>" +
+                        std::to_string(n % 900 + 10) + ".5MB</td>\n" + "          <td> <a href=\"/html/" +
+                        std::to_string(100000 + n) + ".html\">" + titles[n % 5] + " 第" + std::to_string(n) +
+                        "集</a>\n" + (n % 3 ? "推荐" : "") + "</td>\n          <th>2009-0" + std::to_string(n % 9 + 1) +
+                        "-1" + std::to_string(n % 10) + "</th>\n        </TR>\n");
     page += furniture;
   }
   page += "</table></body></html>\n";
@@ -75,13 +72,11 @@ BENCHMARK(BM_RegexObjectListPage)->Unit(benchmark::kMillisecond);
 // the page as one piece.
 void BM_StdRegexListPage(benchmark::State& state) {
   const std::string& page = listPage();
-  const std::regex re(rowPattern(), std::regex::ECMAScript | std::regex::icase |
-                                        std::regex::multiline);
+  const std::regex re(rowPattern(), std::regex::ECMAScript | std::regex::icase | std::regex::multiline);
   std::size_t total = 0;
   for (auto _ : state) {
     int count = 0;
-    for (auto it = std::sregex_iterator(page.begin(), page.end(), re); it != std::sregex_iterator();
-         ++it) {
+    for (auto it = std::sregex_iterator(page.begin(), page.end(), re); it != std::sregex_iterator(); ++it) {
       ++count;
       for (int g = 1; g <= 5; ++g) total += (*it)[g].str().size();
     }

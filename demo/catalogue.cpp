@@ -75,10 +75,10 @@ const Words& subjectsFor(int n) {
   return it == table.end() ? fallback : it->second;
 }
 
-const Words kKinds = {"视频教程", "从入门到精通", "实战案例精讲", "完全自学教程", "高级技巧视频",
-                      "零基础入门", "培训课程", "项目实战", "速成班教程", "官方认证教程"};
-const Words kSources = {"火星时代", "清华大学出版社", "中国传媒大学", "新华电脑学院", "讲师团",
-                        "电子工业出版社", "人民邮电出版社", "华章培训", "网易学院", "大师课堂"};
+const Words kKinds = {"视频教程",   "从入门到精通", "实战案例精讲", "完全自学教程", "高级技巧视频",
+                      "零基础入门", "培训课程",     "项目实战",     "速成班教程",   "官方认证教程"};
+const Words kSources = {"火星时代",       "清华大学出版社", "中国传媒大学", "新华电脑学院", "讲师团",
+                        "电子工业出版社", "人民邮电出版社", "华章培训",     "网易学院",     "大师课堂"};
 const Words kFormats = {"RMVB", "AVI", "FLV", "WMV", "MP4", "PDF", "ISO", "EXE"};
 const Words kTeachers = {"王伟", "李娜", "张敏", "刘洋", "陈静", "杨帆", "赵磊", "黄晓明", "周杰", "吴芳"};
 const Words kRegions = {"大陆", "台湾", "香港", "美国", "日本"};
@@ -87,9 +87,9 @@ const Words kRegions = {"大陆", "台湾", "香港", "美国", "日本"};
 // catalogue that use them.
 std::string traditionalKind(const std::string& kind) {
   static const std::map<std::string, std::string> table = {
-      {"视频教程", "視頻教程"},     {"从入门到精通", "從入門到精通"}, {"实战案例精讲", "實戰案例精講"},
+      {"视频教程", "視頻教程"},         {"从入门到精通", "從入門到精通"}, {"实战案例精讲", "實戰案例精講"},
       {"完全自学教程", "完全自學教程"}, {"高级技巧视频", "高級技巧視頻"}, {"零基础入门", "零基礎入門"},
-      {"培训课程", "培訓課程"},     {"项目实战", "項目實戰"},       {"速成班教程", "速成班教程"},
+      {"培训课程", "培訓課程"},         {"项目实战", "項目實戰"},         {"速成班教程", "速成班教程"},
       {"官方认证教程", "官方認證教程"}};
   auto it = table.find(kind);
   return it == table.end() ? kind : it->second;
@@ -114,8 +114,8 @@ std::string sizeText(Rng& r) {
 std::string swapCase(std::string s) {
   for (char& c : s) {
     const unsigned char u = static_cast<unsigned char>(c);
-    if (u < 0x80 && std::isalpha(u)) c = std::isupper(u) ? static_cast<char>(std::tolower(u))
-                                                         : static_cast<char>(std::toupper(u));
+    if (u < 0x80 && std::isalpha(u))
+      c = std::isupper(u) ? static_cast<char>(std::tolower(u)) : static_cast<char>(std::toupper(u));
   }
   return s;
 }
@@ -275,7 +275,9 @@ std::vector<ListRow> CatalogueSite::rows(int catalogue, int page) const {
       const auto kind = [&] { return traditional ? traditionalKind(r.pick(kKinds)) : r.pick(kKinds); };
       switch (r.range(0, 4)) {
         case 0: row.title = r.pick(kSources) + " " + subject + kind() + "[" + r.pick(kFormats) + "]"; break;
-        case 1: row.title = subject + kind() + " 共" + std::to_string(r.range(8, 120)) + "集[" + r.pick(kFormats) + "]"; break;
+        case 1:
+          row.title = subject + kind() + " 共" + std::to_string(r.range(8, 120)) + "集[" + r.pick(kFormats) + "]";
+          break;
         case 2: row.title = "《" + subject + kind() + "》配套视频[" + r.pick(kFormats) + "]"; break;
         case 3: row.title = subject + " " + kind() + "(" + r.pick(kTeachers) + "主讲)[" + r.pick(kFormats) + "]"; break;
         default: row.title = subject + " " + kind() + " 中文版[" + r.pick(kFormats) + "]"; break;
@@ -320,8 +322,8 @@ std::optional<std::string> CatalogueSite::listPage(int catalogue, int page) cons
   std::string h = kPageHead;
   h += "<title>" + name + "_教程下载_第" + std::to_string(page) + "页 - 学无止境教程网</title>\n";
   h += "<link href=\"/css/style.css\" rel=\"stylesheet\" type=\"text/css\" />\n</head>\n<body>\n";
-  h += "<div id=\"top\"><a href=\"/\">首页</a> &gt; <a href=\"" + listPath(catalogue, 1) + "\">" + name +
-       "</a></div>\n";
+  h +=
+      "<div id=\"top\"><a href=\"/\">首页</a> &gt; <a href=\"" + listPath(catalogue, 1) + "\">" + name + "</a></div>\n";
   h += "<table width=\"100%\" border=\"0\" cellpadding=\"3\" cellspacing=\"1\" class=\"list\">\n";
   h += "        <tr bgcolor=\"#E4EDF9\">\n          <td width=\"80\">发布日期</td>\n"
        "          <td>教程名称</td>\n          <th width=\"90\">大小</th>\n        </tr>\n";
@@ -395,11 +397,11 @@ std::vector<CatalogueSite::Link> CatalogueSite::links(int catalogue, int id, con
   for (int i = 1; i <= count; ++i) {
     Link l;
     switch (r.range(0, 4)) {
-      case 0: l.name = "Part" + twoDigits(i) + "." + fmt; break;                       // short
-      case 1: l.name = "Lesson" + twoDigits(i) + "_Introduce.rmvb"; break;             // 23 bytes
-      case 2: l.name = "Lesson" + twoDigits(i) + "_Introduction.mp4"; break;           // 25 bytes
-      case 3: l.name = "第" + twoDigits(i) + "集." + fmt; break;                      // short, Chinese
-      default: l.name = subject + ".第" + twoDigits(i) + "讲." + fmt; break;          // long, Chinese
+      case 0: l.name = "Part" + twoDigits(i) + "." + fmt; break;              // short
+      case 1: l.name = "Lesson" + twoDigits(i) + "_Introduce.rmvb"; break;    // 23 bytes
+      case 2: l.name = "Lesson" + twoDigits(i) + "_Introduction.mp4"; break;  // 25 bytes
+      case 3: l.name = "第" + twoDigits(i) + "集." + fmt; break;              // short, Chinese
+      default: l.name = subject + ".第" + twoDigits(i) + "讲." + fmt; break;  // long, Chinese
     }
     for (char& c : l.name)
       if (c == ' ') c = '.';
@@ -413,8 +415,7 @@ std::vector<CatalogueSite::Link> CatalogueSite::links(int catalogue, int id, con
                     static_cast<unsigned long long>(r.next()));
       l.address = "ed2k://|file|" + l.name + "|" + std::to_string(bytes) + "|" + hash + "|/";
     } else {
-      l.address = selfBase_ + "/down/" + std::to_string(id) + "/" + std::to_string(i) + "/" +
-                  percentEncode(l.name);
+      l.address = selfBase_ + "/down/" + std::to_string(id) + "/" + std::to_string(i) + "/" + percentEncode(l.name);
     }
     out.push_back(std::move(l));
   }
@@ -446,9 +447,9 @@ std::vector<CatalogueSite::Link> CatalogueSite::linkDemoLinks(int id) const {
       add(wrap(file(5) + "Lesson05_Review.mp4"), "Lesson05_Review.mp4", 5);
       add(ed2k + "第06集.mp4|9227468|0123456789ABCDEF0123456789ABCDEF|/", "第06集.mp4", 0);
       // A wrapper that does not decode stays as it is.
-      const std::string broken = entry == kThunderEntry ? "thunder://QUFodHRwOi8v%%%" : entry == kFlashgetEntry
-                                                             ? "flashget://" + base64("http://no-markers/x.mp4")
-                                                             : "qqdl://" + base64("AAZZ");
+      const std::string broken = entry == kThunderEntry    ? "thunder://QUFodHRwOi8v%%%"
+                                 : entry == kFlashgetEntry ? "flashget://" + base64("http://no-markers/x.mp4")
+                                                           : "qqdl://" + base64("AAZZ");
       add(broken, "损坏的链接.mp4", 0);
       break;
     }
@@ -497,9 +498,15 @@ std::vector<CatalogueSite::Link> CatalogueSite::linkDemoLinks(int id) const {
       // Names no file may be called as they stand.
       std::string longName;
       while (longName.size() < 4096) longName += "超长文件名";
-      const std::string names[] = {
-          "../../escape.mp4", "a/b\\c.mp4", longName + ".mp4", "tab\tand\x01" "bell.mp4", "..", "...", " ",
-          "正常名称.mp4"};
+      const std::string names[] = {"../../escape.mp4",
+                                   "a/b\\c.mp4",
+                                   longName + ".mp4",
+                                   "tab\tand\x01"
+                                   "bell.mp4",
+                                   "..",
+                                   "...",
+                                   " ",
+                                   "正常名称.mp4"};
       int number = 0;
       for (const std::string& name : names) {
         ++number;
@@ -528,8 +535,8 @@ std::optional<std::string> CatalogueSite::detailPage(int catalogue, int id) cons
   std::string h = kPageHead;
   h += "<title>" + row->title + " - " + name + " - 学无止境教程网</title>\n";
   h += "<script type=\"text/javascript\" src=\"" + selectScript_ + "\"></script>\n</head>\n<body>\n";
-  h += "<div id=\"top\"><a href=\"/\">首页</a> &gt; <a href=\"" + listPath(catalogue, 1) + "\">" + name +
-       "</a></div>\n";
+  h +=
+      "<div id=\"top\"><a href=\"/\">首页</a> &gt; <a href=\"" + listPath(catalogue, 1) + "\">" + name + "</a></div>\n";
   h += "<div id=\"main\">\n\t<h1>" + row->title + "</h1>\n";
   h += "\t<div id=\"xdinfo\">\n\t\t<table width=\"100%\">\n\t\t\t<tr>\n\t\t\t\t<td width=\"300\">\n";
   if (withInfo) {
@@ -545,13 +552,11 @@ std::optional<std::string> CatalogueSite::detailPage(int catalogue, int id) cons
   h += "\n\t\t\t\t<div class=\"iptcom\" id=\"iptcomTrack\"><b>集数：</b>共" + std::to_string(r.range(6, 80)) +
        "集</div>";
   h += "\n\t\t\t\t<div class=\"iptcom\" id=\"iptcomVersion\"><b>版本：</b>简体中文版</div>";
-  h += "\n\t\t\t\t<div class=\"iptcom-multiline\" id=\"iptcomCompany\"><b>发行公司：</b>" + r.pick(kSources) +
-       "</div>";
+  h += "\n\t\t\t\t<div class=\"iptcom-multiline\" id=\"iptcomCompany\"><b>发行公司：</b>" + r.pick(kSources) + "</div>";
   h += "\n\t\t\t\t<div class=\"iptcom-multiline\" id=\"IptcomISBN\"><b>ISBN：</b>978-7-" +
        std::to_string(r.range(100, 899)) + "-" + std::to_string(r.range(10000, 99999)) + "-" +
        std::to_string(r.range(0, 9)) + "</div>";
-  h += "\n\t\t\t\t<div class=\"iptcom\" id=\"iptcomTime\"><b>发行时间：</b>" + row->date.substr(0, 4) +
-       "年</div>";
+  h += "\n\t\t\t\t<div class=\"iptcom\" id=\"iptcomTime\"><b>发行时间：</b>" + row->date.substr(0, 4) + "年</div>";
   h += "\n\t\t\t\t<div class=\"iptcom\" id=\"iptcomCountry\"><b>地区：</b>" + r.pick(kRegions) + "</div>";
   h += "\n\t\t\t\t<div class=\"iptcom\" id=\"iptcomLanguageWriting\"><b>语言：</b>普通话</div>";
   h += "\n\t\t\t\t<div class=\"iptcom-multiline\" id=\"iptcomDirector\"><b>主讲：</b>" + teacher + "</div>";
@@ -572,8 +577,7 @@ std::optional<std::string> CatalogueSite::detailPage(int catalogue, int id) cons
        row->title + " 截图\"></p>\n";
   h += "<p><strong>【课程目录】</strong><br>\n";
   const int chapters = r.range(3, 6);
-  for (int c = 1; c <= chapters; ++c)
-    h += "\t第" + std::to_string(c) + "章&nbsp;" + r.pick(kKinds) + "<br/>\n";
+  for (int c = 1; c <= chapters; ++c) h += "\t第" + std::to_string(c) + "章&nbsp;" + r.pick(kKinds) + "<br/>\n";
   h += "</p>\n";
   if (withDescription) h += "<!-- google_ad_section_end -->\n";
   h += "\t\t</div>\n";
@@ -581,9 +585,9 @@ std::optional<std::string> CatalogueSite::detailPage(int catalogue, int id) cons
   h += "\t\t<div id=\"xddown\">\n<form name=\"downform\">\n<table width=\"100%\" class=\"down\">\n";
   h += "<tr><th colspan=\"2\">下载地址（请使用电驴或迅雷下载）</th></tr>\n";
   for (const Link& l : links(catalogue, id, *row)) {
-    h += "<tr>\n<td  align=\"left\" width=\"86%\"><input type=\"checkbox\" name=\"down_url\" value=\"" +
-         l.address + "\">  <a href=\"" + l.address + "\">" + l.name + "</a></td><td align=\"center\" nowrap>" +
-         l.size + "</td>\n</tr>\n";
+    h += "<tr>\n<td  align=\"left\" width=\"86%\"><input type=\"checkbox\" name=\"down_url\" value=\"" + l.address +
+         "\">  <a href=\"" + l.address + "\">" + l.name + "</a></td><td align=\"center\" nowrap>" + l.size +
+         "</td>\n</tr>\n";
   }
   h += "</table>\n</form>\n\t\t</div>\n</div>\n";
   h += "<div id=\"foot\">Copyright &copy; 学无止境教程网 本站资源仅供学习交流</div>\n</body>\n</html>\n";

@@ -11,12 +11,12 @@
 namespace demo {
 
 struct ListRow {
-  int id = 0;              // entry number; the detail page is /Soft/<N>/<id>.html
-  bool layoutB = false;    // the row closes its link cell on a line of its own
+  int id = 0;            // entry number; the detail page is /Soft/<N>/<id>.html
+  bool layoutB = false;  // the row closes its link cell on a line of its own
   std::string date;
   std::string title;
-  std::string afterLink;   // what follows the link in the second cell
-  std::string size;        // header cell: size text or the online-video image tag
+  std::string afterLink;  // what follows the link in the second cell
+  std::string size;       // header cell: size text or the online-video image tag
 };
 
 class CatalogueSite {
@@ -26,8 +26,7 @@ class CatalogueSite {
 
   // selfBase: "http://host:port" of this site; the two script addresses
   // are written into every detail page.
-  CatalogueSite(std::uint64_t seed, std::string selfBase, std::string adScriptAddress,
-                std::string selectScriptAddress);
+  CatalogueSite(std::uint64_t seed, std::string selfBase, std::string adScriptAddress, std::string selectScriptAddress);
 
   // Catalogue numbers of the 49 categories, in the category box's order.
   static const std::vector<int>& catalogueNumbers();

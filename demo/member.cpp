@@ -15,12 +15,10 @@ namespace {
 constexpr const char* kCookie = "TAVRELSID";
 constexpr const char* kHtml = "text/html; charset=utf-8";
 
-const char* kLevelTitles[] = {"", "游客", "普通会员", "注册会员", "铁牌会员",
+const char* kLevelTitles[] = {"",         "游客",     "普通会员", "注册会员", "铁牌会员",
                               "银牌会员", "金牌会员", "钻石会员", "双钻会员"};
 
-std::string avatarPath(const MemberAccount& a) {
-  return "/home/uploads/avatar/" + std::to_string(a.number) + ".jpg";
-}
+std::string avatarPath(const MemberAccount& a) { return "/home/uploads/avatar/" + std::to_string(a.number) + ".jpg"; }
 
 int hexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -57,20 +55,13 @@ std::string cookieValue(const std::string& header, const std::string& name) {
 const std::vector<MemberAccount>& memberAccounts() {
   static const std::vector<MemberAccount> accounts = {
       // name, password, number, level, avatar, member tables, locked
-      {"vguest", "603981", 10000, 1, true, 1, false},
-      {"vmember1", "lv1pass", 10001, 1, true, 1, false},
-      {"vmember2", "lv2pass", 10002, 2, true, 1, false},
-      {"vmember3", "lv3pass", 10003, 3, true, 1, false},
-      {"vmember4", "lv4pass", 10004, 4, true, 1, false},
-      {"vmember5", "lv5pass", 10005, 5, true, 1, false},
-      {"vmember6", "lv6pass", 10006, 6, true, 1, false},
-      {"vmember7", "lv7pass", 10007, 7, true, 1, false},
-      {"vmember8", "lv8pass", 10008, 8, true, 1, false},
-      {"vnoavatar", "nopic555", 10020, 5, false, 1, false},
-      {"vtwotables", "twice666", 10021, 6, true, 2, false},
-      {"vnotable", "empty444", 10022, 4, true, 0, false},
-      {"vlocked", "locked777", 10023, 7, true, 1, true},
-      {"影音达人", "yyd2026", 10024, 7, true, 1, false},
+      {"vguest", "603981", 10000, 1, true, 1, false},       {"vmember1", "lv1pass", 10001, 1, true, 1, false},
+      {"vmember2", "lv2pass", 10002, 2, true, 1, false},    {"vmember3", "lv3pass", 10003, 3, true, 1, false},
+      {"vmember4", "lv4pass", 10004, 4, true, 1, false},    {"vmember5", "lv5pass", 10005, 5, true, 1, false},
+      {"vmember6", "lv6pass", 10006, 6, true, 1, false},    {"vmember7", "lv7pass", 10007, 7, true, 1, false},
+      {"vmember8", "lv8pass", 10008, 8, true, 1, false},    {"vnoavatar", "nopic555", 10020, 5, false, 1, false},
+      {"vtwotables", "twice666", 10021, 6, true, 2, false}, {"vnotable", "empty444", 10022, 4, true, 0, false},
+      {"vlocked", "locked777", 10023, 7, true, 1, true},    {"影音达人", "yyd2026", 10024, 7, true, 1, false},
       {"vsymbol", "a&b=c", 10025, 2, true, 1, false},
   };
   return accounts;
@@ -154,8 +145,9 @@ std::string MemberSite::page(const std::string& title, const std::string& body) 
 }
 
 std::string MemberSite::homePage(std::optional<std::size_t> account) const {
-  std::string b = "<div class=\"header\">\r\n  <div class=\"logo\"><a href=\"/home/index.php\">Tavrel</a></div>\r\n"
-                  "  <div class=\"userbar\">\r\n";
+  std::string b =
+      "<div class=\"header\">\r\n  <div class=\"logo\"><a href=\"/home/index.php\">Tavrel</a></div>\r\n"
+      "  <div class=\"userbar\">\r\n";
   b += "<!--判断会员是否登陆-->\r\n                ";
   if (account) {
     const MemberAccount& a = memberAccounts()[*account];
@@ -177,17 +169,24 @@ std::string MemberSite::welcomePage(std::optional<std::size_t> account) const {
                 "<p>您还没有登录，请先<a href=\"/home/index.php?r=member/index/login\">登录</a>。</p>");
   }
   const MemberAccount& a = memberAccounts()[*account];
-  const auto table = [](const std::string& n1, const std::string& v1, const std::string& n2,
-                        const std::string& v2, const std::string& n3, const std::string& v3,
-                        const std::string& n4, const std::string& v4) {
+  const auto table = [](const std::string& n1, const std::string& v1, const std::string& n2, const std::string& v2,
+                        const std::string& n3, const std::string& v3, const std::string& n4, const std::string& v4) {
     return "    <table class=\"member\">\r\n"
            "      <tr>\r\n"
-           "         <td>" + n1 + "<font color=\"blue\">" + v1 + "</font></td>\r\n"
-           "         <td>" + n2 + "<font color=\"blue\">" + v2 + "</font></td>\r\n"
+           "         <td>" +
+           n1 + "<font color=\"blue\">" + v1 +
+           "</font></td>\r\n"
+           "         <td>" +
+           n2 + "<font color=\"blue\">" + v2 +
+           "</font></td>\r\n"
            "      </tr>\r\n"
            "      <tr>\r\n"
-           "         <td>" + n3 + "<font color=\"blue\">" + v3 + "</font></td>\r\n"
-           "         <td>" + n4 + "<font color=\"blue\">" + v4 + "</font></td>\r\n"
+           "         <td>" +
+           n3 + "<font color=\"blue\">" + v3 +
+           "</font></td>\r\n"
+           "         <td>" +
+           n4 + "<font color=\"blue\">" + v4 +
+           "</font></td>\r\n"
            "      </tr>\r\n"
            "    </table>\r\n";
   };
@@ -195,8 +194,8 @@ std::string MemberSite::welcomePage(std::optional<std::size_t> account) const {
   if (a.memberTables == 0) {
     b += "    <p>会员资料正在维护中，请稍后再来。</p>\r\n";
   } else {
-    b += table("用户名：", a.name, "会员ID：", std::to_string(a.number), "会员组：",
-               std::to_string(a.level), "上次登录IP：", lastAddress(*account));
+    b += table("用户名：", a.name, "会员ID：", std::to_string(a.number), "会员组：", std::to_string(a.level),
+               "上次登录IP：", lastAddress(*account));
     b += "    <p>当前等级：" + std::string(kLevelTitles[a.level]) + "</p>\r\n";
   }
   if (a.memberTables == 2) {
@@ -218,8 +217,8 @@ std::string MemberSite::centrePage(std::optional<std::size_t> account) const {
   }
   const MemberAccount& a = memberAccounts()[*account];
   return page("<title>会员中心 - Tavrel官方网</title>",
-              "<h3>会员中心</h3>\r\n<ul>\r\n<li>用户名：" + a.name + "</li>\r\n<li>会员等级：" +
-                  kLevelTitles[a.level] + "</li>\r\n<li><a href=\"/home/index.php?r=member/index/welcome\">"
+              "<h3>会员中心</h3>\r\n<ul>\r\n<li>用户名：" + a.name + "</li>\r\n<li>会员等级：" + kLevelTitles[a.level] +
+                  "</li>\r\n<li><a href=\"/home/index.php?r=member/index/welcome\">"
                   "我的资料</a></li>\r\n<li><a href=\"/home/index.php\">返回首页</a></li>\r\n</ul>");
 }
 
@@ -232,9 +231,10 @@ std::string MemberSite::registerPage() const {
 }
 
 std::string MemberSite::messagePage(const std::string& text) const {
-  return page("<title>提示信息 - Tavrel官方网</title>",
-              "<script type=\"text/javascript\">alert('" + text + "');history.go(-1);</script>\r\n"
-              "<div class=\"message\">" + text + "</div>");
+  return page("<title>提示信息 - Tavrel官方网</title>", "<script type=\"text/javascript\">alert('" + text +
+                                                            "');history.go(-1);</script>\r\n"
+                                                            "<div class=\"message\">" +
+                                                            text + "</div>");
 }
 
 MemberSite::Answer MemberSite::signIn(const std::string& body) {
@@ -285,9 +285,7 @@ void MemberSite::mount(httplib::Server& server) {
   };
   server.Get("/home/index.php", handler);
   server.Post("/home/index.php", handler);
-  server.Get("/", [](const httplib::Request&, httplib::Response& res) {
-    res.set_redirect("/home/index.php");
-  });
+  server.Get("/", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/home/index.php"); });
   server.Get(R"(/home/uploads/avatar/(\d+)\.jpg)", [this](const httplib::Request& req, httplib::Response& res) {
     auto it = avatars_.find(req.path);
     if (it == avatars_.end()) {

@@ -31,8 +31,7 @@ const std::vector<Plugin>& plugins() {
       {"经典蓝色皮肤", "界面皮肤", "仿经典风格的蓝色界面皮肤&#10;重新启动后生效", "skin-classic-blue.zip", true},
       {"PDF阅读插件", "文档工具", "内置PDF电子书阅读&#10;该插件已停止维护", "#", false},
       {"网络加速补丁", "网络工具", "优化下载连接数&#10;正在升级中，暂停下载", " # ", false},
-      {"校验码计算器", "辅助工具", "计算已下载文件的MD5与ed2k校验值&#10;核对文件是否完整", "hash-check-1.4.zip",
-       true},
+      {"校验码计算器", "辅助工具", "计算已下载文件的MD5与ed2k校验值&#10;核对文件是否完整", "hash-check-1.4.zip", true},
   };
   return list;
 }
@@ -52,22 +51,46 @@ std::string zipWithOneFile(const std::string& name, const std::string& content) 
   const unsigned dosTime = 0, dosDate = (30u << 9) | (12u << 5) | 1u;  // 2010-12-01
   std::string z;
   u32(z, 0x04034b50);
-  u16(z, 10); u16(z, 0); u16(z, 0); u16(z, dosTime); u16(z, dosDate);
-  u32(z, crc); u32(z, content.size()); u32(z, content.size());
-  u16(z, static_cast<unsigned>(name.size())); u16(z, 0);
+  u16(z, 10);
+  u16(z, 0);
+  u16(z, 0);
+  u16(z, dosTime);
+  u16(z, dosDate);
+  u32(z, crc);
+  u32(z, content.size());
+  u32(z, content.size());
+  u16(z, static_cast<unsigned>(name.size()));
+  u16(z, 0);
   z += name;
   z += content;
   const std::size_t central = z.size();
   u32(z, 0x02014b50);
-  u16(z, 20); u16(z, 10); u16(z, 0); u16(z, 0); u16(z, dosTime); u16(z, dosDate);
-  u32(z, crc); u32(z, content.size()); u32(z, content.size());
-  u16(z, static_cast<unsigned>(name.size())); u16(z, 0); u16(z, 0); u16(z, 0); u16(z, 0);
-  u32(z, 0); u32(z, 0);
+  u16(z, 20);
+  u16(z, 10);
+  u16(z, 0);
+  u16(z, 0);
+  u16(z, dosTime);
+  u16(z, dosDate);
+  u32(z, crc);
+  u32(z, content.size());
+  u32(z, content.size());
+  u16(z, static_cast<unsigned>(name.size()));
+  u16(z, 0);
+  u16(z, 0);
+  u16(z, 0);
+  u16(z, 0);
+  u32(z, 0);
+  u32(z, 0);
   z += name;
   const std::size_t centralSize = z.size() - central;
   u32(z, 0x06054b50);
-  u16(z, 0); u16(z, 0); u16(z, 1); u16(z, 1);
-  u32(z, centralSize); u32(z, central); u16(z, 0);
+  u16(z, 0);
+  u16(z, 0);
+  u16(z, 1);
+  u16(z, 1);
+  u32(z, centralSize);
+  u32(z, central);
+  u16(z, 0);
   return z;
 }
 

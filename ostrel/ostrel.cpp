@@ -47,15 +47,13 @@ OSTREL_EXPORT const char* 登录官方网(const char* account, const char* passw
     __asm__("\xB5\xC7\xC2\xBC\xB9\xD9\xB7\xBD\xCD\xF8");
 // The text getters: a copy of the field (null when absent), owned by the
 // library until the next call of the same getter or unload.
-OSTREL_EXPORT const char* 登录返回信息_C() noexcept
-    __asm__("\xB5\xC7\xC2\xBC\xB7\xB5\xBB\xD8\xD0\xC5\xCF\xA2_C");
+OSTREL_EXPORT const char* 登录返回信息_C() noexcept __asm__("\xB5\xC7\xC2\xBC\xB7\xB5\xBB\xD8\xD0\xC5\xCF\xA2_C");
 OSTREL_EXPORT const char* 返回内容_C() noexcept __asm__("\xB7\xB5\xBB\xD8\xC4\xDA\xC8\xDD_C");
 OSTREL_EXPORT const char* 当前用户_C() noexcept __asm__("\xB5\xB1\xC7\xB0\xD3\xC3\xBB\xA7_C");
 OSTREL_EXPORT const char* 会员ID_C() noexcept __asm__("\xBB\xE1\xD4\xB1ID_C");
 OSTREL_EXPORT const char* 当前权限组_C() noexcept __asm__("\xB5\xB1\xC7\xB0\xC8\xA8\xCF\xDE\xD7\xE9_C");
 OSTREL_EXPORT const char* 上次登录IP_C() noexcept __asm__("\xC9\xCF\xB4\xCE\xB5\xC7\xC2\xBCIP_C");
-OSTREL_EXPORT const char* 返回头像地址_C() noexcept
-    __asm__("\xB7\xB5\xBB\xD8\xCD\xB7\xCF\xF1\xB5\xD8\xD6\xB7_C");
+OSTREL_EXPORT const char* 返回头像地址_C() noexcept __asm__("\xB7\xB5\xBB\xD8\xCD\xB7\xCF\xF1\xB5\xD8\xD6\xB7_C");
 // POST提交_X: signs out; 1 when the site confirmed it, else 0.
 OSTREL_EXPORT std::int32_t POST提交_X() noexcept __asm__("POST\xCC\xE1\xBD\xBB_X");
 

@@ -101,14 +101,10 @@ Answer classifyAnswer(std::string_view body, std::string_view successMarker) {
 
 const std::string& answerMessage(Answer answer) {
   switch (answer) {
-    case Answer::success:
-      return "登录成功！"_gbk;
-    case Answer::checkCodeError:
-      return "验证码错误，请重新输入！"_gbk;
-    case Answer::accountError:
-      return "用户名或密码错误，或者您的账户已被锁定！"_gbk;
-    case Answer::unrecognised:
-      break;
+    case Answer::success: return "登录成功！"_gbk;
+    case Answer::checkCodeError: return "验证码错误，请重新输入！"_gbk;
+    case Answer::accountError: return "用户名或密码错误，或者您的账户已被锁定！"_gbk;
+    case Answer::unrecognised: break;
   }
   static const std::string none;
   return none;

@@ -20,15 +20,12 @@
 #define PURVIEW_EXPORT extern "C" __attribute__((visibility("default")))
 
 // 数据判断: looks the level up; returns the row's fixed title text.
-PURVIEW_EXPORT const char* 数据判断(std::int32_t level) noexcept
-    __asm__("\xCA\xFD\xBE\xDD\xC5\xD0\xB6\xCF");
+PURVIEW_EXPORT const char* 数据判断(std::int32_t level) noexcept __asm__("\xCA\xFD\xBE\xDD\xC5\xD0\xB6\xCF");
 // 信息_返回标题: a new copy of the current title (null before any lookup),
 // valid until the next call of this function or unload.
-PURVIEW_EXPORT const char* 信息_返回标题() noexcept
-    __asm__("\xD0\xC5\xCF\xA2_\xB7\xB5\xBB\xD8\xB1\xEA\xCC\xE2");
+PURVIEW_EXPORT const char* 信息_返回标题() noexcept __asm__("\xD0\xC5\xCF\xA2_\xB7\xB5\xBB\xD8\xB1\xEA\xCC\xE2");
 // 信息_返回颜色: the current colour, 0x00BBGGRR (0 before any lookup).
-PURVIEW_EXPORT std::int32_t 信息_返回颜色() noexcept
-    __asm__("\xD0\xC5\xCF\xA2_\xB7\xB5\xBB\xD8\xD1\xD5\xC9\xAB");
+PURVIEW_EXPORT std::int32_t 信息_返回颜色() noexcept __asm__("\xD0\xC5\xCF\xA2_\xB7\xB5\xBB\xD8\xD1\xD5\xC9\xAB");
 
 namespace {
 

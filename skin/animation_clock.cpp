@@ -19,7 +19,8 @@ qint64 AnimationClock::elapsedMs() const { return manual_ ? manualTime_ : wall_.
 
 void AnimationClock::start(const void* owner, int intervalMs, Step step) {
   intervalMs = std::max(1, intervalMs);
-  auto it = std::find_if(animations_.begin(), animations_.end(), [owner](const Animation& a) { return a.owner == owner; });
+  auto it =
+      std::find_if(animations_.begin(), animations_.end(), [owner](const Animation& a) { return a.owner == owner; });
   if (it != animations_.end()) {
     it->intervalMs = intervalMs;
     it->step = std::move(step);
@@ -58,7 +59,8 @@ void AnimationClock::stepDue(qint64 now, bool all) {
   owners.reserve(animations_.size());
   for (const Animation& a : animations_) owners.push_back(a.owner);
   for (const void* owner : owners) {
-    auto it = std::find_if(animations_.begin(), animations_.end(), [owner](const Animation& a) { return a.owner == owner; });
+    auto it =
+        std::find_if(animations_.begin(), animations_.end(), [owner](const Animation& a) { return a.owner == owner; });
     if (it == animations_.end()) continue;
     // A timer may fire a little early: an animation is due from half a
     // tick before its interval is over.

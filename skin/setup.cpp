@@ -59,9 +59,9 @@ void loadSkinArt(SkinWindow& skin) {
   if (icon.isNull()) icon = iconFrom(QStringLiteral(":/vidorra/skin/DEFAULT_ICON.png"));
   skin.applicationIcon = icon;
   skin.captionPictures = CaptionPictures{
-      skinArt("caption_help.png"),        skinArt("caption_menu.png"),     skinArt("caption_minimize.png"),
-      skinArt("caption_maximize.png"),    skinArt("caption_restore.png"),  skinArt("caption_close.png"),
-      skinArt("caption_help@2x.png"),     skinArt("caption_menu@2x.png"),  skinArt("caption_minimize@2x.png"),
+      skinArt("caption_help.png"),        skinArt("caption_menu.png"),       skinArt("caption_minimize.png"),
+      skinArt("caption_maximize.png"),    skinArt("caption_restore.png"),    skinArt("caption_close.png"),
+      skinArt("caption_help@2x.png"),     skinArt("caption_menu@2x.png"),    skinArt("caption_minimize@2x.png"),
       skinArt("caption_maximize@2x.png"), skinArt("caption_restore@2x.png"), skinArt("caption_close@2x.png")};
 }
 

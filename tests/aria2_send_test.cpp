@@ -399,8 +399,8 @@ TEST_F(Aria2Send, CliSkipsWhatWasSentUnlessAgainAndKeepsTheHistory) {
     for (int i = 0; i < 300; ++i) damaged << "not a database ";
   }
   ::chmod(historyFile.c_str(), 0600);
-  const std::vector<std::string> send = {"send", "--url", detailPath(Site::kThunderEntry), "--aria2", aria->rpcAddress,
-                                         "--secret-file", secretFile};
+  const std::vector<std::string> send = {
+      "send", "--url", detailPath(Site::kThunderEntry), "--aria2", aria->rpcAddress, "--secret-file", secretFile};
   auto r = cli(send);
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.err.find("history file " + historyFile + " was damaged; it was moved to " + historyFile + ".damaged-"),

@@ -18,21 +18,33 @@ const std::string kOnline = "<img src=\"/images/sword03.gif\" alt=\"在线视频
 // One row of a list page as the catalogue site writes it (UTF-8). Layout A
 // closes the link cell right after what follows the link; layout B puts a
 // line break before "</td>" and ends with the "</tr>" line.
-std::string rowA(const std::string& date, const std::string& href, const std::string& title,
-                 const std::string& after, const std::string& size) {
+std::string rowA(const std::string& date, const std::string& href, const std::string& title, const std::string& after,
+                 const std::string& size) {
   return "        <TR bgcolor=\"#FFFFFF\"> \n"
-         "          <td>" + date + "</td>\n"
-         "          <td> <a href=\"" + href + "\">" + title + "</a>\n" + after + "</td>\n"
-         "          <th>" + size + "</th>\n"
+         "          <td>" +
+         date +
+         "</td>\n"
+         "          <td> <a href=\"" +
+         href + "\">" + title + "</a>\n" + after +
+         "</td>\n"
+         "          <th>" +
+         size +
+         "</th>\n"
          "        </tr>\n";
 }
 
-std::string rowB(const std::string& date, const std::string& href, const std::string& title,
-                 const std::string& after, const std::string& size) {
+std::string rowB(const std::string& date, const std::string& href, const std::string& title, const std::string& after,
+                 const std::string& size) {
   return "        <TR bgcolor=\"#F7F7F7\"> \n"
-         "          <td>" + date + "</td>\n"
-         "          <td> <a href=\"" + href + "\">" + title + "</a>\n" + after + "\n</td>\n"
-         "          <th>" + size + "</th>\n"
+         "          <td>" +
+         date +
+         "</td>\n"
+         "          <td> <a href=\"" +
+         href + "\">" + title + "</a>\n" + after +
+         "\n</td>\n"
+         "          <th>" +
+         size +
+         "</th>\n"
          "        </tr>\n";
 }
 
@@ -59,9 +71,8 @@ TEST(ListRoute, ExactRouteTextsOnly) {
     const char* text;
     ListRoute route;
   } cases[] = {
-      {"线路一", ListRoute::one},  {"线路二", ListRoute::two},   {"智  能", ListRoute::smart},
-      {"智 能", ListRoute::none},  {"智能", ListRoute::none},    {"", ListRoute::none},
-      {"线路一 ", ListRoute::none}, {"线路三", ListRoute::none},
+      {"线路一", ListRoute::one}, {"线路二", ListRoute::two}, {"智  能", ListRoute::smart}, {"智 能", ListRoute::none},
+      {"智能", ListRoute::none},  {"", ListRoute::none},      {"线路一 ", ListRoute::none}, {"线路三", ListRoute::none},
   };
   for (const auto& c : cases) EXPECT_EQ(listRouteFromText(g(c.text)), c.route) << c.text;
 }
@@ -133,8 +144,7 @@ TEST(ListPage, PagingLinksAndCounter) {
        "/L_T8.html", std::nullopt, "9/9"},
       {"no paging", "<p>nothing here</p>", std::nullopt, std::nullopt, std::nullopt},
       {"previous link needs two spaces after </a>",
-       "<a href=\"/L_T1.html\">首页</a> <a href=\"/L_T4.html\">上一页</a>\n", std::nullopt, std::nullopt,
-       std::nullopt},
+       "<a href=\"/L_T1.html\">首页</a> <a href=\"/L_T4.html\">上一页</a>\n", std::nullopt, std::nullopt, std::nullopt},
       {"the last of several wins",
        "</a>  <a href=\"/p1\">上一页</a>\n<a href=\"/n1\">下一页</a>\n页次：<font color=red>1</font>/2 <b>\n"
        "</a>  <a href=\"/p2\">上一页</a>\n<a href=\"/n2\">下一页</a>\n页次：<font color=red>2</font>/2 <b>\n",
@@ -159,14 +169,14 @@ TEST(RemoveDuplicateRows, OneLaterCopyPerRow) {
     std::vector<std::string> in, out;
   } cases[] = {
       {{"a", "b", "c"}, {"a", "b", "c"}},
-      {{"Java 教程", "java 教程"}, {"Java 教程"}},          // letter case ignored
-      {{"x", "X", "x"}, {"x", "x"}},                        // three copies keep two
-      {{"x", "x", "x", "x"}, {"x", "x"}},                   // four keep two
-      {{"x", "x", "x", "x", "x"}, {"x", "x", "x"}},         // five keep three
+      {{"Java 教程", "java 教程"}, {"Java 教程"}},   // letter case ignored
+      {{"x", "X", "x"}, {"x", "x"}},                 // three copies keep two
+      {{"x", "x", "x", "x"}, {"x", "x"}},            // four keep two
+      {{"x", "x", "x", "x", "x"}, {"x", "x", "x"}},  // five keep three
       {{"a", "b", "A", "B", "a"}, {"a", "b", "a"}},
-      {{"", "", "t"}, {"", "t"}},                           // empty titles are titles too
-      {{"教程", "教程 "}, {"教程", "教程 "}},               // whole-title comparison
-      {{"\x81\x41", "\x81\x61"}, {"\x81\x41", "\x81\x61"}}, // trail bytes are not letters
+      {{"", "", "t"}, {"", "t"}},                            // empty titles are titles too
+      {{"教程", "教程 "}, {"教程", "教程 "}},                // whole-title comparison
+      {{"\x81\x41", "\x81\x61"}, {"\x81\x41", "\x81\x61"}},  // trail bytes are not letters
   };
   for (const auto& c : cases) {
     std::vector<ListRow> rows;
@@ -209,9 +219,10 @@ TEST(RemoveDuplicateRows, SameAsTheRowByRowPassOverRandomLists) {
 }
 
 TEST(ListRows, SmartRouteRemovesTheOtherLayoutsCopies) {
-  const std::string page = g(rowA("d1", "/1", "Maya 2011 教程", "", "1 MB") + rowB("d2", "/2", "MAYA 2011 教程", "", "2 MB") +
-                             rowB("d3", "/3", "Flash CS5", "", "3 MB") + rowA("d4", "/4", "Flash CS5", "荐", "4 MB") +
-                             rowB("d5", "/5", "flash cs5", "", "5 MB"));
+  const std::string page =
+      g(rowA("d1", "/1", "Maya 2011 教程", "", "1 MB") + rowB("d2", "/2", "MAYA 2011 教程", "", "2 MB") +
+        rowB("d3", "/3", "Flash CS5", "", "3 MB") + rowA("d4", "/4", "Flash CS5", "荐", "4 MB") +
+        rowB("d5", "/5", "flash cs5", "", "5 MB"));
   const auto rows = parseListRows(page, ListRoute::smart);
   // A rows: Maya(/1), Flash(/4); B rows: MAYA(/2), Flash(/3), flash(/5).
   // Maya keeps /1; the three Flash copies keep the first and the third.
@@ -233,8 +244,7 @@ std::string detailPage(bool withInfo, bool withDescription, const std::string& d
   h += "\t<h1>PS 教程[RMVB]</h1>\n\t\t<table>\n\t\t\t<tr>\n\t\t\t\t<td width=\"300\">\n";
   if (withInfo)
     h += "<script type=\"text/javascript\"\r\nsrc=\"" + kAd + "\">\r\n</script>\n\t\t\t\t</td>\n\t\t\t\t<td>";
-  else
-    h += "<!-- 广告 -->\n\t\t\t\t</td>\n\t\t\t\t<td>";
+  else h += "<!-- 广告 -->\n\t\t\t\t</td>\n\t\t\t\t<td>";
   h += "\n\t\t\t\t<div class=\"iptcom\" id=\"iptcomKind\"><b>资料类型：</b>视频教程</div>";
   h += "</td>\n\t\t\t</tr>\n\t\t</table>\n\t\t<div id=\"xdcontent\">\n";
   h += "<script type=\"text/javascript\" src=\"" + kSelect + "\"></script>\n\t\t\t\t";
@@ -279,7 +289,7 @@ TEST(CleanupPasses, EachPassAlone) {
     const char* out;
   } cases[] = {
       {1, "a b<br>c<BR/>d\n\te\tf", "ab\r\nc\r\ndef"},  // "<br/>" is the last pair
-      {1, "x\n\t\ty\nz", "xy\nz"},                        // "\n\t" first, then the other tab
+      {1, "x\n\t\ty\nz", "xy\nz"},                      // "\n\t" first, then the other tab
       {2, "<u>a</u><EM>b</em>", "ab"},
       {3, "<p>a</p><P>b</P>", "ab"},
       {4, "<imgsrc=\"http://h/p.jpg\"name=\"xd_pic\"alt=\"截图\">", "\r\n【图片:http://h/p.jpg】[截图]\r\n"},
@@ -321,8 +331,8 @@ TEST(LinkItems, TwentyThreeByteRule) {
   const struct {
     std::string name, want;
   } cases[] = {
-      {"Lesson01_Introduce.rmvb", "Lesson01_Introduce.rmvb          | 12.5 MB"},       // 23 bytes: whole
-      {"Lesson01_Introduce.rmvbX", "Lesson01_Introduce.rmvb...      | 12.5 MB"},      // 24 bytes: cut
+      {"Lesson01_Introduce.rmvb", "Lesson01_Introduce.rmvb          | 12.5 MB"},  // 23 bytes: whole
+      {"Lesson01_Introduce.rmvbX", "Lesson01_Introduce.rmvb...      | 12.5 MB"},  // 24 bytes: cut
       {"Part01.avi", "Part01.avi          | 12.5 MB"},
       {"", "          | 12.5 MB"},
   };
@@ -340,12 +350,13 @@ TEST(DetailLinks, AddressesAndItemsStayAligned) {
                                 linkRow("http://h/down/1/2/x.mp4", "Lesson02_Introduction.mp4", "20.0 MB") +
                                 linkRow("http://h/down/1/3/y", "第03集.rmvb", "30.0 MB");
   const auto links = parseDetailLinks(g(detailPage(true, true, "", downloads)));
-  EXPECT_EQ(links, (std::vector<DetailLink>{
-                       {"ed2k://|file|Part01.rmvb|1|A|/", g("Part01.rmvb          | 10.0 MB"), "Part01.rmvb"},
-                       {"http://h/down/1/2/x.mp4", g("Lesson02_Introduction.m...      | 20.0 MB"),
-                        "Lesson02_Introduction.mp4"},
-                       {"http://h/down/1/3/y", g("第03集.rmvb          | 30.0 MB"), g("第03集.rmvb")},
-                   }));
+  EXPECT_EQ(
+      links,
+      (std::vector<DetailLink>{
+          {"ed2k://|file|Part01.rmvb|1|A|/", g("Part01.rmvb          | 10.0 MB"), "Part01.rmvb"},
+          {"http://h/down/1/2/x.mp4", g("Lesson02_Introduction.m...      | 20.0 MB"), "Lesson02_Introduction.mp4"},
+          {"http://h/down/1/3/y", g("第03集.rmvb          | 30.0 MB"), g("第03集.rmvb")},
+      }));
   EXPECT_TRUE(parseDetailLinks(g(detailPage(true, true, "", ""))).empty());
   // One space after "<td" is another table.
   std::string oneSpace = linkRow("a", "b", "c");

@@ -39,14 +39,14 @@ void expectSameAsRules(const std::string& page, const std::string& what) {
 const std::string kRowStartA = "<TR bgcolor=\"#FFFFFF\"> \n          <td>";
 const std::string kRowStartB = "<TR bgcolor=\"#F7F7F7\"> \n          <td>";
 
-std::string rowA(const std::string& date, const std::string& href, const std::string& title,
-                 const std::string& after, const std::string& size) {
+std::string rowA(const std::string& date, const std::string& href, const std::string& title, const std::string& after,
+                 const std::string& size) {
   return kRowStartA + date + "</td>\n          <td> <a href=\"" + href + "\">" + title + "</a>\n" + after +
          "</td>\n          <th>" + size + "</th>\n        </tr>\n";
 }
 
-std::string rowB(const std::string& date, const std::string& href, const std::string& title,
-                 const std::string& after, const std::string& size) {
+std::string rowB(const std::string& date, const std::string& href, const std::string& title, const std::string& after,
+                 const std::string& size) {
   return kRowStartB + date + "</td>\n          <td> <a href=\"" + href + "\">" + title + "</a>\n" + after +
          "\n</td>\n          <th>" + size + "</th>\n        </tr>\n";
 }
@@ -92,8 +92,8 @@ TEST(ListPageScan, MatchesStartingInsideOtherMatches) {
        kRowStartA + "d1</td>\n          <td> <a href=\"/a1\">t1</a>\nx</td>\n          <th><TR bgcolor=\"#3</th>w\"> \n"
                     "          <td>d2</td>\n          <td> <a href=\"/a2\">t2</a>\nz</td>\n          <th>s2</th>\n",
        1, std::nullopt, std::nullopt},
-      {"a next link inside a previous link", "<p></a>  <a href=\"p\">下一页</a>q\">上一页</a>\n", 0,
-       "p\">下一页</a>q", "p"},
+      {"a next link inside a previous link", "<p></a>  <a href=\"p\">下一页</a>q\">上一页</a>\n", 0, "p\">下一页</a>q",
+       "p"},
       {"rows of both layouts interleaved, then paging twice (the last wins)",
        rowA("d1", "/1", "t1", "", "1MB") + rowB("d2", "/2", "t2", "推荐", "2MB") + rowA("d3", "/3", "T2", "", "3MB") +
            "</a>  <a href=\"/p1\">上一页</a>\n<a href=\"/n1\">下一页</a>\n</a>  <a href=\"/p2\">上一页</a>\n"
@@ -118,11 +118,13 @@ TEST(ListPageScan, SameAsTheRulesOnOddPages) {
   } cases[] = {
       {"empty", ""},
       {"letter case of the tags",
-       g("<tr BGCOLOR=\"#x\"> \n          <TD>d</td>\n          <td> <A HREF=\"/u\">t</A>\n</TD>\n          <th>s</TH>\n"
+       g("<tr BGCOLOR=\"#x\"> \n          <TD>d</td>\n          <td> <A HREF=\"/u\">t</A>\n</TD>\n          "
+         "<th>s</TH>\n"
          "<Tr bgColor=\"#y\"> \n          <td>d</TD>\n          <TD> <a href=\"/v\">t</a>\nz\n</td>\n"
          "          <TH>s</th>\n        </TR>\n")},
       {"rows after a zero byte", g(rows) + std::string(1, '\0') + g(rows)},
-      {"carriage returns inside the lines", g(rowA("d\r", "/1\r", "t\r", "\r", "s\r") + rowB("d", "/2", "t", "\r", "s"))},
+      {"carriage returns inside the lines",
+       g(rowA("d\r", "/1\r", "t\r", "\r", "s\r") + rowB("d", "/2", "t", "\r", "s"))},
       {"bytes that are not GBK", g(rows) + rowA("d", "/x", "\x81\xFF\x80", "\xFE", "s") + g(rows)},
       {"a row cut short", g(rows + kRowStartA + "d</td>\n          <td> <a href=\"/cut\">")},
       {"counters, the last one wins", g("页次：<font color=red>1</font>/9 <b>\n页次：<font color=red>2</font>/9 <b>")},
@@ -133,12 +135,40 @@ TEST(ListPageScan, SameAsTheRulesOnOddPages) {
 // Random pages made of the patterns' own pieces, so that matches start,
 // end and overlap in every way the pieces allow.
 TEST(ListPageScan, SameAsTheRulesOnRandomPages) {
-  const std::vector<std::string> pieces = {
-      "<TR bgcolor=\"", "<tr BGCOLOR=\"", "#FFF", "\"> \n", "\">", " \n", "          <td>", "          <th>",
-      "</td>\n", "</th>", "</th>\n", "\n</td>\n", "<td> <a href=\"", "</a>\n", "        </tr>\n", "\n", "\r\n",
-      "/html/1.html", "标题", "推荐", "1.5MB", "2010-12-01", "<img src=\"/images/sword03.gif\" alt=\"在线视频\"/>",
-      "</a>  <a href=\"", "<a href=\"", "\">上一页</a>", "\">下一页</a>", "页次：<font color=red>", "</font>/", " <b>",
-      "x", "Title", "title", "          "};
+  const std::vector<std::string> pieces = {"<TR bgcolor=\"",
+                                           "<tr BGCOLOR=\"",
+                                           "#FFF",
+                                           "\"> \n",
+                                           "\">",
+                                           " \n",
+                                           "          <td>",
+                                           "          <th>",
+                                           "</td>\n",
+                                           "</th>",
+                                           "</th>\n",
+                                           "\n</td>\n",
+                                           "<td> <a href=\"",
+                                           "</a>\n",
+                                           "        </tr>\n",
+                                           "\n",
+                                           "\r\n",
+                                           "/html/1.html",
+                                           "标题",
+                                           "推荐",
+                                           "1.5MB",
+                                           "2010-12-01",
+                                           "<img src=\"/images/sword03.gif\" alt=\"在线视频\"/>",
+                                           "</a>  <a href=\"",
+                                           "<a href=\"",
+                                           "\">上一页</a>",
+                                           "\">下一页</a>",
+                                           "页次：<font color=red>",
+                                           "</font>/",
+                                           " <b>",
+                                           "x",
+                                           "Title",
+                                           "title",
+                                           "          "};
   std::mt19937 random(20101201);
   for (int n = 0; n < 400; ++n) {
     std::string page;

@@ -72,7 +72,8 @@ TEST_F(WalkTest, CircleEndsTheWalkAndRepeatedEntryIsListedOnce) {
   EXPECT_EQ(w.rowsListed(), rows.size());
   const ListRow repeated = read(listAddress(Site::kWalkCatalogue, 2), ListRoute::one).rows.front();
   EXPECT_EQ(repeated, read(listAddress(Site::kWalkCatalogue, 1), ListRoute::one).rows.back());
-  EXPECT_EQ(std::count_if(rows.begin(), rows.end(), [&](const ListRow& r) { return r.address == repeated.address; }), 1);
+  EXPECT_EQ(std::count_if(rows.begin(), rows.end(), [&](const ListRow& r) { return r.address == repeated.address; }),
+            1);
 }
 
 TEST_F(WalkTest, SmartRouteRemovesDuplicateTitlesOnEachPage) {
@@ -180,12 +181,12 @@ TEST(TitleFoldTest, LatinCaseAndTraditionalCharactersFold) {
     bool found;
   } cases[] = {
       {u"PS抠图 Photoshop视频教程", u"视频", true},
-      {u"PS抠图 Photoshop视频教程", u"視頻", true},        // traditional typed, simplified title
-      {u"Blender 2.5 從入門到精通", u"从入门", true},       // simplified typed, traditional title
+      {u"PS抠图 Photoshop视频教程", u"視頻", true},    // traditional typed, simplified title
+      {u"Blender 2.5 從入門到精通", u"从入门", true},  // simplified typed, traditional title
       {u"Blender 2.5 從入門到精通", u"BLENDER", true},
       {u"Blender 2.5 從入門到精通", u"bLeNdEr 2.5", true},
       {u"Blender 2.5 從入門到精通", u"blender 3", false},
-      {u"ΑΒΓ Greek", u"αβγ", false},                       // only A to Z fold
+      {u"ΑΒΓ Greek", u"αβγ", false},  // only A to Z fold
       {u"ＡＢＣ wide", u"ａｂｃ", false},
       {u"short", u"", true},
       {u"ab", u"abc", false},
@@ -193,8 +194,7 @@ TEST(TitleFoldTest, LatinCaseAndTraditionalCharactersFold) {
   };
   for (const Case& c : cases) {
     const std::u16string needle = f.fold(c.typed);
-    EXPECT_EQ(f.contains(c.title, needle), c.found)
-        << "case " << (&c - cases);
+    EXPECT_EQ(f.contains(c.title, needle), c.found) << "case " << (&c - cases);
   }
 }
 

@@ -106,9 +106,7 @@ void doubleClickRow(MainWindow& w, int row) {
 
 // A real double click at a point of the list's viewport: press, release,
 // double click, release, as the window system delivers it.
-void doubleClickAt(MainWindow& w, QPoint at) {
-  test::doubleClick(w.超级列表框_列表读取->viewport(), at);
-}
+void doubleClickAt(MainWindow& w, QPoint at) { test::doubleClick(w.超级列表框_列表读取->viewport(), at); }
 
 // Runs `probe` once, `ms` after now, while a handler waits.
 void during(int ms, std::function<void()> probe) { QTimer::singleShot(ms, qApp, std::move(probe)); }
@@ -165,18 +163,17 @@ constexpr int kManyPages = 1, kManyPagesToo = 4, kSlowCategory = 48;
 
 TEST_F(CatalogueWindowTest, CategoryAndRouteBoxesAndTheHelpMessage) {
   const char* labels[50] = {
-      "请选择类别...", "[电脑]",       "┌电脑入门",    "├操作系统",   "├数据库",      "├办公应用",
-      "├平面设计",     "├─PhotoShop",  "├─Illustrator", "├─CorelDRAW", "├─广告设计",   "├─图片素材库",
-      "├─其它",        "├网页设计",    "├─Dreamweaver", "├─网页素材",  "├─其它",       "├动画设计",
-      "├─Flash",       "├─其它",       "├CAD设计",      "├3D设计",     "├─3D Max",     "├─maya",
-      "├─效果图",      "├─其它",       "├─3d模型材质",  "├编程开发",   "├─编程思想",   "├─Java语言",
-      "├─C/C++语言",   "├─C#编程",     "├─ASP编程",     "├─PHP编程",   "├─网页编程",   "├─其它编程",
-      "├游戏制作",     "├电脑硬件",    "├网络",         "├认证/考试",  "├影音处理",    "├─AfterEffects",
-      "├─Premiere",    "├─音频处理",   "├─其它",        "├影音素材",   "├信息安全",    "├信息管理",
-      "├电脑杂志",     "└综合资料"};
-  const int numbers[50] = {0,   67,  68,  69,  70,  71,  72,  73,  228, 229, 209, 200, 74,  75,  76,  201, 77,
-                           78,  79,  80,  81,  82,  83,  84,  230, 85,  203, 86,  87,  89,  90,  217, 215, 216,
-                           88,  91,  92,  94,  95,  96,  188, 221, 222, 223, 224, 202, 206, 205, 189, 192};
+      "请选择类别...", "[电脑]",        "┌电脑入门",   "├操作系统",  "├数据库",      "├办公应用",    "├平面设计",
+      "├─PhotoShop",   "├─Illustrator", "├─CorelDRAW", "├─广告设计", "├─图片素材库", "├─其它",       "├网页设计",
+      "├─Dreamweaver", "├─网页素材",    "├─其它",      "├动画设计",  "├─Flash",      "├─其它",       "├CAD设计",
+      "├3D设计",       "├─3D Max",      "├─maya",      "├─效果图",   "├─其它",       "├─3d模型材质", "├编程开发",
+      "├─编程思想",    "├─Java语言",    "├─C/C++语言", "├─C#编程",   "├─ASP编程",    "├─PHP编程",    "├─网页编程",
+      "├─其它编程",    "├游戏制作",     "├电脑硬件",   "├网络",      "├认证/考试",   "├影音处理",    "├─AfterEffects",
+      "├─Premiere",    "├─音频处理",    "├─其它",      "├影音素材",  "├信息安全",    "├信息管理",    "├电脑杂志",
+      "└综合资料"};
+  const int numbers[50] = {0,  67, 68, 69, 70, 71, 72,  73,  228, 229, 209, 200, 74,  75,  76,  201, 77,
+                           78, 79, 80, 81, 82, 83, 84,  230, 85,  203, 86,  87,  89,  90,  217, 215, 216,
+                           88, 91, 92, 94, 95, 96, 188, 221, 222, 223, 224, 202, 206, 205, 189, 192};
   ASSERT_EQ(ui::combo::itemCount(w->组合框_类别), 50);
   for (int i = 0; i < 50; ++i) {
     EXPECT_EQ(ui::combo::itemText(w->组合框_类别, i), g(labels[i])) << i;

@@ -74,7 +74,6 @@ void during(int ms, std::function<void()> probe) { QTimer::singleShot(ms, qApp, 
 
 class LoadControlTest : public test::DemoCatalogueSuite {
  protected:
-
   void SetUp() override {
     ASSERT_TRUE(sites->running()) << sites->error;
     setSettings(sites->settings);
@@ -369,7 +368,8 @@ TEST_F(LoadControlTest, AWalkCancelledOrBrokenMidwayKeepsItsRows) {
   server.on(listPath(c, 3), drop);
   loadAllListPages(*w, server.url(listPath(c, 1)));
   EXPECT_EQ(addresses(), twoPages);
-  EXPECT_EQ(status(), version + "  " + g("第 3/20 页未能读取，已读取 2 页，共 " + std::to_string(twoPages.size()) + " 条"));
+  EXPECT_EQ(status(),
+            version + "  " + g("第 3/20 页未能读取，已读取 2 页，共 " + std::to_string(twoPages.size()) + " 条"));
   EXPECT_TRUE(boxes->boxes().empty());
   expectIdleButtons();
 }

@@ -70,11 +70,15 @@ const ControlRow kControls[] = {
     {"意见提交_动画框", "vidorra::ui::AnimationBox", "page_建议提交", 8, 8, 455, 288, nullptr, true},
     {"意见提交_动画物体", "vidorra::ui::AnimationObject", "意见提交_动画框", 13, 13, 1, 1, nullptr, false},
     {"透明标签1", "vidorra::ui::Label", "page_建议提交", 481, 21, 64, 240,
-     "昵称：\r\n\r\n意见描述：\r\n\r\n\r\n\r\n\r\n\r\n\r\n意见分类：\r\n\r\n\r\n\r\n\r\nQQ号码：\r\n\r\n邮箱地址：\r\n\r\n验证码：", true},
+     "昵称：\r\n\r\n意见描述：\r\n\r\n\r\n\r\n\r\n\r\n\r\n意见分类：\r\n\r\n\r\n\r\n\r\nQQ号码：\r\n\r\n邮箱地址：\r\n"
+     "\r\n验证码：",
+     true},
     {"意见提交_昵称", "vidorra::ui::LineEdit", "page_建议提交", 518, 17, 147, 20, "", true},
     {"意见提交_意见描述", "vidorra::ui::TextEdit", "page_建议提交", 481, 61, 184, 64, "", true},
-    {"意见提交_单选框_我来改进产品", "vidorra::ui::RadioButton", "page_建议提交", 532, 146, 111, 24, "我来改进产品", true},
-    {"意见提交_单选框_功能有问题啊", "vidorra::ui::RadioButton", "page_建议提交", 532, 165, 111, 24, "功能有问题啊", true},
+    {"意见提交_单选框_我来改进产品", "vidorra::ui::RadioButton", "page_建议提交", 532, 146, 111, 24, "我来改进产品",
+     true},
+    {"意见提交_单选框_功能有问题啊", "vidorra::ui::RadioButton", "page_建议提交", 532, 165, 111, 24, "功能有问题啊",
+     true},
     {"意见提交_QQ号码", "vidorra::ui::LineEdit", "page_建议提交", 526, 186, 136, 20, "", true},
     {"意见提交_邮箱地址", "vidorra::ui::LineEdit", "page_建议提交", 537, 210, 125, 20, "", true},
     {"意见提交_验证码", "vidorra::ui::LineEdit", "page_建议提交", 527, 233, 80, 20, "", true},
@@ -264,22 +268,24 @@ TEST_F(MainWindowTest, HelpAndAboutBoxes) {
   EXPECT_EQ(boxes[0].title, "帮助"_gbk);
   EXPECT_EQ(boxes[0].icon, ui::kNoIcon);
   EXPECT_EQ(boxes[0].buttons, ui::kOk);
-  EXPECT_EQ(boxes[0].text,
-            "= 操作说明 =\r\n1、点击导航条中的载入按钮\r\n2、选择线路(推荐线路为：智能)\r\n3、选择类别\r\n4、点击加载按钮\r\n"
-            "5、在上方列表框中双击一列,等待加载完成！\r\n\r\n注:点击加载按钮旁的下拉按钮(↓)将弹出 上一页/下一页 按钮！"_gbk);
+  EXPECT_EQ(
+      boxes[0].text,
+      "= 操作说明 =\r\n1、点击导航条中的载入按钮\r\n2、选择线路(推荐线路为：智能)\r\n3、选择类别\r\n4、点击加载按钮\r\n"
+      "5、在上方列表框中双击一列,等待加载完成！\r\n\r\n注:点击加载按钮旁的下拉按钮(↓)将弹出 上一页/下一页 按钮！"_gbk);
 
   EXPECT_EQ(boxes[1].title, "关于Qelmar"_gbk);
   EXPECT_EQ(boxes[1].icon, ui::kInformation);
   EXPECT_EQ(boxes[1].buttons, ui::kOk);
-  EXPECT_EQ(boxes[1].text,
-            "Tavrel官方开发的 Vidorra 主要用于下载任何的视频教程,如PHP,ASP,JAVA,UI设计,网页设计,软件测试,C++,C等等。\r\n"
-            "\r\n"
-            "如用户需要分享视频教程,请引用以下方式操作\r\n"
-            "(建议:先将视频上传至网盘):\r\n"
-            " 联系官方QQ:10001、10002(添加时请注明:用户视频分享)\r\n"
-            " 类型  微信:微信号:tv_id\r\n"
-            " 联系  邮箱:m@t.example（推荐）\r\n"
-            " 官方  网络:www.t.example\r\n"_gbk);
+  EXPECT_EQ(
+      boxes[1].text,
+      "Tavrel官方开发的 Vidorra 主要用于下载任何的视频教程,如PHP,ASP,JAVA,UI设计,网页设计,软件测试,C++,C等等。\r\n"
+      "\r\n"
+      "如用户需要分享视频教程,请引用以下方式操作\r\n"
+      "(建议:先将视频上传至网盘):\r\n"
+      " 联系官方QQ:10001、10002(添加时请注明:用户视频分享)\r\n"
+      " 类型  微信:微信号:tv_id\r\n"
+      " 联系  邮箱:m@t.example（推荐）\r\n"
+      " 官方  网络:www.t.example\r\n"_gbk);
 }
 
 TEST_F(MainWindowTest, CreationSetsTheVersionAndShowsTheWindow) {

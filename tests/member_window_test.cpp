@@ -5,11 +5,11 @@
 #include <QApplication>
 #include <QMouseEvent>
 
+#include <unistd.h>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <unistd.h>
 
 #include "app/core/categories.h"
 #include "app/member/credential_store.h"
@@ -108,7 +108,8 @@ TEST_F(MemberWindowTest, LevelFourSignInFillsCardAndOffersTheSmartRoute) {
   EXPECT_TRUE(ui::visible(w->超级按钮_积分系统));
   EXPECT_EQ(ui::text(w->超级链接框_登录注销), "注销"_gbk);
   EXPECT_EQ(ui::text(w->超级链接框_会员中心), "会员中心"_gbk);
-  EXPECT_EQ(ui::linkAddress(w->超级链接框_会员中心), settings().MemberSiteBase + "/home/index.php?r=member/index/login");
+  EXPECT_EQ(ui::linkAddress(w->超级链接框_会员中心),
+            settings().MemberSiteBase + "/home/index.php?r=member/index/login");
 
   // The site's session cookie now travels with the program's own requests.
   std::string welcome = settings().MemberSiteBase + "/home/index.php?r=member/index/welcome";

@@ -190,9 +190,7 @@ class OstrelOnDemo : public OstrelTest {
   }
   void SetUp() override { load(g_demo->settingsPath); }
   const std::string& base() const { return g_demo->memberBase; }
-  std::string avatarOf(int number) const {
-    return base() + "/home/uploads/avatar/" + std::to_string(number) + ".jpg";
-  }
+  std::string avatarOf(int number) const { return base() + "/home/uploads/avatar/" + std::to_string(number) + ".jpg"; }
 };
 
 struct Member {
@@ -241,11 +239,11 @@ TEST_F(OstrelOnDemo, RejectedSignInsKeepTheMemberFieldsAndSetTheSitesMessage) {
     const char* password;
   };
   const Case cases[] = {
-      {"vmember4", "wrong"},        // wrong password
-      {"vlocked", "locked777"},     // locked account
-      {"nobody", "lv1pass"},        // unknown account
-      {"vsymbol", "a"},             // "a&b=c" cut at "&" would send this
-      {"vmember4", "LV4PASS"},      // passwords are case-sensitive
+      {"vmember4", "wrong"},     // wrong password
+      {"vlocked", "locked777"},  // locked account
+      {"nobody", "lv1pass"},     // unknown account
+      {"vsymbol", "a"},          // "a&b=c" cut at "&" would send this
+      {"vmember4", "LV4PASS"},   // passwords are case-sensitive
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.account) + " / " + c.password);
@@ -388,8 +386,7 @@ TEST_F(OstrelOnRecorder, SignInPostsTheExactFormBody) {
       // Chinese characters go out as their GBK bytes, percent-encoded.
       {gbkFromUtf8("影音达人"), gbkFromUtf8("密码&=1"), "",
        "name=%D3%B0%D2%F4%B4%EF%C8%CB&word=%C3%DC%C2%EB%26%3D1" + tail},
-      {gbkFromUtf8("张&三="), gbkFromUtf8("a=b&c 李"), "",
-       "name=%D5%C5%26%C8%FD%3D&word=a%3Db%26c+%C0%EE" + tail},
+      {gbkFromUtf8("张&三="), gbkFromUtf8("a=b&c 李"), "", "name=%D5%C5%26%C8%FD%3D&word=a%3Db%26c+%C0%EE" + tail},
       // The other bytes the form's own syntax gives meaning to.
       {"a b+c%d", "*-._~?#/\x7F", "", "name=a+b%2Bc%25d&word=*-._%7E%3F%23%2F%7F" + tail},
   };
@@ -441,7 +438,7 @@ TEST_F(OstrelOnRecorder, PasswordIsNeverWrittenToStdoutOrStderr) {
 }
 
 TEST_F(OstrelOnRecorder, AnswerIsClassifiedByRawByteMarkers) {
-  const std::string checkCodeNotice = "验证码错误，请重新输入";      // 33 bytes
+  const std::string checkCodeNotice = "验证码错误，请重新输入";                // 33 bytes
   const std::string accountNotice = "用户名或密码错误，或者您的账户已被锁定";  // 57 bytes
   ASSERT_EQ(checkCodeNotice.size(), 33u);
   ASSERT_EQ(accountNotice.size(), 57u);
@@ -565,10 +562,11 @@ TEST_F(OstrelOnRecorder, WelcomePageVariants) {
        "10.1.2.3"},
       {"two tables: the first", memberTable("first", "1", "5", "1.1.1.1") + memberTable("second", "2", "8", "2.2.2.2"),
        "读取成功"_gbk, "first", "1", "5", "1.1.1.1"},
-      {"letter case of the tags ignored", "      <TR>\r\n         <TD>a<FONT COLOR=\"BLUE\">u</font></td>\r\n"
-                                          "         <td><font color=\"blue\">n</font></td>\r\n      </tr>\r\n"
-                                          "      <tr>\r\n         <td><font color=\"blue\">6</font></td>\r\n"
-                                          "         <td><font color=\"blue\">ip</font></td>\r\n      </tr>",
+      {"letter case of the tags ignored",
+       "      <TR>\r\n         <TD>a<FONT COLOR=\"BLUE\">u</font></td>\r\n"
+       "         <td><font color=\"blue\">n</font></td>\r\n      </tr>\r\n"
+       "      <tr>\r\n         <td><font color=\"blue\">6</font></td>\r\n"
+       "         <td><font color=\"blue\">ip</font></td>\r\n      </tr>",
        "读取成功"_gbk, "u", "n", "6", "ip"},
   };
   for (const Case& c : cases) {

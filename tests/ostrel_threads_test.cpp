@@ -33,8 +33,8 @@ std::string memberTable(const std::string& name) {
   const auto cell = [](const std::string& value) {
     return "         <td>x<font color=\"blue\">" + value + "</font></td>\r\n";
   };
-  return "      <tr>\r\n" + cell(name) + cell("321") + "      </tr>\r\n      <tr>\r\n" + cell("4") +
-         cell("10.1.2.3") + "      </tr>";
+  return "      <tr>\r\n" + cell(name) + cell("321") + "      </tr>\r\n      <tr>\r\n" + cell("4") + cell("10.1.2.3") +
+         "      </tr>";
 }
 
 TEST(OstrelThreads, GettersOnOtherThreadsWhileSigningInAndOut) {
@@ -62,8 +62,8 @@ TEST(OstrelThreads, GettersOnOtherThreadsWhileSigningInAndOut) {
   auto signIn = reinterpret_cast<SignIn>(::dlsym(lib, gbkFromUtf8("登录官方网").c_str()));
   auto signOut = reinterpret_cast<SignOut>(::dlsym(lib, gbkFromUtf8("POST提交_X").c_str()));
   std::vector<Getter> getters;
-  for (const char* name : {"登录返回信息_C", "返回内容_C", "当前用户_C", "会员ID_C", "当前权限组_C", "上次登录IP_C",
-                           "返回头像地址_C"}) {
+  for (const char* name :
+       {"登录返回信息_C", "返回内容_C", "当前用户_C", "会员ID_C", "当前权限组_C", "上次登录IP_C", "返回头像地址_C"}) {
     getters.push_back(reinterpret_cast<Getter>(::dlsym(lib, gbkFromUtf8(name).c_str())));
     ASSERT_NE(getters.back(), nullptr) << name;
   }

@@ -27,7 +27,8 @@ TEST(Program, StartsAndClosesCleanlyOnTerminate) {
   ASSERT_TRUE(program.waitFor(std::chrono::seconds(60))) << "still running after the terminate request";
   ASSERT_EQ(program.endingSignal(), 0) << "ended by signal " << program.endingSignal();
   EXPECT_EQ(program.exitStatus(), 0);
-  EXPECT_NE(program.err().find("vidorra: settings file /nonexistent/vidorra-settings.ini cannot be read (No such file or directory); using built-in defaults\n"),
+  EXPECT_NE(program.err().find("vidorra: settings file /nonexistent/vidorra-settings.ini cannot be read (No such file "
+                               "or directory); using built-in defaults\n"),
             std::string::npos)
       << program.err();
 }

@@ -182,8 +182,8 @@ TEST_F(PurviewTest, SecondLookupReplacesTheFirst) {
   const std::pair<std::int32_t, std::int32_t> pairs[] = {{7, 1}, {1, 7}, {2, 9}, {8, -1}, {3, 5}};
   for (const auto& [first, second] : pairs) {
     SCOPED_TRACE(std::to_string(first) + " then " + std::to_string(second));
-    const Row& want = *std::find_if(std::begin(kRows), std::end(kRows),
-                                    [&](const Row& r) { return r.level == second; });
+    const Row& want =
+        *std::find_if(std::begin(kRows), std::end(kRows), [&](const Row& r) { return r.level == second; });
     lib.lookup(first);
     lib.lookup(second);
     const char* t = lib.title();

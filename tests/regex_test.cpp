@@ -12,8 +12,7 @@ namespace {
 
 std::string g(std::string_view utf8) { return gbkFromUtf8(utf8); }
 
-const std::string kLinks =
-    "<a href=\"/a.html\">one</a>\n<a href=\"/b.html\">two</a>\n<a href=\"/c.html\">three</a>\n";
+const std::string kLinks = "<a href=\"/a.html\">one</a>\n<a href=\"/b.html\">two</a>\n<a href=\"/c.html\">three</a>\n";
 const std::string kLinkPattern = "<a href=\"(.*?)\">(.*?)</a>";
 
 }  // namespace
@@ -180,13 +179,13 @@ TEST(RegexObject, MegabyteCapture) {
 }
 
 TEST(RegexObject, RowPatternOverGbkPage) {
-  const std::string row = g(
-      "<TR bgcolor=\"#F7F7F7\"> \n          <td>12.5MB</td>\n"
-      "          <td> <a href=\"/html/7.html\">视频教程七</a>\n推荐</td>\n"
-      "          <th>2009-01-07</th>\n");
-  const std::string pattern = g(
-      "<TR bgcolor=\".*?\"> \n          <td>(.*?)</td>\n          <td> <a href=\"(.*?)\">(.*?)</a>\n"
-      "(.*?)</td>\n          <th>(.*?)</th>");
+  const std::string row =
+      g("<TR bgcolor=\"#F7F7F7\"> \n          <td>12.5MB</td>\n"
+        "          <td> <a href=\"/html/7.html\">视频教程七</a>\n推荐</td>\n"
+        "          <th>2009-01-07</th>\n");
+  const std::string pattern =
+      g("<TR bgcolor=\".*?\"> \n          <td>(.*?)</td>\n          <td> <a href=\"(.*?)\">(.*?)</a>\n"
+        "(.*?)</td>\n          <th>(.*?)</th>");
   RegexObject re;
   ASSERT_TRUE(re.execute(pattern, row + "<hr>\n" + row));
   ASSERT_EQ(re.matchCount(), 2);

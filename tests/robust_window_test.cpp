@@ -218,8 +218,8 @@ TEST_F(RobustWindowTest, ClosingDuringTheAutomaticSignInOrTheAvatarEndsTheTasks)
     const char* stalledTarget;
   };
   bool first = true;
-  for (const Case& c : {Case{"automatic sign-in", "/home/index.php?r=member/index/login"},
-                        Case{"avatar", "/avatar.jpg"}}) {
+  for (const Case& c :
+       {Case{"automatic sign-in", "/home/index.php?r=member/index/login"}, Case{"avatar", "/avatar.jpg"}}) {
     SCOPED_TRACE(c.what);
     if (!first) {
       TearDown();
@@ -347,12 +347,12 @@ TEST_F(RobustWindowTest, MemberCardAndAnnouncementShowPageTextAsText) {
   const std::string markup = probe.markup();
   // The member data comes from the member site's pages.
   memberSite->on("/home/index.php?r=member/index/welcome", respond([&] {
-    const auto cell = [](const std::string& value) {
-      return "         <td>x<font color=\"blue\">" + value + "</font></td>\r\n";
-    };
-    return "      <tr>\r\n" + cell(markup) + cell(markup) + "      </tr>\r\n      <tr>\r\n" + cell("4") + cell(markup) +
-           "      </tr>";
-  }()));
+                   const auto cell = [](const std::string& value) {
+                     return "         <td>x<font color=\"blue\">" + value + "</font></td>\r\n";
+                   };
+                   return "      <tr>\r\n" + cell(markup) + cell(markup) + "      </tr>\r\n      <tr>\r\n" + cell("4") +
+                          cell(markup) + "      </tr>";
+                 }()));
   signInAs("member");
   ui::waitForTasks();
   for (ui::Label* label : {w->透明标签_昵称, w->透明标签_问候, w->透明标签_会员ID, w->透明标签_IP}) {

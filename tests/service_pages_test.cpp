@@ -7,9 +7,9 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QTextDocumentFragment>
-#include <QLabel>
 #include <QTimer>
 
 #include <memory>
@@ -134,17 +134,17 @@ TEST(PluginListPatterns, HaveTheirExactLengths) {
 }
 
 TEST(PluginListPatterns, WidthIsReadAsAWholeNumber) {
-  const std::pair<const char*, int> cases[] = {{"150", 150}, {" 42px", 42}, {"abc", 0}, {"", 0},
-                                               {"-5", 0},    {"+7", 7},     {"99999999999999999999", 32767}};
+  const std::pair<const char*, int> cases[] = {
+      {"150", 150}, {" 42px", 42}, {"abc", 0}, {"", 0}, {"-5", 0}, {"+7", 7}, {"99999999999999999999", 32767}};
   for (const auto& [text, width] : cases) EXPECT_EQ(columnWidthFromText(text), width) << text;
 }
 
 TEST(PluginListPatterns, OnlyWebAddressesAreOpenable) {
   for (const char* yes : {"http://a.example/x.zip", "HTTPS://a.example/", "ftp://files.example/p.zip"})
     EXPECT_TRUE(isOpenableWebAddress(yes)) << yes;
-  for (const char* no : {"#", "http://", "file:///etc/passwd", "/etc/passwd", "javascript:alert(1)",
-                         "mailto:a@b.example", "smb://host/share", "x-scheme://run", "www.example.com/p.zip",
-                         "httpx://a.example/"})
+  for (const char* no :
+       {"#", "http://", "file:///etc/passwd", "/etc/passwd", "javascript:alert(1)", "mailto:a@b.example",
+        "smb://host/share", "x-scheme://run", "www.example.com/p.zip", "httpx://a.example/"})
     EXPECT_FALSE(isOpenableWebAddress(no)) << no;
   EXPECT_EQ(trimBlanks(gbkFromUtf8(" \t#　\r\n")), "#");  // full-width space too
   EXPECT_EQ(trimBlanks("   "), "");
@@ -207,17 +207,20 @@ TEST_F(ServicePagesTest, CannedPages) {
   };
   const Case cases[] = {
       {"headers and no rows", kHeaders, {}, 5, {150, 90, 80, 180, 160}, {}},
-      {"line breaks", kHeaders,
-       {{"a", "t", "1 KB", "one&#10;two&#10three", "http://x.example/a.zip"},
-        {"b", "t", "2 KB", "&#10;&#10;", "#"}},
-       5, {150, 90, 80, 180, 160}, {"one\r\ntwo&#10three", "\r\n\r\n"}},
+      {"line breaks",
+       kHeaders,
+       {{"a", "t", "1 KB", "one&#10;two&#10three", "http://x.example/a.zip"}, {"b", "t", "2 KB", "&#10;&#10;", "#"}},
+       5,
+       {150, 90, 80, 180, 160},
+       {"one\r\ntwo&#10three", "\r\n\r\n"}},
       {"widths that are no numbers", {{"wide", "名称"}, {"", "类型"}, {"33px", "大小"}}, {}, 3, {0, 0, 33}, {}},
       {"rows without headers", {}, {{"a", "t", "1 KB", "d", "#"}}, 0, {}, {""}},
       {"no table at all", {}, {}, 0, {}, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    readFrom(c.headers.empty() && c.rows.empty() ? gbkFromUtf8("<html>没有表格</html>") : pluginPage(c.headers, c.rows));
+    readFrom(c.headers.empty() && c.rows.empty() ? gbkFromUtf8("<html>没有表格</html>")
+                                                 : pluginPage(c.headers, c.rows));
     ASSERT_EQ(columns(), c.columns);
     for (int i = 0; i < c.columns; ++i) EXPECT_EQ(ui::listview::columnWidth(w->超级列表框_插件下载, i), c.widths[i]);
     ASSERT_EQ(rows(), static_cast<int>(c.descriptions.size()));

@@ -60,7 +60,7 @@ TEST(Toolkit, ListViewRowsColumnsAndCaseInsensitiveFind) {
   EXPECT_EQ(listview::rowCount(&lv), 4);
   EXPECT_EQ(listview::findRow(&lv, 0, "php入门"_gbk), 0);
   EXPECT_EQ(listview::findRow(&lv, 1, "PHP入门"_gbk), 2);
-  EXPECT_EQ(listview::findRow(&lv, 3, "java"), -1);  // no wrap to the start
+  EXPECT_EQ(listview::findRow(&lv, 3, "java"), -1);      // no wrap to the start
   EXPECT_EQ(listview::findRow(&lv, 0, "\xC4\x7A"), -1);  // trail bytes are not letters
 
   // Deleting a middle column shifts the later ones with their cells.

@@ -124,9 +124,7 @@ TEST(UrlParts, HostPathPort) {
   EXPECT_EQ(portOfUrl("http://myhost:99999999999/"), 2147483647);
 }
 
-TEST(HeaderComposition, FollowFlagIsTheGbkWordForTrue) {
-  EXPECT_EQ("真"_gbk, "\xD5\xE6");
-}
+TEST(HeaderComposition, FollowFlagIsTheGbkWordForTrue) { EXPECT_EQ("真"_gbk, "\xD5\xE6"); }
 
 TEST(UrlParts, SearchesNeverSplitADoubleByteCharacter) {
   // 0xC4 0x41 is one GBK character whose trail byte is "A".
@@ -165,9 +163,10 @@ TEST_F(Loopback, PostSendsHeadersLengthAndBody) {
   o.method = 1;
   o.body = "a=1&b=2345";
   EXPECT_EQ(visitPage(url, o), "ok");
-  EXPECT_EQ(lastRequest(), "POST /form HTTP/1.1\r\n" + hostLine() + "User-Agent: " + defaultUserAgent() + "\r\n" +
-                               kAccept + "Referer: " + url + "\r\n" + kLanguage +
-                               "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: 10\r\n\r\na=1&b=2345");
+  EXPECT_EQ(lastRequest(),
+            "POST /form HTTP/1.1\r\n" + hostLine() + "User-Agent: " + defaultUserAgent() + "\r\n" + kAccept +
+                "Referer: " + url + "\r\n" + kLanguage +
+                "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: 10\r\n\r\na=1&b=2345");
 
   o.body.clear();  // an empty POST sends no body and no form type
   EXPECT_EQ(visitPage(url, o), "ok");
@@ -186,8 +185,8 @@ TEST_F(Loopback, CallerHeadersAgentAndRefererNo) {
   VisitOptions o;
   o.headers = "User-Agent: Foo \r\nX-Mine: 1\r\nRefererNo";
   visitPage(url, o);
-  EXPECT_EQ(lastRequest(), "GET /h HTTP/1.1\r\n" + hostLine() + "User-Agent: Foo \r\nX-Mine: 1\r\n" + kAccept +
-                               kLanguage + "\r\n");
+  EXPECT_EQ(lastRequest(),
+            "GET /h HTTP/1.1\r\n" + hostLine() + "User-Agent: Foo \r\nX-Mine: 1\r\n" + kAccept + kLanguage + "\r\n");
 }
 
 TEST_F(Loopback, AddressWithoutSchemeIsPrefixedEverywhere) {

@@ -31,10 +31,10 @@ TEST(Conversion, Utf8ToGbk) {
   } cases[] = {
       {"plain ASCII <a href=\"x\">", "plain ASCII <a href=\"x\">"},
       {"视频教程", "\xCA\xD3\xC6\xB5\xBD\xCC\xB3\xCC"},
-      {"a\xF0\x9F\x98\x80z", "a?z"},            // emoji: GBK lacks it
-      {"a\xFF\xC3z", "a??z"},                   // bytes that are not UTF-8
-      {"a\xE4\xB8", "a??"},                     // cut-off sequence at the end
-      {std::string("ab\0cd", 5), "ab"},         // ends at the first zero byte
+      {"a\xF0\x9F\x98\x80z", "a?z"},     // emoji: GBK lacks it
+      {"a\xFF\xC3z", "a??z"},            // bytes that are not UTF-8
+      {"a\xE4\xB8", "a??"},              // cut-off sequence at the end
+      {std::string("ab\0cd", 5), "ab"},  // ends at the first zero byte
       {"", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(utf8ToGbk(c.in), c.out) << c.in;
@@ -54,10 +54,10 @@ TEST(Conversion, Utf16BothWaysWithTerminator) {
   EXPECT_EQ(fromUtf16(u16(u"A中") + std::string(2, '\0')), g("A中"));
   EXPECT_EQ(fromUtf16(u16(u"A中"), 65001), "A中");
   EXPECT_EQ(fromUtf16(u16(u"中華"), 950), "\xA4\xA4\xB5\xD8");
-  EXPECT_EQ(fromUtf16(u16(u"a\U0001F600b")), "a?b");     // GBK lacks it: one "?"
+  EXPECT_EQ(fromUtf16(u16(u"a\U0001F600b")), "a?b");  // GBK lacks it: one "?"
   EXPECT_EQ(fromUtf16(u16(u"a\xD800z"), 65001), "a\xEF\xBF\xBDz");
   EXPECT_EQ(fromUtf16(u16(u"ab") + std::string(2, '\0') + u16(u"cd")), "ab");
-  EXPECT_EQ(fromUtf16(u16(u"ab") + "c"), "ab");           // odd last byte ignored
+  EXPECT_EQ(fromUtf16(u16(u"ab") + "c"), "ab");  // odd last byte ignored
   // utf8ToGbk is the two steps in one.
   for (std::string s : {"视频 abc", "a\xF0\x9F\x98\x80z", "a\xFF\xC3z", "\xE4\xB8"}) {
     EXPECT_EQ(utf8ToGbk(s), fromUtf16(toUtf16(s, 65001), 936)) << s;
@@ -85,13 +85,13 @@ TEST(TextBetween, Cases) {
       {"abc<b>x</i>def", "<b>", "</b>", 1, false, ""},
       {"abc<b>x</b>def", "<B>", "</B>", 1, false, "x"},
       {"abc<b>x</b>def", "<B>", "</b>", 1, true, ""},
-      {"abc<b>x</b>def", "<b>", "</b>", 5, false, ""},      // start past the left marker
-      {"abc<b>x</b>def", "<b>", "</b>", 4, false, "x"},     // start right on it
-      {"abc<b>x</b>def", "<b>", "</b>", 0, false, "x"},     // below 1 counts as 1
+      {"abc<b>x</b>def", "<b>", "</b>", 5, false, ""},   // start past the left marker
+      {"abc<b>x</b>def", "<b>", "</b>", 4, false, "x"},  // start right on it
+      {"abc<b>x</b>def", "<b>", "</b>", 0, false, "x"},  // below 1 counts as 1
       {"abc<b>x</b>def", "<b>", "</b>", -7, false, "x"},
       {"abc<b>x</b>def", "<b>", "</b>", 99, false, ""},
-      {"</b>abc<b>x</b>", "<b>", "</b>", 1, false, "x"},   // right marker before the left
-      {"<b></b>", "<b>", "</b>", 1, false, ""},             // right follows directly
+      {"</b>abc<b>x</b>", "<b>", "</b>", 1, false, "x"},  // right marker before the left
+      {"<b></b>", "<b>", "</b>", 1, false, ""},           // right follows directly
       {"<b>x</b>", "", "</b>", 1, false, ""},
       {"<b>x</b>", "<b>", "", 1, false, ""},
       {std::string("<b>x\0</b>", 9), "<b>", "</b>", 1, false, ""},  // text ends at zero
@@ -124,12 +124,16 @@ TEST(TextBetween, NeverMatchesInsideADoubleByteCharacter) {
   struct Case {
     std::string text, left, right, expected;
   } cases[] = {
-      {at + "x@y@", "@", "@", "y"},                          // first "@" is a trail byte
+      {at + "x@y@", "@", "@", "y"},  // first "@" is a trail byte
       {backslash + "a\\b\\", "\\", "\\", "b"},
-      {capitalA + "xa]", "a", "]", ""},                      // folding never reaches a trail byte
-      {"\x81\x40\x81\x40" "z\x81@", "\x40\x81", "@", ""},    // straddles two characters
-      {"\x81" "ab", "\x81", "b", ""},                         // 0x81 0x61 is one character
-      {"\x81<b>x</b>", "<b>", "</b>", "x"},                   // 0x81 before "<" stands alone
+      {capitalA + "xa]", "a", "]", ""},  // folding never reaches a trail byte
+      {"\x81\x40\x81\x40"
+       "z\x81@",
+       "\x40\x81", "@", ""},  // straddles two characters
+      {"\x81"
+       "ab",
+       "\x81", "b", ""},                     // 0x81 0x61 is one character
+      {"\x81<b>x</b>", "<b>", "</b>", "x"},  // 0x81 before "<" stands alone
   };
   for (const auto& c : cases) {
     std::string l = c.left, r = c.right;
@@ -148,16 +152,24 @@ TEST(ReplaceMany, Cases) {
       {"aXbXc", "X", "Y", "", "", {1, 1, false}, "aYbXc"},
       {"aXbXc", "x", "Y", "", "", {}, "aYbYc"},
       {"aXbXc", "x", "Y", "", "", {-1, 1, true}, "aXbXc"},
-      {"aXbXc", "X", "Y", "", "", {0, 1, false}, "aXbXc"},    // count 0: none
-      {"aXbXc", "X", "Y", "", "", {-1, 3, false}, "aXbYc"},   // from byte 3 on
+      {"aXbXc", "X", "Y", "", "", {0, 1, false}, "aXbXc"},   // count 0: none
+      {"aXbXc", "X", "Y", "", "", {-1, 3, false}, "aXbYc"},  // from byte 3 on
       {"aXbXc", "X", "Y", "", "", {-1, 0, false}, "aYbYc"},
-      {"aXbXc", "X", "Y", "", "", {-1, 6, false}, "aXbXc"},   // start past the end
-      {"aXbXc", "X", "Z", "Z", "W", {}, "aWbWc"},              // step 2 sees step 1's result
-      {"aaa", "a", "aa", "", "", {}, "aaaaaa"},                // no re-search within a step
+      {"aXbXc", "X", "Y", "", "", {-1, 6, false}, "aXbXc"},  // start past the end
+      {"aXbXc", "X", "Z", "Z", "W", {}, "aWbWc"},            // step 2 sees step 1's result
+      {"aaa", "a", "aa", "", "", {}, "aaaaaa"},              // no re-search within a step
       {"abab", "ab", "", "", "", {}, ""},
-      {"abc", "", "Z", "b", "B", {}, "aBc"},                   // empty find: no change
+      {"abc", "", "Z", "b", "B", {}, "aBc"},  // empty find: no change
       {"AbAB", "ab", "-", "", "", {}, "--"},
-      {"\x81" "Ab", "ab", "-", "", "", {}, "\x81" "Ab"},       // 0x81 0x41 is one character
+      {"\x81"
+       "Ab",
+       "ab",
+       "-",
+       "",
+       "",
+       {},
+       "\x81"
+       "Ab"},  // 0x81 0x41 is one character
       {"\x81\x40@", "@", "#", "", "", {}, "\x81\x40#"},
       {std::string("X\0X", 3), "X", "Y", "", "", {}, "Y"},
   };
@@ -168,9 +180,7 @@ TEST(ReplaceMany, Cases) {
 }
 
 TEST(ReplaceMany, FivePairsInOrderAndNoMore) {
-  EXPECT_EQ(replaceMany("abcdef", {{"a", "1"}, {"b", "2"}, {"c", "3"}, {"d", "4"}, {"e", "5"},
-                                   {"f", "6"}}),
-            "12345f");
+  EXPECT_EQ(replaceMany("abcdef", {{"a", "1"}, {"b", "2"}, {"c", "3"}, {"d", "4"}, {"e", "5"}, {"f", "6"}}), "12345f");
   EXPECT_EQ(replaceMany("a", {{"a", "b"}, {"b", "c"}, {"c", "d"}, {"d", "e"}, {"e", "f"}}), "f");
   const std::string gbkText = g("下载地址：<br>下载地址：");
   EXPECT_EQ(replaceMany(gbkText, {{g("下载地址："), ""}, {"<BR>", "\r\n"}}), "\r\n");
@@ -222,7 +232,11 @@ TEST(TextHelpers, EachBehaviourItsOwnFunction) {
   const struct {
     const char* text;
     int value;
-  } numbers[] = {{" \t42px", 42}, {"-7", -7}, {"+3", 3}, {"x1", 0}, {"99999999999", 2147483647},
+  } numbers[] = {{" \t42px", 42},
+                 {"-7", -7},
+                 {"+3", 3},
+                 {"x1", 0},
+                 {"99999999999", 2147483647},
                  {"-99999999999", -2147483647 - 1}};
   for (const auto& n : numbers) EXPECT_EQ(leadingWholeNumber(n.text), n.value) << n.text;
   EXPECT_EQ(lowerAscii(std::string_view("AbZ\xC4\xE3")), "abz\xC4\xE3");  // GBK bytes untouched
@@ -230,7 +244,7 @@ TEST(TextHelpers, EachBehaviourItsOwnFunction) {
   EXPECT_TRUE(isValidUtf8("a\xE4\xB8\xAD"));
   EXPECT_FALSE(isValidUtf8("\xE0\x80\x80"));  // overlong
   EXPECT_FALSE(isValidUtf8("\xED\xA0\x80"));  // surrogate
-  EXPECT_FALSE(isValidUtf8("\xE4\xB8"));       // cut short
+  EXPECT_FALSE(isValidUtf8("\xE4\xB8"));      // cut short
   EXPECT_TRUE(hasControlCharacter("a\x7F"));
   EXPECT_FALSE(hasControlCharacter("a b"));
 }

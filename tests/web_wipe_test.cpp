@@ -3,9 +3,9 @@
 // through operator delete while a post runs is searched for the body.
 #include <malloc.h>
 #include <signal.h>
+#include <string.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <string.h>
 
 #include <gtest/gtest.h>
 

@@ -86,8 +86,7 @@ TEST_F(WindowCreationTest, AgainstTheDemoSites) {
   EXPECT_FALSE(w.意见提交_动画物体->isHidden());
 
   ASSERT_TRUE(waitForAnnouncement(w));
-  EXPECT_EQ(BrowserPageLoader::of(w.超文本浏览框_公告)->address(),
-            demo.ServiceSiteBase + "/qelmar/sg/index.html");
+  EXPECT_EQ(BrowserPageLoader::of(w.超文本浏览框_公告)->address(), demo.ServiceSiteBase + "/qelmar/sg/index.html");
   EXPECT_TRUE(w.超文本浏览框_公告->toPlainText().contains(QStringLiteral("最新公告")));
   EXPECT_EQ(w.超文本浏览框_公告->geometry(), QRect(-12, -17, 747, 329));
 }
@@ -138,8 +137,9 @@ TEST_F(WindowCreationTest, ServiceSiteDownLeavesEmptyTextsAndAnEmptyBrowser) {
 
 TEST_F(WindowCreationTest, AnnouncementDoesNotHoldUpTheWindowAndIsDecodedByItsCharset) {
   RawHttpServer site;
-  auto page = respond(gbkFromUtf8("<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=gb2312\">"
-                                  "</head><body><p>公告：欢迎</p><img src=\"file:///etc/hostname\"></body></html>"));
+  auto page =
+      respond(gbkFromUtf8("<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=gb2312\">"
+                          "</head><body><p>公告：欢迎</p><img src=\"file:///etc/hostname\"></body></html>"));
   page.delayMs = 1500;
   site.on("/qelmar/sg/index.html", page);
   site.on("/qelmar/peiz/configure.html", respond("x"));
@@ -204,8 +204,8 @@ TEST(ProgramDuringConfigurationFetch, EndsWhenTerminatedWhileTheFetchWaits) {
       f << k.key << "=" << (k.keepUtf8 ? s.*(k.field) : utf8FromGbk(s.*(k.field))) << "\n";
   }
   test::ChildProcess program(VIDORRA_PROGRAM, {},
-                            {{"QT_QPA_PLATFORM", "offscreen"}, {"VIDORRA_SETTINGS", settingsPath}},
-                            test::Output::Inherit, test::Output::Inherit);
+                             {{"QT_QPA_PLATFORM", "offscreen"}, {"VIDORRA_SETTINGS", settingsPath}},
+                             test::Output::Inherit, test::Output::Inherit);
   ASSERT_TRUE(program.started());
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(40);
   while (!program.catches(SIGTERM) && std::chrono::steady_clock::now() < deadline)

@@ -23,13 +23,13 @@
 #include <QTextBlock>
 #include <QTextLayout>
 
+#include <unistd.h>
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <unistd.h>
 
 #include "app/member/remembered.h"
 #include "app/shell/make_main_window.h"
@@ -151,8 +151,8 @@ class Collector {
         {shown.isEmpty() ? 0.0 : fm.horizontalAdvance(shown), fm.height()});
   }
   void plainText(QPlainTextEdit* e) {
-    const QRectF inner = QRectF(e->viewport()->geometry()).adjusted(e->document()->documentMargin(), 0,
-                                                                    -e->document()->documentMargin(), 0);
+    const QRectF inner = QRectF(e->viewport()->geometry())
+                             .adjusted(e->document()->documentMargin(), 0, -e->document()->documentMargin(), 0);
     const QStringList lines = e->toPlainText().split(QLatin1Char('\n'));
     for (const QString& l : lines)
       add(name(e), l, inWindow(e, QRectF(inner.x(), inner.y(), inner.width(), inner.height())),
@@ -438,8 +438,8 @@ TEST_F(WindowLook, TheSignedInMemberPageIsReadable) {
   // Each text of the member info box and the member card stands out from
   // what lies behind it.
   for (QWidget* label : std::initializer_list<QWidget*>{w().透明标签_问候, w().透明标签_会员ID, w().透明标签_当前阶位,
-                                                         w().透明标签_阶位, w().透明标签_上次登录IP, w().透明标签_IP,
-                                                         w().透明标签2, w().透明标签_昵称, w().透明标签_上次登录}) {
+                                                        w().透明标签_阶位, w().透明标签_上次登录IP, w().透明标签_IP,
+                                                        w().透明标签2, w().透明标签_昵称, w().透明标签_上次登录}) {
     SCOPED_TRACE(label->objectName().toStdString());
     EXPECT_GE(textContrast(w(), label), 96);
   }
@@ -518,9 +518,9 @@ TEST_F(WindowLook, TheFrameEdgesAndCaptionButtonsSitOnTheDevicePixelsOfTheScale)
   struct Edge {
     const char* name;
     QPoint start, inward;
-  } edges[] = {{"left", {0, H / 2}, {1, 0}},      {"left", {0, H / 3}, {1, 0}},
-               {"right", {W - 1, H / 2}, {-1, 0}}, {"right", {W - 1, H / 3}, {-1, 0}},
-               {"top", {W / 2, 0}, {0, 1}},       {"top", {W / 3, 0}, {0, 1}},
+  } edges[] = {{"left", {0, H / 2}, {1, 0}},        {"left", {0, H / 3}, {1, 0}},
+               {"right", {W - 1, H / 2}, {-1, 0}},  {"right", {W - 1, H / 3}, {-1, 0}},
+               {"top", {W / 2, 0}, {0, 1}},         {"top", {W / 3, 0}, {0, 1}},
                {"bottom", {W / 2, H - 1}, {0, -1}}, {"bottom", {W / 3, H - 1}, {0, -1}}};
   for (const Edge& e : edges) {
     SCOPED_TRACE(::testing::Message() << e.name << " edge at " << e.start.x() << "," << e.start.y());
@@ -529,8 +529,7 @@ TEST_F(WindowLook, TheFrameEdgesAndCaptionButtonsSitOnTheDevicePixelsOfTheScale)
       const int l = luminance(img.pixel(at));
       if (i < n) {
         EXPECT_LT(l, 48) << "pixel " << i << " of the outer line";
-      }
-      else if (i < 2 * n) EXPECT_GT(l, 170) << "pixel " << i << " of the inner line";
+      } else if (i < 2 * n) EXPECT_GT(l, 170) << "pixel " << i << " of the inner line";
       else EXPECT_LT(l, 110) << "pixel " << i << " inside the lines";
     }
   }
@@ -559,7 +558,8 @@ TEST_F(WindowLook, TheFrameEdgesAndCaptionButtonsSitOnTheDevicePixelsOfTheScale)
     const int corner = static_cast<int>(std::ceil(8 * s)) + 2 * n;
     for (int y = 0; y < area.height(); ++y)
       for (int x = 0; x < area.width(); ++x)
-        if (area.x() + x >= W - corner && area.y() + y < corner) shown[static_cast<std::size_t>(y * area.width() + x)] = 0;
+        if (area.x() + x >= W - corner && area.y() + y < corner)
+          shown[static_cast<std::size_t>(y * area.width() + x)] = 0;
     // The glyph is whole: nothing of it at the area's outer columns.
     int glyphPixels = 0;
     for (int y = 0; y < area.height(); ++y)
@@ -584,4 +584,3 @@ TEST_F(WindowLook, TheFrameEdgesAndCaptionButtonsSitOnTheDevicePixelsOfTheScale)
   // The last button ends at the frame's right edge.
   EXPECT_LE(W - previous.right(), 6 * n);
 }
-

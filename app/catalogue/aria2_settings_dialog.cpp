@@ -68,7 +68,8 @@ Aria2SettingsDialog::Aria2SettingsDialog(std::vector<std::string> settingsFiles,
   auto* browse = new QPushButton(QStringLiteral("浏览..."), this);
   browse->setObjectName(QStringLiteral("aria2_浏览"));
   connect(browse, &QPushButton::clicked, this, [this] {
-    const QString dir = QFileDialog::getExistingDirectory(this, QStringLiteral("aria2 下载目录"), directoryEdit->text());
+    const QString dir =
+        QFileDialog::getExistingDirectory(this, QStringLiteral("aria2 下载目录"), directoryEdit->text());
     if (!dir.isEmpty()) directoryEdit->setText(dir);
   });
   auto* directoryRow = new QHBoxLayout;
@@ -81,10 +82,10 @@ Aria2SettingsDialog::Aria2SettingsDialog(std::vector<std::string> settingsFiles,
   form->addRow(QStringLiteral("新密钥："), secretEdit);
   form->addRow(QStringLiteral("下载目录："), directoryRow);
 
-  auto* note = new QLabel(
-      QStringLiteral("aria2 须以 --enable-rpc 启动。密钥只写入密钥文件（仅本用户可读写，权限 0600），"
-                     "不写入设置文件；留空“密钥文件”则不使用密钥。"),
-      this);
+  auto* note =
+      new QLabel(QStringLiteral("aria2 须以 --enable-rpc 启动。密钥只写入密钥文件（仅本用户可读写，权限 0600），"
+                                "不写入设置文件；留空“密钥文件”则不使用密钥。"),
+                 this);
   note->setTextFormat(Qt::PlainText);
   note->setWordWrap(true);
 

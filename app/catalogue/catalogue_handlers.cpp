@@ -76,15 +76,10 @@ class ClickModifiers : public QObject {
   bool eventFilter(QObject* watched, QEvent* e) override {
     switch (e->type()) {
       case QEvent::MouseButtonPress:
-      case QEvent::MouseButtonRelease:
-        last_ = static_cast<QMouseEvent*>(e)->modifiers();
-        break;
+      case QEvent::MouseButtonRelease: last_ = static_cast<QMouseEvent*>(e)->modifiers(); break;
       case QEvent::KeyPress:
-      case QEvent::KeyRelease:
-        last_ = static_cast<QKeyEvent*>(e)->modifiers();
-        break;
-      default:
-        break;
+      case QEvent::KeyRelease: last_ = static_cast<QKeyEvent*>(e)->modifiers(); break;
+      default: break;
     }
     return QObject::eventFilter(watched, e);
   }
@@ -201,9 +196,9 @@ void generateOrCopyReleased(MainWindow& w) {
   const std::string mode = ui::text(w.按钮_输出复制);
   if (mode == "复制链接"_gbk) {
     const bool copied = ui::setClipboardText(ui::text(w.读_编辑框_下载地址输出));
-    ui::messageBox(copied ? "复制成功,请点击下载工具中的新建按钮（如：迅雷\\QQ旋风）"_gbk
-                          : "复制失败,请检查是否有工具拦截！"_gbk,
-                   ui::kOk, ui::kNoIcon, "提示"_gbk);
+    ui::messageBox(
+        copied ? "复制成功,请点击下载工具中的新建按钮（如：迅雷\\QQ旋风）"_gbk : "复制失败,请检查是否有工具拦截！"_gbk,
+        ui::kOk, ui::kNoIcon, "提示"_gbk);
   } else if (mode == "生成链接"_gbk) {
     QWidget* cl = w.读_选择列表框_下载链接;
     const std::vector<std::string>& links = programState().downloadLinks;
@@ -285,8 +280,8 @@ void loadAllListPages(MainWindow& w, const std::string& firstAddress) {
     keepPaging(w, parsed);
     showRows(lv, walk.take(std::move(parsed)));
   }
-  const std::string read = "已读取 "_gbk + std::to_string(walk.pagesRead()) + " 页，共 "_gbk +
-                           std::to_string(walk.rowsListed()) + " 条"_gbk;
+  const std::string read =
+      "已读取 "_gbk + std::to_string(walk.pagesRead()) + " 页，共 "_gbk + std::to_string(walk.rowsListed()) + " 条"_gbk;
   if (scope.cancelled()) showLinkStatus(w, "已取消"_gbk);
   else if (failed) showLinkStatus(w, walk.progressText(walk.pagesRead() + 1) + "未能读取，"_gbk + read);
   else if (walk.limitReached() == WalkLimit::pages)
@@ -328,8 +323,8 @@ bool loadEntryDetail(MainWindow& w, const std::string& address) {
   const Settings& s = settings();
   // The sections are added to what the box holds, then the nine passes
   // clean the whole box.
-  const std::string content = ui::text(w.读_编辑框_内容) +
-                              detailSections(state.detailPageText, s.detailAdScriptAddress, s.detailSelectScriptAddress);
+  const std::string content = ui::text(w.读_编辑框_内容) + detailSections(state.detailPageText, s.detailAdScriptAddress,
+                                                                          s.detailSelectScriptAddress);
   ui::setText(w.读_编辑框_内容, cleanDetailContent(content));
   for (DetailLink& link : parseDetailLinks(state.detailPageText)) {
     state.downloadLinks.push_back(std::move(link.address));

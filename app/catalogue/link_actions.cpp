@@ -115,11 +115,14 @@ std::string sendFailureText(const aria2::SendReport& r, const std::string& addre
   const std::string tail = "\r\n已添加 " + countText(r.added) + "链接，" + countText(r.notAdded) + "未添加。";
   switch (r.failure) {
     case aria2::Failure::unreachable:
-      return "无法连接 aria2（" + address + "）：没有应答。\r\n请确认 aria2 已用 --enable-rpc 启动，"
-             "并检查“aria2 设置...”中的 RPC 地址。" + tail;
+      return "无法连接 aria2（" + address +
+             "）：没有应答。\r\n请确认 aria2 已用 --enable-rpc 启动，"
+             "并检查“aria2 设置...”中的 RPC 地址。" +
+             tail;
     case aria2::Failure::timedOut: return "aria2（" + address + "）在 10 秒内没有应答。" + tail;
     case aria2::Failure::unauthorized:
-      return "aria2（" + address + "）拒绝了密钥（" + shown(r.detail) + "）。\r\n请在“aria2 设置...”中检查密钥文件。" + tail;
+      return "aria2（" + address + "）拒绝了密钥（" + shown(r.detail) + "）。\r\n请在“aria2 设置...”中检查密钥文件。" +
+             tail;
     case aria2::Failure::errorAnswer: return "aria2 返回错误：" + shown(r.detail) + tail;
     case aria2::Failure::badAnswer:
       return address + " 的应答不是 aria2 的 JSON-RPC 应答（HTTP " + std::to_string(r.httpStatus) + "：" +
@@ -143,7 +146,8 @@ void updateMenu(MainWindow& w, QMenu* menu) {
     const QString name = a->objectName();
     if (name == QStringLiteral("链接菜单_全选") || name == QStringLiteral("链接菜单_反选")) a->setEnabled(anyItem);
     else if (name == QStringLiteral("链接菜单_发送")) a->setEnabled(anyTicked && !aria2SendRunning(w));
-    else if (name == QStringLiteral("链接菜单_复制") || name == QStringLiteral("链接菜单_保存")) a->setEnabled(anyTicked);
+    else if (name == QStringLiteral("链接菜单_复制") || name == QStringLiteral("链接菜单_保存"))
+      a->setEnabled(anyTicked);
   }
 }
 

@@ -18,8 +18,8 @@ const std::string kSp10(10, ' ');
 // The two row layouts share their first three lines (groups 1 to 3) and
 // differ from the fourth on (groups 4 and 5).
 const std::string& rowLinesOneToThree() {
-  static const std::string p = "<TR bgcolor=\".*?\"> \n" + kSp10 + "<td>(.*?)</td>\n" + kSp10 +
-                               "<td> <a href=\"(.*?)\">(.*?)</a>\n";
+  static const std::string p =
+      "<TR bgcolor=\".*?\"> \n" + kSp10 + "<td>(.*?)</td>\n" + kSp10 + "<td> <a href=\"(.*?)\">(.*?)</a>\n";
   return p;
 }
 const std::string& rowRestA() {
@@ -91,8 +91,7 @@ struct ListPageScan {
   static constexpr int kPrev = 0, kNext = 1, kCounter = 2;
   static constexpr int kWhole[kPagingPatterns] = {1, 3, 5};  // each pattern's whole match; its groups follow
   static constexpr int kPagingGroups = 7;
-  CompiledPattern paging{"(?=(" + prevLinkPattern() + ")|(" + nextLinkPattern() + ")|(" + pageCounterPattern() +
-                         "))"};
+  CompiledPattern paging{"(?=(" + prevLinkPattern() + ")|(" + nextLinkPattern() + ")|(" + pageCounterPattern() + "))"};
   // UTF-8 marks of the three paging patterns, each holding "页".
   const std::string marks[kPagingPatterns] = {utf8FromGbk("\">上一页</"_gbk), utf8FromGbk("\">下一页</"_gbk),
                                               utf8FromGbk("页次：<"_gbk)};
@@ -241,19 +240,14 @@ void removeDuplicateRows(std::vector<ListRow>& rows) {
 std::vector<ListRow> parseListRowsByRules(std::string_view page, ListRoute route) {
   std::vector<ListRow> rows;
   switch (route) {
-    case ListRoute::one:
-      appendRows(page, true, rows);
-      break;
-    case ListRoute::two:
-      appendRows(page, false, rows);
-      break;
+    case ListRoute::one: appendRows(page, true, rows); break;
+    case ListRoute::two: appendRows(page, false, rows); break;
     case ListRoute::smart:
       appendRows(page, true, rows);
       appendRows(page, false, rows);
       removeDuplicateRows(rows);
       break;
-    case ListRoute::none:
-      break;
+    case ListRoute::none: break;
   }
   return rows;
 }
@@ -267,9 +261,7 @@ ListPage parseListPageByRules(std::string_view page, ListRoute route) {
   return p;
 }
 
-std::vector<ListRow> parseListRows(std::string_view page, ListRoute route) {
-  return parseListPage(page, route).rows;
-}
+std::vector<ListRow> parseListRows(std::string_view page, ListRoute route) { return parseListPage(page, route).rows; }
 
 ListPage parseListPage(std::string_view page, ListRoute route) {
   const ListPageScan& scan = listPageScan();
@@ -341,8 +333,7 @@ std::string detailSections(std::string_view page, std::string_view adScriptAddre
   std::string out;
   out += section(page, "<h1>", "</h1>");
   out += "\r\n";
-  out += section(page, adBlockStart(adScriptAddress),
-                 "</td>\n\t\t\t</tr>\n\t\t</table>\n\t\t<div id=\"xdcontent\">\n");
+  out += section(page, adBlockStart(adScriptAddress), "</td>\n\t\t\t</tr>\n\t\t</table>\n\t\t<div id=\"xdcontent\">\n");
   out += "\r\n";
   out += section(page, descriptionStart(selectScriptAddress), "<!-- google_ad_section_end -->\n");
   out += "\r\n";
@@ -351,14 +342,12 @@ std::string detailSections(std::string_view page, std::string_view adScriptAddre
 
 std::string cleanupPass(int pass, std::string_view text) {
   switch (pass) {
-    case 1:
-      return replaceMany(text, {{" ", ""}, {"<br>", "\r\n"}, {"\n\t", ""}, {"\t", ""}, {"<br/>", "\r\n"}});
-    case 2:
-      return replaceMany(text, {{"<u>", ""}, {"</u>", ""}, {"<em>", ""}, {"</em>", ""}});
-    case 3:
-      return replaceMany(text, {{"</p>", ""}, {"<p>", ""}});
+    case 1: return replaceMany(text, {{" ", ""}, {"<br>", "\r\n"}, {"\n\t", ""}, {"\t", ""}, {"<br/>", "\r\n"}});
+    case 2: return replaceMany(text, {{"<u>", ""}, {"</u>", ""}, {"<em>", ""}, {"</em>", ""}});
+    case 3: return replaceMany(text, {{"</p>", ""}, {"<p>", ""}});
     case 4:
-      return replaceMany(text, {{"<imgsrc=\"", "\r\n【图片:"_gbk}, {"\"name=\"xd_pic\"alt=\"", "】["_gbk}, {"\">", "]\r\n"}});
+      return replaceMany(text,
+                         {{"<imgsrc=\"", "\r\n【图片:"_gbk}, {"\"name=\"xd_pic\"alt=\"", "】["_gbk}, {"\">", "]\r\n"}});
     case 5:
       return replaceMany(text, {{"<strong>", ""},
                                 {"</strong>", ""},
@@ -371,8 +360,7 @@ std::string cleanupPass(int pass, std::string_view text) {
                                 {"<divclass=\"iptcom\"id=\"iptcomFiletype]", ""},
                                 {"<divclass=\"iptcom\"id=\"iptcomTrack]", ""},
                                 {"&hellip;", "…"_gbk}});
-    case 7:
-      return replaceMany(text, {{"&nbsp;", ""}});
+    case 7: return replaceMany(text, {{"&nbsp;", ""}});
     case 8:
       return replaceMany(text, {{"<divclass=\"iptcom\"id=\"iptcomVersion]", ""},
                                 {"<divclass=\"iptcom-multiline\"id=\"iptcomCompany]", ""},
@@ -384,8 +372,7 @@ std::string cleanupPass(int pass, std::string_view text) {
                                 {"<divclass=\"iptcom\"id=\"iptcomContents]", ""},
                                 {"<divclass=\"iptcom-multiline\"id=\"iptcomDirector]", ""},
                                 {"<divclass=\"iptcom\"id=\"iptcomCname]", ""}});
-    default:
-      return std::string(text);
+    default: return std::string(text);
   }
 }
 

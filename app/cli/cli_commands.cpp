@@ -467,8 +467,8 @@ int sendToAria2(std::vector<links::ExportLink> found, const aria2::SendOptions& 
         std::cout << field(o.gid) << '\t' << field(o.address) << std::endl;
         if (history) {
           const LinkOrigin origin = originOf ? originOf(o.address) : LinkOrigin{};
-          if (!history->add({o.address, origin.entryAddress, origin.title, static_cast<std::int64_t>(std::time(nullptr)),
-                             options.rpcAddress, o.gid}))
+          if (!history->add({o.address, origin.entryAddress, origin.title,
+                             static_cast<std::int64_t>(std::time(nullptr)), options.rpcAddress, o.gid}))
             std::cerr << "vidorra-cli: the history could not be written: " << printable(history->error()) << "\n";
         }
         break;

@@ -10,9 +10,7 @@ const std::string& generalHelpText() {
          "注:点击加载按钮旁的下拉按钮(↓)将弹出 上一页/下一页 按钮！"_gbk;
 }
 
-const std::string& notOpenYetText() {
-  return "对不起,该功能尚未开放!\r\n若有需要请于管理员联系或下载最新版!"_gbk;
-}
+const std::string& notOpenYetText() { return "对不起,该功能尚未开放!\r\n若有需要请于管理员联系或下载最新版!"_gbk; }
 
 std::string signUpAddress(const Settings& s) { return s.MemberSiteBase + "/home/index.php?r=member/index/regist"; }
 
@@ -24,7 +22,8 @@ const std::string& programVersion() {
 std::string aboutText(const Settings& s) {
   const std::string eol = "\r\n";
   std::string t;
-  t += "Tavrel官方开发的 Vidorra 主要用于下载任何的视频教程,如PHP,ASP,JAVA,UI设计,网页设计,软件测试,C++,C等等。"_gbk + eol;
+  t += "Tavrel官方开发的 Vidorra 主要用于下载任何的视频教程,如PHP,ASP,JAVA,UI设计,网页设计,软件测试,C++,C等等。"_gbk +
+       eol;
   t += eol;
   t += "如用户需要分享视频教程,请引用以下方式操作"_gbk + eol;
   t += "(建议:先将视频上传至网盘):"_gbk + eol;

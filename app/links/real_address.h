@@ -19,9 +19,9 @@ namespace vidorra::links {
 enum class Wrapper { none, thunder, flashget, qqdl };
 
 struct DecodedLink {
-  std::string address;           // the real address (GBK), or the link as it was
+  std::string address;              // the real address (GBK), or the link as it was
   Wrapper wrapper = Wrapper::none;  // the wrapper the link carries, decoded or not
-  bool decoded = false;          // true when `address` came out of the wrapper
+  bool decoded = false;             // true when `address` came out of the wrapper
 };
 
 // Decodes a wrapped link. A link without a wrapper, and one whose wrapper

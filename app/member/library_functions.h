@@ -46,11 +46,11 @@ inline constexpr const char* kLevelColour = "信息_返回颜色";
 // Ostrel.so: signs in (account, password, check code) and out; the getters
 // read what the last sign-in left (a null text from the library reads as "").
 std::string signIn(const std::string& account, const std::string& password, const std::string& checkCode);
-std::string signInStatus();       // "登录失败" and the like
-std::string signInMessage();      // the site's message on a failure
+std::string signInStatus();   // "登录失败" and the like
+std::string signInMessage();  // the site's message on a failure
 std::string memberName();
 std::string memberNumber();
-std::string memberLevel();        // the level number, as text
+std::string memberLevel();  // the level number, as text
 std::string lastSignInAddress();
 std::string avatarAddress();
 std::int32_t signOut();

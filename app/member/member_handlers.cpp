@@ -49,9 +49,8 @@ void installMemberHandlers(MainWindow& w) {
     const std::string address = ui::linkAddress(w.超级链接框_会员中心);
     if (startsWithHttpScheme(address)) ui::openInBrowser(address);
   });
-  QObject::connect(w.超级按钮_积分系统, &QPushButton::clicked, &w, [] {
-    ui::messageBox(notOpenYetText(), ui::kOk, ui::kNoIcon, "提示"_gbk);
-  });
+  QObject::connect(w.超级按钮_积分系统, &QPushButton::clicked, &w,
+                   [] { ui::messageBox(notOpenYetText(), ui::kOk, ui::kNoIcon, "提示"_gbk); });
   QObject::connect(w.选择框_记住密码, &QCheckBox::clicked, &w, [&w] { rememberBoxClicked(w); });
   QObject::connect(w.选择框_自动登录, &QCheckBox::clicked, &w, [&w] { automaticBoxClicked(w); });
 }

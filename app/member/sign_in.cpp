@@ -23,7 +23,6 @@
 namespace vidorra {
 namespace {
 
-
 std::string resourceBytes(const char* path) { return skin::readBytes(QString::fromLatin1(path)).toStdString(); }
 
 std::mutex& downloaderMutex() {

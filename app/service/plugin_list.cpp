@@ -76,8 +76,6 @@ void showPluginHelp() {
       ui::kOk, ui::kNoIcon, "插件升级帮助"_gbk);
 }
 
-void showNotOpenYet() {
-  ui::messageBox(notOpenYetText(), ui::kOk, ui::kNoIcon, "提示"_gbk);
-}
+void showNotOpenYet() { ui::messageBox(notOpenYetText(), ui::kOk, ui::kNoIcon, "提示"_gbk); }
 
 }  // namespace vidorra

@@ -117,11 +117,8 @@ bool SuggestionAnimation::eventFilter(QObject* watched, QEvent* event) {
       break;
     case QEvent::Show:
     case QEvent::Hide:
-    case QEvent::WindowStateChange:
-      updateRunning();
-      break;
-    default:
-      break;
+    case QEvent::WindowStateChange: updateRunning(); break;
+    default: break;
   }
   return QObject::eventFilter(watched, event);
 }

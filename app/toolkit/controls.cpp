@@ -1,8 +1,8 @@
 #include "app/toolkit/controls.h"
 
 #include <QHeaderView>
-#include <QMouseEvent>
 #include <QImage>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QTextDocument>
 #include <QToolTip>
@@ -27,8 +27,7 @@ Label::Label(QWidget* parent) : QLabel(parent) {
 void Label::setTextColour(std::uint32_t bgr) {
   colour_ = bgr & 0xFFFFFFu;
   QPalette p = palette();
-  p.setColor(QPalette::WindowText,
-             QColor(int(bgr & 0xFF), int((bgr >> 8) & 0xFF), int((bgr >> 16) & 0xFF)));
+  p.setColor(QPalette::WindowText, QColor(int(bgr & 0xFF), int((bgr >> 8) & 0xFF), int((bgr >> 16) & 0xFF)));
   setPalette(p);
 }
 
@@ -118,9 +117,7 @@ void ListView::updateGeometries() {
   if (m.bottom() != bottomReserve_) setViewportMargins(m.left(), m.top(), m.right(), bottomReserve_);
 }
 
-CheckList::CheckList(QWidget* parent) : QListWidget(parent) {
-  setSelectionMode(QAbstractItemView::SingleSelection);
-}
+CheckList::CheckList(QWidget* parent) : QListWidget(parent) { setSelectionMode(QAbstractItemView::SingleSelection); }
 
 TabControl::TabControl(QWidget* parent) : QTabWidget(parent) {}
 

@@ -131,8 +131,8 @@ Tasks& tasks() {
 void setUpFonts() {
   const QString song = QStringLiteral("宋体");
   if (QFont::substitutes(song).isEmpty())
-    QFont::insertSubstitutions(song, {QStringLiteral("AR PL UMing CN"), QStringLiteral("AR PL UMing TW"),
-                                      QStringLiteral("AR PL UMing HK")});
+    QFont::insertSubstitutions(
+        song, {QStringLiteral("AR PL UMing CN"), QStringLiteral("AR PL UMing TW"), QStringLiteral("AR PL UMing HK")});
   QFont form(song);
   form.setPixelSize(12);
   if (QApplication::font() != form) QApplication::setFont(form);
@@ -190,19 +190,45 @@ void appendText(QWidget* w, std::string_view gbk) {
   onUiThread([w, gbk] { setText(w, text(w) + std::string(gbk)); });
 }
 
-bool visible(QWidget* w) { return onUiThread([w] { return !w->isHidden(); }); }
-void setVisible(QWidget* w, bool on) { onUiThread([w, on] { w->setVisible(on); }); }
-bool disabled(QWidget* w) { return onUiThread([w] { return !w->isEnabled(); }); }
-void setDisabled(QWidget* w, bool on) { onUiThread([w, on] { w->setEnabled(!on); }); }
-int left(QWidget* w) { return onUiThread([w] { return w->x(); }); }
-int top(QWidget* w) { return onUiThread([w] { return w->y(); }); }
-int width(QWidget* w) { return onUiThread([w] { return w->width(); }); }
-int height(QWidget* w) { return onUiThread([w] { return w->height(); }); }
-void setLeft(QWidget* w, int x) { onUiThread([w, x] { w->move(x, w->y()); }); }
-void setTop(QWidget* w, int y) { onUiThread([w, y] { w->move(w->x(), y); }); }
-void setWidth(QWidget* w, int v) { onUiThread([w, v] { w->resize(v, w->height()); }); }
-void setHeight(QWidget* w, int v) { onUiThread([w, v] { w->resize(w->width(), v); }); }
-void setFocus(QWidget* w) { onUiThread([w] { w->setFocus(Qt::OtherFocusReason); }); }
+bool visible(QWidget* w) {
+  return onUiThread([w] { return !w->isHidden(); });
+}
+void setVisible(QWidget* w, bool on) {
+  onUiThread([w, on] { w->setVisible(on); });
+}
+bool disabled(QWidget* w) {
+  return onUiThread([w] { return !w->isEnabled(); });
+}
+void setDisabled(QWidget* w, bool on) {
+  onUiThread([w, on] { w->setEnabled(!on); });
+}
+int left(QWidget* w) {
+  return onUiThread([w] { return w->x(); });
+}
+int top(QWidget* w) {
+  return onUiThread([w] { return w->y(); });
+}
+int width(QWidget* w) {
+  return onUiThread([w] { return w->width(); });
+}
+int height(QWidget* w) {
+  return onUiThread([w] { return w->height(); });
+}
+void setLeft(QWidget* w, int x) {
+  onUiThread([w, x] { w->move(x, w->y()); });
+}
+void setTop(QWidget* w, int y) {
+  onUiThread([w, y] { w->move(w->x(), y); });
+}
+void setWidth(QWidget* w, int v) {
+  onUiThread([w, v] { w->resize(v, w->height()); });
+}
+void setHeight(QWidget* w, int v) {
+  onUiThread([w, v] { w->resize(w->width(), v); });
+}
+void setFocus(QWidget* w) {
+  onUiThread([w] { w->setFocus(Qt::OtherFocusReason); });
+}
 bool hasFocus(QWidget* w) {
   return onUiThread([w] { return QApplication::focusWidget() == w; });
 }
@@ -249,8 +275,12 @@ bool setPicture(QWidget* w, const std::string& data) {
   });
 }
 
-int currentPage(QTabWidget* t) { return onUiThread([t] { return t->currentIndex(); }); }
-void setCurrentPage(QTabWidget* t, int index) { onUiThread([t, index] { t->setCurrentIndex(index); }); }
+int currentPage(QTabWidget* t) {
+  return onUiThread([t] { return t->currentIndex(); });
+}
+void setCurrentPage(QTabWidget* t, int index) {
+  onUiThread([t, index] { t->setCurrentIndex(index); });
+}
 
 namespace listview {
 
@@ -507,9 +537,8 @@ int messageBox(std::string_view text, int buttons, int icon, std::string_view ti
                    utf8FromGbk(req.text).c_str());
       return req.buttons == kYesNo ? kIdNo : kIdOk;
     }
-    QMessageBox box(req.icon == kInformation ? QMessageBox::Information : QMessageBox::NoIcon,
-                    toDisplay(req.title), toDisplay(req.text),
-                    req.buttons == kYesNo ? (QMessageBox::Yes | QMessageBox::No) : QMessageBox::Ok,
+    QMessageBox box(req.icon == kInformation ? QMessageBox::Information : QMessageBox::NoIcon, toDisplay(req.title),
+                    toDisplay(req.text), req.buttons == kYesNo ? (QMessageBox::Yes | QMessageBox::No) : QMessageBox::Ok,
                     QApplication::activeWindow());
     // Texts may quote what a server said: never read them as markup.
     box.setTextFormat(Qt::PlainText);
@@ -541,7 +570,9 @@ std::string clipboardText() {
   });
 }
 
-void popupMenu(QMenu* menu, QPoint screenPos) { onUiThread([menu, screenPos] { menu->popup(screenPos); }); }
+void popupMenu(QMenu* menu, QPoint screenPos) {
+  onUiThread([menu, screenPos] { menu->popup(screenPos); });
+}
 
 QMenu* makeListMenu(QAbstractScrollArea* list, const char* name) {
   auto* menu = new QMenu(list);
@@ -552,15 +583,16 @@ QMenu* makeListMenu(QAbstractScrollArea* list, const char* name) {
   return menu;
 }
 
-QAction* addMenuItem(QMenu* menu, const char* name, const char* text, QObject* context,
-                     std::function<void()> handler) {
+QAction* addMenuItem(QMenu* menu, const char* name, const char* text, QObject* context, std::function<void()> handler) {
   QAction* item = menu->addAction(QString::fromUtf8(text));
   item->setObjectName(QString::fromUtf8(name));
   QObject::connect(item, &QAction::triggered, context, std::move(handler));
   return item;
 }
 
-QPoint mousePosition() { return onUiThread([] { return QCursor::pos(); }); }
+QPoint mousePosition() {
+  return onUiThread([] { return QCursor::pos(); });
+}
 
 void popUpBalloon(QWidget* balloon, QPoint screenPos, std::string_view gbk) {
   onUiThread([balloon, screenPos, gbk] {

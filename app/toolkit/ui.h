@@ -52,10 +52,14 @@ auto onUiThread(F&& f) -> std::invoke_result_t<F&> {
   if (isUiThread()) return f();
   QCoreApplication* app = QCoreApplication::instance();
   if constexpr (std::is_void_v<R>) {
-    if (app) QMetaObject::invokeMethod(app, [&f] { f(); }, Qt::BlockingQueuedConnection);
+    if (app)
+      QMetaObject::invokeMethod(
+          app, [&f] { f(); }, Qt::BlockingQueuedConnection);
   } else {
     R result{};
-    if (app) QMetaObject::invokeMethod(app, [&f, &result] { result = f(); }, Qt::BlockingQueuedConnection);
+    if (app)
+      QMetaObject::invokeMethod(
+          app, [&f, &result] { result = f(); }, Qt::BlockingQueuedConnection);
     return result;
   }
 }
@@ -182,8 +186,7 @@ void popupMenu(QMenu* menu, QPoint screenPos);
 QMenu* makeListMenu(QAbstractScrollArea* list, const char* name);
 // Adds an item named `name` that shows `text` (both UTF-8); `handler` runs
 // on `context`'s thread while `context` lives.
-QAction* addMenuItem(QMenu* menu, const char* name, const char* text, QObject* context,
-                     std::function<void()> handler);
+QAction* addMenuItem(QMenu* menu, const char* name, const char* text, QObject* context, std::function<void()> handler);
 QPoint mousePosition();
 
 // Balloon tip: pops up at a screen position with a text.

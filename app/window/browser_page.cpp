@@ -51,7 +51,8 @@ void BrowserPageLoader::load(std::string address) {
   // The end is reported on the window thread; a report that comes after a
   // newer load has started is recognised by its fetch and ignored.
   fetch->onEnd([this, fetch] {
-    QMetaObject::invokeMethod(this, [this, fetch] { arrived(fetch); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, fetch] { arrived(fetch); }, Qt::QueuedConnection);
   });
 }
 

@@ -55,13 +55,13 @@ class MainWindow : public QWidget {
   void toggleMemberCard();
 
   // Pages of the main tab control and of the inner tab control, by index.
-  QWidget* pageHome = nullptr;      // 0 "首页"
-  QWidget* pageLoad = nullptr;      // 1 "载入"
-  QWidget* pageSuggest = nullptr;   // 2 "建议提交"
-  QWidget* pageUpgrade = nullptr;   // 3 "软件升级"
-  QWidget* pageSignIn = nullptr;    // 4 "软件登录"
-  QWidget* pageList = nullptr;      // inner 0 "载入1"
-  QWidget* pageDetail = nullptr;    // inner 1 "载入2"
+  QWidget* pageHome = nullptr;     // 0 "首页"
+  QWidget* pageLoad = nullptr;     // 1 "载入"
+  QWidget* pageSuggest = nullptr;  // 2 "建议提交"
+  QWidget* pageUpgrade = nullptr;  // 3 "软件升级"
+  QWidget* pageSignIn = nullptr;   // 4 "软件登录"
+  QWidget* pageList = nullptr;     // inner 0 "载入1"
+  QWidget* pageDetail = nullptr;   // inner 1 "载入2"
 
   // Page switching before the skin's navigation bar is in place.
   QTabBar* navigationFallback = nullptr;

@@ -14,8 +14,8 @@
 #include <QRadialGradient>
 
 #include <cmath>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 
 #include "assets/artwork/program_icon.h"
 
@@ -70,8 +70,8 @@ QImage background(int k) {
     }
     for (int i = steps; i >= 0; --i) {
       const double x = -20 + (W + 40) * i / double(steps);
-      const double y = b.y + b.width + b.amp * std::sin(x / 150.0 + b.phase + 0.4) +
-                       0.4 * b.amp * std::sin(x / 67.0 + 2 * b.phase);
+      const double y =
+          b.y + b.width + b.amp * std::sin(x / 150.0 + b.phase + 0.4) + 0.4 * b.amp * std::sin(x / 67.0 + 2 * b.phase);
       path.lineTo(x, y);
     }
     path.closeSubpath();

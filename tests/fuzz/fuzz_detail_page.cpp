@@ -7,8 +7,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string page(reinterpret_cast<const char*>(data), size);
-  const vidorra::DetailPage detail =
-      vidorra::parseDetailPage(page, "http://127.0.0.1:18561/pagead/show_ads.js", "http://127.0.0.1:18561/js/select.js");
+  const vidorra::DetailPage detail = vidorra::parseDetailPage(page, "http://127.0.0.1:18561/pagead/show_ads.js",
+                                                              "http://127.0.0.1:18561/js/select.js");
   (void)detail;
   (void)vidorra::cleanDetailContent(page);
   for (const auto& link : vidorra::parseDetailLinks(page)) (void)link;

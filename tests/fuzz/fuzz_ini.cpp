@@ -19,7 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const auto back = vidorra::ini::lookup(after, section, "AutomaticSignin");
     if (!back || *back != "1") fuzz::fail("a written key does not read back");
     // Writing it again with the same value changes nothing.
-    if (vidorra::ini::assign(after, section, "AutomaticSignin", "1") != after) fuzz::fail("a second write changed the text");
+    if (vidorra::ini::assign(after, section, "AutomaticSignin", "1") != after)
+      fuzz::fail("a second write changed the text");
     // A key that was not there is added: all of the old text is still
     // there, in order.
     if (had) continue;

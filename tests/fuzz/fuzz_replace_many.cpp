@@ -7,8 +7,8 @@
 
 namespace {
 
-std::string slowReplace(std::string text, const std::string& find, const std::string& rep,
-                        std::size_t from, int count, bool cs) {
+std::string slowReplace(std::string text, const std::string& find, const std::string& rep, std::size_t from, int count,
+                        bool cs) {
   if (find.empty() || from >= text.size()) return text;
   std::string out = text.substr(0, from);
   std::size_t i = from;
@@ -35,15 +35,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool cs = data[2] & 1;
   const auto p = fuzz::split({reinterpret_cast<const char*>(data + 3), size - 3}, 7);
   const vidorra::ReplaceOptions options{count, start, cs};
-  const std::string got =
-      vidorra::replaceMany(p[0], {{p[1], p[2]}, {p[3], p[4]}, {p[5], p[6]}}, options);
+  const std::string got = vidorra::replaceMany(p[0], {{p[1], p[2]}, {p[3], p[4]}, {p[5], p[6]}}, options);
 
   std::string expected = fuzz::untilZero(p[0]);
   if (count != 0) {
     const std::size_t from = start <= 1 ? 0 : static_cast<std::size_t>(start) - 1;
     for (int k = 1; k < 7; k += 2) {
-      expected = slowReplace(expected, fuzz::untilZero(p[k]), fuzz::untilZero(p[k + 1]), from,
-                             count < 0 ? -1 : count, cs);
+      expected =
+          slowReplace(expected, fuzz::untilZero(p[k]), fuzz::untilZero(p[k + 1]), from, count < 0 ? -1 : count, cs);
     }
   }
   if (got != expected) fuzz::fail("replaceMany differs from the slow replacement");

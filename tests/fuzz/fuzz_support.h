@@ -4,8 +4,8 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,9 +26,7 @@ inline std::vector<std::string> split(std::string_view in, std::size_t parts) {
   return out;
 }
 
-inline std::string untilZero(std::string_view s) {
-  return std::string(s.substr(0, s.find('\0')));
-}
+inline std::string untilZero(std::string_view s) { return std::string(s.substr(0, s.find('\0'))); }
 
 inline std::size_t charLen(std::string_view s, std::size_t i) {
   const auto c = static_cast<unsigned char>(s[i]);
@@ -57,8 +55,7 @@ inline bool matchesAt(std::string_view text, std::size_t i, std::string_view nee
   return true;
 }
 
-inline std::size_t slowFind(std::string_view text, std::string_view needle, std::size_t from,
-                            bool cs) {
+inline std::size_t slowFind(std::string_view text, std::string_view needle, std::size_t from, bool cs) {
   if (needle.empty()) return std::string_view::npos;
   for (std::size_t i = from; i < text.size(); i += charLen(text, i)) {
     if (matchesAt(text, i, needle, cs)) return i;

@@ -67,12 +67,14 @@ class Driver : public QObject {
   void step() {
     // The window, and the start-up restore's work on the sign-in box: it
     // runs once the configuration page has been asked for.
-    waitFor("the main window", 30000, [] { return control<QPushButton>("超级按钮_登录注销") != nullptr; }, [this] {
-      QTimer::singleShot(2000, this, [this] {
-        if (env("VIDORRA_DRIVE") == QLatin1String("signin")) signIn();
-        else finish({});
-      });
-    });
+    waitFor(
+        "the main window", 30000, [] { return control<QPushButton>("超级按钮_登录注销") != nullptr; },
+        [this] {
+          QTimer::singleShot(2000, this, [this] {
+            if (env("VIDORRA_DRIVE") == QLatin1String("signin")) signIn();
+            else finish({});
+          });
+        });
   }
 
   void signIn() {
@@ -85,13 +87,15 @@ class Driver : public QObject {
     password->setText(env("VIDORRA_DRIVE_PASSWORD"));
     if (!remember->isChecked()) remember->click();
     click(button);
-    waitFor("the signed-in state", 30000, [button] { return button->text() == QStringLiteral("注销"); },
-            [this] { finish({}); });
+    waitFor(
+        "the signed-in state", 30000, [button] { return button->text() == QStringLiteral("注销"); },
+        [this] { finish({}); });
   }
 
   void finish(const QString& error) {
     QString report = error;
-    if (auto* account = control<QLineEdit>("编辑框_帐号")) report += QStringLiteral("account=%1\n").arg(account->text());
+    if (auto* account = control<QLineEdit>("编辑框_帐号"))
+      report += QStringLiteral("account=%1\n").arg(account->text());
     if (auto* remember = control<QCheckBox>("选择框_记住密码"))
       report += QStringLiteral("remember=%1\n").arg(remember->isChecked() ? 1 : 0);
     if (auto* button = control<QPushButton>("超级按钮_登录注销"))

@@ -7,8 +7,8 @@
 
 #include <chrono>
 #include <filesystem>
-#include <thread>
 #include <map>
+#include <thread>
 #include <vector>
 
 namespace vidorra::test {
@@ -81,8 +81,8 @@ Aria2Process::Aria2Process(std::string s) : secret(std::move(s)) {
                                      "--log-level=notice",
                                      "--stop-with-process=" + std::to_string(::getpid())};
     for (const char* const* o = aria2LocalOptions(); *o; ++o) args.emplace_back(*o);
-    auto aria2 = std::make_unique<ChildProcess>("aria2c", args, std::map<std::string, std::string>{},
-                                                Output::Discard, Output::Discard);
+    auto aria2 = std::make_unique<ChildProcess>("aria2c", args, std::map<std::string, std::string>{}, Output::Discard,
+                                                Output::Discard);
     if (!aria2->started()) {
       error = "aria2c cannot be started (is the Debian package aria2 installed?)";
       return;

@@ -19,7 +19,7 @@ class Aria2Process {
   Aria2Process& operator=(const Aria2Process&) = delete;
 
   bool running() const { return process_ != nullptr; }
-  std::string error;       // why it did not start
+  std::string error;  // why it did not start
   std::string secret;
   int port = 0;
   std::string rpcAddress;  // "http://127.0.0.1:PORT/jsonrpc"

@@ -28,11 +28,8 @@ void closeFd(int& fd) {
 // pipe's reading side when it is captured. False when no pipe can be made.
 bool route(posix_spawn_file_actions_t& actions, int target, Output how, int& readEnd, int& writeEnd) {
   switch (how) {
-    case Output::Inherit:
-      return true;
-    case Output::Discard:
-      posix_spawn_file_actions_addopen(&actions, target, "/dev/null", O_WRONLY, 0);
-      return true;
+    case Output::Inherit: return true;
+    case Output::Discard: posix_spawn_file_actions_addopen(&actions, target, "/dev/null", O_WRONLY, 0); return true;
     case Output::Capture: {
       int fds[2];
       if (::pipe2(fds, O_CLOEXEC) != 0) return false;

@@ -15,8 +15,7 @@ namespace vidorra::test {
 // The catalogue the sites serve (generated from `seed`, the sites' default
 // unless they were started with --seed), with the script addresses their
 // settings name.
-inline demo::CatalogueSite catalogueOf(const DemoSites& sites,
-                                       std::uint64_t seed = demo::CatalogueSite::kDefaultSeed) {
+inline demo::CatalogueSite catalogueOf(const DemoSites& sites, std::uint64_t seed = demo::CatalogueSite::kDefaultSeed) {
   return demo::CatalogueSite(seed, sites.catalogueBase, utf8FromGbk(sites.settings.detailAdScriptAddress),
                              utf8FromGbk(sites.settings.detailSelectScriptAddress));
 }

@@ -28,7 +28,8 @@ DemoSites::DemoSites(const std::string& program, const std::vector<std::string>&
   std::string lines[3];
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   for (std::string& line : lines) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (!process_->readLine(line, left)) {
       error = "the demo sites did not report their addresses";
       return;

@@ -26,13 +26,13 @@ class DemoSites {
   // Stops the sites now: their exit status (0 when they stopped cleanly).
   int stop();
 
-  std::string error;            // why it did not start
-  std::string catalogueBase;    // "http://127.0.0.1:PORT"
+  std::string error;          // why it did not start
+  std::string catalogueBase;  // "http://127.0.0.1:PORT"
   std::string memberBase;
   std::string serviceBase;
-  std::string settingsPath;     // settings file written by the sites (HistoryFile set into `directory`)
-  std::string directory;        // temporary directory holding it
-  Settings settings;            // that file, read
+  std::string settingsPath;                   // settings file written by the sites (HistoryFile set into `directory`)
+  std::string directory;                      // temporary directory holding it
+  Settings settings;                          // that file, read
   std::vector<std::string> settingsProblems;  // what reading it reported
 
  private:

@@ -18,8 +18,8 @@
 #include "app/window/window_dressing.h"
 #include "skin/animation_clock.h"
 #include "skin/setup.h"
-#include "web/config/settings.h"
 #include "tests/support/gui_events.h"
+#include "web/config/settings.h"
 
 namespace vidorra::test {
 

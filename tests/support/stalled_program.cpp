@@ -61,10 +61,11 @@ StalledProgram::~StalledProgram() {
 
 bool StalledProgram::startAndWait(std::chrono::seconds limit) {
   // Its notes on stderr (settings left at their defaults) are not wanted here.
-  process_ = std::make_unique<ChildProcess>(
-      dir_ + "/Vidorra", std::vector<std::string>{},
-      std::map<std::string, std::string>{{"QT_QPA_PLATFORM", "offscreen"}, {"VIDORRA_SETTINGS", dir_ + "/settings.ini"}},
-      Output::Discard, Output::Discard);
+  process_ =
+      std::make_unique<ChildProcess>(dir_ + "/Vidorra", std::vector<std::string>{},
+                                     std::map<std::string, std::string>{{"QT_QPA_PLATFORM", "offscreen"},
+                                                                        {"VIDORRA_SETTINGS", dir_ + "/settings.ini"}},
+                                     Output::Discard, Output::Discard);
   if (!process_->started()) return false;
   const auto deadline = std::chrono::steady_clock::now() + limit;
   while (std::chrono::steady_clock::now() < deadline) {

@@ -110,20 +110,16 @@ std::string visitPage(std::string& url, const VisitOptions& options) {
       if (options.failureOut) *options.failureOut = fetchEndName(end);
       return timeoutText();
     case FetchEnd::page:
-    case FetchEnd::failed:
-      break;
+    case FetchEnd::failed: break;
   }
   ExchangeRecord& answer = fetch->record();
   if (options.failureOut) *options.failureOut = answer.failure;
   if (options.responseHeadersOut) *options.responseHeadersOut = answer.responseHeaders();
   if (options.cookiesOut) *options.cookiesOut = answer.receivedCookies();
   switch (options.conversionMode) {
-    case 1:
-      return utf8ToGbk(answer.page());
-    case 2:
-      return big5ToGbkSimplified(answer.page());
-    default:
-      return std::move(answer.page());
+    case 1: return utf8ToGbk(answer.page());
+    case 2: return big5ToGbkSimplified(answer.page());
+    default: return std::move(answer.page());
   }
 }
 

@@ -21,14 +21,14 @@ using VisitCancel = FetchCancel;
 const std::string& cancelledFailure();
 
 struct VisitOptions {
-  int method = 0;                // 1 = POST, anything else GET
-  std::string proxy;             // HTTP proxy "host:port"; empty = direct
-  std::string headers;           // extra request header lines, each ended by CRLF
-  std::string body;              // form body sent with POST
-  std::string cookies;           // cookie text; when not blank, the cookie store stays out
-  int timeoutSeconds = 60;       // time limit
+  int method = 0;                             // 1 = POST, anything else GET
+  std::string proxy;                          // HTTP proxy "host:port"; empty = direct
+  std::string headers;                        // extra request header lines, each ended by CRLF
+  std::string body;                           // form body sent with POST
+  std::string cookies;                        // cookie text; when not blank, the cookie store stays out
+  int timeoutSeconds = 60;                    // time limit
   std::string* responseHeadersOut = nullptr;  // raw response header block
-  int conversionMode = 0;        // 1 UTF-8 -> GBK, 2 Big5 -> simplified GBK, else raw bytes
+  int conversionMode = 0;                     // 1 UTF-8 -> GBK, 2 Big5 -> simplified GBK, else raw bytes
   std::string* cookiesOut = nullptr;          // "name=value;" per received cookie
   bool followRedirects = true;
   // Why the call gave no page: the failed exchange's reason, or that it

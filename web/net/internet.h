@@ -30,29 +30,29 @@ void setDefaultLimits(Limits limits);
 Limits defaultLimits();
 
 struct Request {
-  std::string url;             // full address with scheme (http:// or https://)
-  bool post = false;           // POST with `body`; otherwise GET
-  bool head = false;           // HEAD: headers only, no body (not with `post`)
+  std::string url;    // full address with scheme (http:// or https://)
+  bool post = false;  // POST with `body`; otherwise GET
+  bool head = false;  // HEAD: headers only, no body (not with `post`)
   // Also ftp:// (its redirects stay http(s)); only for a request that reads
   // no body, a HEAD.
   bool allowFtp = false;
-  std::string proxy;           // HTTP proxy "host:port"; empty = direct
-  std::string userAgent;       // sent unless `headers` holds a User-Agent line
+  std::string proxy;      // HTTP proxy "host:port"; empty = direct
+  std::string userAgent;  // sent unless `headers` holds a User-Agent line
   // Header lines, each ended by CRLF, sent as they are. Nothing else is
   // added but Host, the user agent and, for a POST, Content-Length (which
   // always carries the real body length). Empty lines are skipped, and so
   // is a line holding a lone CR, a lone LF or a zero byte: nothing can
   // start a header line of its own inside another.
   std::string headers;
-  std::string body;            // POST body; overwritten with zeros once sent
-  bool followRedirects = true; // http -> https redirects are followed too
+  std::string body;             // POST body; overwritten with zeros once sent
+  bool followRedirects = true;  // http -> https redirects are followed too
   // false: the cookie store neither adds cookies to this request nor
   // learns the cookies of its response.
   bool useCookieStore = true;
   // Limits in milliseconds; 0 takes the default of setDefaultLimits.
   long connectTimeoutMs = 0;
   long stallTimeoutMs = 0;
-  long totalTimeoutMs = 0;     // 0: no overall limit
+  long totalTimeoutMs = 0;  // 0: no overall limit
   // Largest body accepted; past it the transfer stops and fails. 0: none.
   std::uint64_t maxBodyBytes = 0;
 };
@@ -65,7 +65,7 @@ struct Response {
   // normally. A failed transfer's body and headers are what had arrived.
   std::string error;
   std::string effectiveUrl;  // address of the final response, after redirects
-  std::string headers;   // raw header block of the final response (status line to blank line)
+  std::string headers;       // raw header block of the final response (status line to blank line)
   std::string body;
 };
 

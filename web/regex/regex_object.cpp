@@ -11,17 +11,17 @@
 namespace vidorra {
 
 struct RegexObject::Engine {
-  std::string pattern;          // as given, GBK
-  pcre2_code* code = nullptr;   // null when the pattern was rejected
+  std::string pattern;         // as given, GBK
+  pcre2_code* code = nullptr;  // null when the pattern was rejected
   bool global = true;
   int groups = 0;
   ~Engine() { pcre2_code_free(code); }
 };
 
 struct RegexObject::MatchList {
-  std::string subject;               // the subject as UTF-8; offsets point into it
+  std::string subject;  // the subject as UTF-8; offsets point into it
   int groups = 0;
-  std::vector<PCRE2_SIZE> offsets;   // (groups + 1) start/end pairs per match
+  std::vector<PCRE2_SIZE> offsets;  // (groups + 1) start/end pairs per match
   int count() const { return static_cast<int>(offsets.size() / (2 * (groups + 1))); }
 };
 
@@ -63,8 +63,8 @@ MatchResources& matchResources() {
 // One match attempt: JIT first; when the JIT runs out of its stack the
 // interpreter, which keeps its backtracking frames on the heap, tries the
 // same position again. A resource error is never taken as "no match".
-int matchAt(const pcre2_code* code, std::string_view subject, PCRE2_SIZE start,
-            uint32_t options, pcre2_match_data* data) {
+int matchAt(const pcre2_code* code, std::string_view subject, PCRE2_SIZE start, uint32_t options,
+            pcre2_match_data* data) {
   MatchResources& res = matchResources();
   const auto* s = reinterpret_cast<PCRE2_SPTR>(subject.data());
   int rc = pcre2_match(code, s, subject.size(), start, options, data, res.context);
@@ -100,8 +100,8 @@ std::shared_ptr<RegexObject::Engine> compileEngine(std::string_view pattern, boo
   auto engine = std::make_shared<RegexObject::Engine>();
   engine->pattern.assign(untilZero(pattern));
   engine->global = global;
-  uint32_t options = PCRE2_UTF | PCRE2_ALT_BSUX | PCRE2_ALLOW_EMPTY_CLASS |
-                     PCRE2_MATCH_UNSET_BACKREF | PCRE2_NEVER_BACKSLASH_C;
+  uint32_t options =
+      PCRE2_UTF | PCRE2_ALT_BSUX | PCRE2_ALLOW_EMPTY_CLASS | PCRE2_MATCH_UNSET_BACKREF | PCRE2_NEVER_BACKSLASH_C;
   options |= multiline ? PCRE2_MULTILINE : PCRE2_DOLLAR_ENDONLY;
   if (!caseSensitive) options |= PCRE2_CASELESS;
 
@@ -111,8 +111,8 @@ std::shared_ptr<RegexObject::Engine> compileEngine(std::string_view pattern, boo
   pcre2_set_newline(cctx, PCRE2_NEWLINE_LF);
   int error = 0;
   PCRE2_SIZE errorOffset = 0;
-  engine->code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(utf8Pattern.data()), utf8Pattern.size(),
-                               options, &error, &errorOffset, cctx);
+  engine->code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(utf8Pattern.data()), utf8Pattern.size(), options, &error,
+                               &errorOffset, cctx);
   pcre2_compile_context_free(cctx);
   if (!engine->code) return engine;
   pcre2_jit_compile(engine->code, PCRE2_JIT_COMPLETE);  // interpreter when JIT is unavailable
@@ -169,8 +169,8 @@ bool forEachMatchOf(const RegexObject::Engine& engine, std::string_view subject,
 
 }  // namespace
 
-bool RegexObject::execute(std::string_view pattern, std::string_view subject, bool caseSensitive,
-                          bool multiline, bool global) {
+bool RegexObject::execute(std::string_view pattern, std::string_view subject, bool caseSensitive, bool multiline,
+                          bool global) {
   engine_.reset();
   matches_.reset();
   subject_.assign(untilZero(subject));
@@ -235,10 +235,26 @@ std::string RegexObject::replace(std::string_view replacement) {
         continue;
       }
       const char c = rep[i + 1];
-      if (c == '$') { out.push_back('$'); ++i; continue; }
-      if (c == '&') { out.append(s, b, e - b); ++i; continue; }
-      if (c == '`') { out.append(s, 0, b); ++i; continue; }
-      if (c == '\'') { out.append(s, e, std::string::npos); ++i; continue; }
+      if (c == '$') {
+        out.push_back('$');
+        ++i;
+        continue;
+      }
+      if (c == '&') {
+        out.append(s, b, e - b);
+        ++i;
+        continue;
+      }
+      if (c == '`') {
+        out.append(s, 0, b);
+        ++i;
+        continue;
+      }
+      if (c == '\'') {
+        out.append(s, e, std::string::npos);
+        ++i;
+        continue;
+      }
       if (c >= '0' && c <= '9') {
         const int one = c - '0';
         if (i + 2 < rep.size() && rep[i + 2] >= '0' && rep[i + 2] <= '9') {
@@ -269,8 +285,7 @@ namespace {
 
 // The zero-based character index of a UTF-8 offset, used as a byte
 // position to search the GBK subject for the text; -2 when not found.
-int positionOf(const std::string& utf8, PCRE2_SIZE offset, const std::string& gbkSubject,
-               const std::string& text) {
+int positionOf(const std::string& utf8, PCRE2_SIZE offset, const std::string& gbkSubject, const std::string& text) {
   std::size_t chars = 0;
   for (std::size_t i = 0; i < offset && i < utf8.size(); ++i) {
     if ((static_cast<unsigned char>(utf8[i]) & 0xC0) != 0x80) ++chars;
@@ -290,15 +305,14 @@ std::string RegexObject::matchText(int match, int* position) const {
 
 std::string RegexObject::subMatchText(int match, int group, int* position) const {
   if (position) *position = -2;
-  if (!matches_ || match < 1 || match > matches_->count() || group < 1 ||
-      group > matches_->groups) {
+  if (!matches_ || match < 1 || match > matches_->count() || group < 1 || group > matches_->groups) {
     return {};
   }
   return groupText(*matches_, subject_, match, group, position);
 }
 
-std::string RegexObject::groupText(const MatchList& list, const std::string& subject, int match,
-                                   int group, int* position) {
+std::string RegexObject::groupText(const MatchList& list, const std::string& subject, int match, int group,
+                                   int* position) {
   const std::size_t base = (static_cast<std::size_t>(match - 1) * (list.groups + 1)) * 2;
   const PCRE2_SIZE b = list.offsets[base + 2 * group], e = list.offsets[base + 2 * group + 1];
   std::string text;
@@ -307,8 +321,6 @@ std::string RegexObject::groupText(const MatchList& list, const std::string& sub
   return text;
 }
 
-int RegexObject::subMatchCount() const {
-  return matches_ && matches_->count() > 0 ? matches_->groups : 0;
-}
+int RegexObject::subMatchCount() const { return matches_ && matches_->count() > 0 ? matches_->groups : 0; }
 
 }  // namespace vidorra

@@ -27,8 +27,8 @@ class RegexObject {
 
   // Runs the pattern over the subject; replaces the previous results.
   // False (and no matches) when the pattern is rejected or the run fails.
-  bool execute(std::string_view pattern, std::string_view subject, bool caseSensitive = false,
-               bool multiline = true, bool global = true);
+  bool execute(std::string_view pattern, std::string_view subject, bool caseSensitive = false, bool multiline = true,
+               bool global = true);
 
   // Does nothing; it keeps its place among the object's operations.
   void noOperation();
@@ -58,8 +58,7 @@ class RegexObject {
   struct MatchList;
 
  private:
-  static std::string groupText(const MatchList& list, const std::string& subject, int match,
-                               int group, int* position);
+  static std::string groupText(const MatchList& list, const std::string& subject, int match, int group, int* position);
 
   std::shared_ptr<const Engine> engine_;
   std::shared_ptr<const MatchList> matches_;
@@ -89,8 +88,7 @@ class CompiledPattern {
   // whole match first, `unset` for a group that took no part. False when
   // the pattern was rejected or a match attempt failed (the matches before
   // it have been handed over).
-  bool forEachMatch(std::string_view utf8Subject,
-                    const std::function<void(const std::size_t* offsets)>& onMatch) const;
+  bool forEachMatch(std::string_view utf8Subject, const std::function<void(const std::size_t* offsets)>& onMatch) const;
 
  private:
   std::shared_ptr<const RegexObject::Engine> engine_;

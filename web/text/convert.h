@@ -38,8 +38,8 @@ std::string fromUtf16(std::string_view utf16, int codePage = 0);
 // first right marker after it; "" when either is missing or empty. Both
 // markers have every "#引号" rewritten to a double quote first, and the
 // caller's variables receive the rewritten markers.
-std::string textBetween(std::string_view text, std::string& left, std::string& right,
-                        int start = 1, bool caseSensitive = false);
+std::string textBetween(std::string_view text, std::string& left, std::string& right, int start = 1,
+                        bool caseSensitive = false);
 
 struct ReplacePair {
   std::string_view find;
@@ -63,7 +63,6 @@ std::string replaceMany(std::string_view text, std::initializer_list<ReplacePair
 // Byte offset (from 0) of the first occurrence of `needle` in `text` at
 // or after `from` that begins on a character boundary, counting `from` as
 // one; std::string_view::npos when there is none or the needle is empty.
-std::size_t gbkFind(std::string_view text, std::string_view needle, std::size_t from,
-                    bool caseSensitive);
+std::size_t gbkFind(std::string_view text, std::string_view needle, std::size_t from, bool caseSensitive);
 
 }  // namespace vidorra

@@ -113,8 +113,7 @@ std::string gbkFromUtf8(std::string_view utf8) {
     if (c >= 0xC2 && c <= 0xDF && i + 1 < n && (p[i + 1] & 0xC0) == 0x80) {
       cp = ((c & 0x1Fu) << 6) | (p[i + 1] & 0x3Fu);
       len = 2;
-    } else if (c >= 0xE0 && c <= 0xEF && i + 2 < n && (p[i + 1] & 0xC0) == 0x80 &&
-               (p[i + 2] & 0xC0) == 0x80) {
+    } else if (c >= 0xE0 && c <= 0xEF && i + 2 < n && (p[i + 1] & 0xC0) == 0x80 && (p[i + 2] & 0xC0) == 0x80) {
       cp = ((c & 0x0Fu) << 12) | ((p[i + 1] & 0x3Fu) << 6) | (p[i + 2] & 0x3Fu);
       if (cp >= 0x800 && (cp < 0xD800 || cp > 0xDFFF)) len = 3;
     }
@@ -164,8 +163,7 @@ std::string utf8FromGbk(std::string_view gbk) {
     if (i >= n) break;
     const unsigned char c = p[i];
     std::size_t len = 1;
-    if (c >= 0x81 && c <= 0xFE && i + 1 < n && p[i + 1] >= 0x40 && p[i + 1] <= 0xFE &&
-        p[i + 1] != 0x7F) {
+    if (c >= 0x81 && c <= 0xFE && i + 1 < n && p[i + 1] >= 0x40 && p[i + 1] <= 0xFE && p[i + 1] != 0x7F) {
       len = 2;
       if (const std::uint32_t u = t.toUtf8[(c - 0x81) * GbkTables::kTrails + (p[i + 1] - 0x40)]) {
         // Writes four bytes (the buffer has room) and keeps two or three.

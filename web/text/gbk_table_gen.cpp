@@ -76,8 +76,7 @@ int main(int argc, char** argv) {
                "// The UTF-16 unit of each two-byte code, lead 0x81..0xFE by trail 0x40..0xFE\n"
                "// (0x7F included, never used); 0 where iconv reads no single unit at or above 0x80.\n"
                "static constexpr std::uint16_t kGbkUnits[126 * 191] = {\n");
-  for (std::size_t i = 0; i < units.size(); ++i)
-    std::fprintf(out, "0x%04X,%s", units[i], i % 12 == 11 ? "\n" : "");
+  for (std::size_t i = 0; i < units.size(); ++i) std::fprintf(out, "0x%04X,%s", units[i], i % 12 == 11 ? "\n" : "");
   std::fprintf(out,
                "};\n"
                "// Units for which iconv writes another code than the first that reads as them,\n"
