@@ -5,7 +5,7 @@ set -euo pipefail
 
 PACKAGES=(
   build-essential cmake ninja-build pkg-config git
-  clang llvm libclang-rt-14-dev
+  clang llvm libclang-rt-14-dev clang-format-14
   qt6-base-dev qt6-base-dev-tools libqt6svg6-dev libgl-dev
   qt6-qpa-plugins libxkbcommon-x11-0 xvfb xauth x11-utils
   fonts-arphic-uming

@@ -8,6 +8,9 @@ cd "$(dirname "$0")/.."
 
 bash scripts/setup-deps.sh
 
+# The layout of every C++ file, before anything is built.
+bash scripts/check-format.sh
+
 export QT_QPA_PLATFORM=offscreen
 export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-/tmp/vidorra-runtime-$UID}
 mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
