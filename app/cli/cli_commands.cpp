@@ -1,7 +1,5 @@
 #include "app/cli/cli_commands.h"
 
-#include <pthread.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <nlohmann/json.hpp>
@@ -11,16 +9,14 @@
 #include <ctime>
 #include <iostream>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "app/catalogue/parse.h"
 #include "app/catalogue/walk.h"
 #include "app/cli/cli_check.h"
+#include "app/cli/interrupt.h"
 #include "app/core/categories.h"
 #include "app/links/aria2_client.h"
 #include "app/links/link_export.h"
@@ -43,10 +39,9 @@ constexpr auto kFetchLimit = std::chrono::seconds(60);
 
 std::string programDirectory() { return paths::programDirectory(); }
 
-namespace {
-
-// GBK text of the system to UTF-8 for printing.
 std::string out(std::string_view gbk) { return utf8FromGbk(gbk); }
+
+namespace {
 
 // A site-relative address (beginning with "/") is on the catalogue site.
 std::string resolveAddress(const std::string& utf8Url) {
@@ -62,8 +57,8 @@ std::string field(std::string_view utf8) { return escapeControls(utf8); }
 // The same of the system's GBK text.
 std::string gbkField(std::string_view gbk) { return escapeControls(out(gbk)); }
 
-// Outside text inside a message (aria2's messages, addresses): as field(),
-// and a long text cut (at a character's start) after 300 bytes.
+}  // namespace
+
 std::string printable(std::string_view utf8) {
   constexpr std::size_t kMax = 300;
   if (utf8.size() <= kMax) return field(utf8);
@@ -72,55 +67,7 @@ std::string printable(std::string_view utf8) {
   return field(utf8.substr(0, cut)) + "...";
 }
 
-// Ctrl+C during a walk over every page: the fetch under way is aborted at
-// once and the walk stops with the rows it has. SIGINT is blocked in every
-// thread and taken by a thread of its own (sigwait), so nothing runs inside
-// a signal handler.
-class Interrupt {
- public:
-  static Interrupt& instance() {
-    static Interrupt i;
-    return i;
-  }
-
-  // Takes SIGINT from now on. Called before any other thread starts, so
-  // every thread inherits the blocked signal.
-  void catchSigint() {
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, SIGINT);
-    sigaddset(&set, SIGUSR1);
-    if (pthread_sigmask(SIG_BLOCK, &set, nullptr) != 0) return;
-    try {
-      watcher_ = std::thread([this, set] {
-        for (;;) {
-          int sig = 0;
-          if (sigwait(&set, &sig) != 0 || sig != SIGINT) return;  // SIGUSR1: the program is done
-          cancel_.cancel();
-        }
-      });
-    } catch (const std::system_error&) {
-      // No thread to take the signal: Ctrl+C ends the program as usual.
-      pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
-    }
-  }
-
-  ~Interrupt() {
-    if (!watcher_.joinable()) return;
-    pthread_kill(watcher_.native_handle(), SIGUSR1);
-    watcher_.join();
-  }
-
-  bool interrupted() const { return cancel_.cancelled(); }
-
-  // Every page fetch runs under this cancel: Ctrl+C switches it, which ends
-  // the fetch under way at once and every later one before it starts.
-  FetchCancel& cancel() { return cancel_; }
-
- private:
-  FetchCancel cancel_;
-  std::thread watcher_;
-};
+namespace {
 
 // The body of a GET of `url` ("http://" is put in front of an address
 // without a scheme) with the window's request, given up after the time

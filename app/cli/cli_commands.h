@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/cli/cli_args.h"
@@ -17,6 +18,13 @@ namespace vidorra::cli {
 
 // The folder the running program lies in (its settings live there).
 std::string programDirectory();
+
+// GBK text of the system to UTF-8 for printing.
+std::string out(std::string_view gbk);
+// Outside text inside a message (aria2's messages, addresses): every
+// control written visibly, a long text cut (at a character's start) after
+// 300 bytes.
+std::string printable(std::string_view utf8);
 
 int runCategories(const Arguments& a);
 int runList(const Arguments& a);

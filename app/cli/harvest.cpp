@@ -1,22 +1,16 @@
 #include "app/cli/harvest.h"
 
-#include <pthread.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
 #include <chrono>
-#include <condition_variable>
 #include <deque>
 #include <iostream>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
-#include <system_error>
-#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -24,6 +18,7 @@
 #include "app/catalogue/parse.h"
 #include "app/catalogue/walk.h"
 #include "app/cli/cli_commands.h"
+#include "app/cli/interrupt.h"
 #include "app/core/categories.h"
 #include "app/links/link_export.h"
 #include "app/links/real_address.h"
@@ -40,73 +35,6 @@ using Clock = std::chrono::steady_clock;
 
 // The window's time limit for a page.
 constexpr auto kFetchLimit = std::chrono::seconds(60);
-
-std::string out(std::string_view gbk) { return utf8FromGbk(gbk); }
-
-// Outside text inside a message: every control written visibly, a long
-// text cut (at a character's start) after 300 bytes.
-std::string printable(std::string_view utf8) {
-  constexpr std::size_t kMax = 300;
-  if (utf8.size() <= kMax) return escapeControls(utf8);
-  std::size_t cut = kMax;
-  while (cut > 0 && (static_cast<unsigned char>(utf8[cut]) & 0xC0) == 0x80) --cut;
-  return escapeControls(utf8.substr(0, cut)) + "...";
-}
-
-// Ctrl+C: every fetch under way ends at once (through the cancel) and the
-// harvest writes what it has. SIGINT is blocked in every thread and taken
-// by a thread of its own (sigwait), so nothing runs inside a handler.
-class Interrupt {
- public:
-  explicit Interrupt(FetchCancel& cancel) : cancel_(cancel) {
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, SIGINT);
-    sigaddset(&set, SIGUSR1);
-    if (pthread_sigmask(SIG_BLOCK, &set, nullptr) != 0) return;
-    try {
-      watcher_ = std::thread([this, set] {
-        for (;;) {
-          int sig = 0;
-          if (sigwait(&set, &sig) != 0 || sig != SIGINT) return;  // SIGUSR1: the harvest is over
-          {
-            std::lock_guard lock(mutex_);
-            interrupted_ = true;
-          }
-          woken_.notify_all();
-          cancel_.cancel();
-        }
-      });
-    } catch (const std::system_error&) {
-      // No thread to take the signal: Ctrl+C ends the program as usual.
-      pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
-    }
-  }
-  Interrupt(const Interrupt&) = delete;
-  Interrupt& operator=(const Interrupt&) = delete;
-  ~Interrupt() {
-    if (!watcher_.joinable()) return;
-    pthread_kill(watcher_.native_handle(), SIGUSR1);
-    watcher_.join();
-  }
-
-  bool interrupted() const {
-    std::lock_guard lock(mutex_);
-    return interrupted_;
-  }
-  // Waits until `until` or Ctrl+C, whichever comes first.
-  void sleepUntil(Clock::time_point until) {
-    std::unique_lock lock(mutex_);
-    woken_.wait_until(lock, until, [this] { return interrupted_; });
-  }
-
- private:
-  FetchCancel& cancel_;
-  mutable std::mutex mutex_;
-  std::condition_variable woken_;
-  bool interrupted_ = false;
-  std::thread watcher_;
-};
 
 // "http://" in front of an address without a scheme, as every fetch does.
 std::string withScheme(std::string url) {
@@ -276,8 +204,9 @@ int runHarvest(const Arguments& a) {
   // Without --all the walk ends after the first page (no limit is reached).
   ListWalk walk(firstAddress, s.catalogueSiteBase, a.all ? a.maxPages.value_or(walkMaxPagesOf(s)) : 0);
 
-  FetchCancel cancel;
-  Interrupt interrupt(cancel);
+  Interrupt& interrupt = Interrupt::instance();
+  interrupt.catchSigint();
+  FetchCancel& cancel = interrupt.cancel();
   const bool progress = isatty(STDERR_FILENO) == 1;
   std::vector<links::ExportLink> toSend;
   Writer writer = a.send ? Writer(&toSend) : Writer(format, !a.output);
