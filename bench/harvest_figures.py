@@ -18,19 +18,17 @@ sites on loopback, as "name value unit" lines (bench/figures/harvest.sh):
 
 VIDORRA_BENCH_QUICK set: a few rounds only.
 """
-import contextlib
 import http.server
 import json
 import os
 import re
-import signal
 import subprocess
 import sys
 import tempfile
 import threading
 import urllib.request
 
-from process_figures import PYTHON, QUICK, figure, medians
+from process_figures import PYTHON, QUICK, demo_sites, figure, medians
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 # Runs a command and prints its exit status and peak resident memory (KiB).
@@ -41,27 +39,6 @@ SPAWN = ("import os, subprocess, sys\n"
          "_, status, usage = os.wait4(child.pid, 0)\n"
          "child.returncode = 0\n"
          "print(os.waitstatus_to_exitcode(status), usage.ru_maxrss)\n")
-
-
-@contextlib.contextmanager
-def demo_sites(build, folder, latency_ms=0):
-    """The demo sites on free ports; yields (settings file, catalogue base)."""
-    settings = os.path.join(folder, "settings-%d.ini" % latency_ms)
-    sites = subprocess.Popen([os.path.join(build, "bin", "vidorra-demo-sites"), "--port-base", "0",
-                              "--settings-out", settings, "--latency-ms", str(latency_ms)],
-                             stdout=subprocess.PIPE, text=True)
-    try:
-        bases = [sites.stdout.readline().strip() for _ in range(3)]
-        if not all(bases):
-            raise RuntimeError("the demo sites did not start")
-        yield settings, bases[0]
-    finally:
-        sites.send_signal(signal.SIGTERM)
-        try:
-            sites.wait(10)
-        except subprocess.TimeoutExpired:
-            sites.kill()
-            sites.wait()
 
 
 def output(command, env):

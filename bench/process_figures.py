@@ -32,11 +32,13 @@ def figure(name, value, unit):
 
 
 @contextlib.contextmanager
-def demo_sites(build, folder):
-    """Starts the demo sites on free ports; yields (settings file, catalogue base)."""
-    settings = os.path.join(folder, "settings.ini")
+def demo_sites(build, folder, latency_ms=0):
+    """Starts the demo sites on free ports, each answer delayed by latency_ms;
+    yields (settings file, catalogue base)."""
+    settings = os.path.join(folder, "settings-%d.ini" % latency_ms)
     sites = subprocess.Popen([os.path.join(build, "bin", "vidorra-demo-sites"), "--port-base", "0",
-                              "--settings-out", settings], stdout=subprocess.PIPE, text=True)
+                              "--settings-out", settings, "--latency-ms", str(latency_ms)],
+                             stdout=subprocess.PIPE, text=True)
     try:
         bases = [sites.stdout.readline().strip() for _ in range(3)]
         if not all(bases):

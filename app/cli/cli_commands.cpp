@@ -59,6 +59,16 @@ std::string gbkField(std::string_view gbk) { return escapeControls(out(gbk)); }
 
 }  // namespace
 
+void reportWalkLimit(const ListWalk& walk) {
+  if (walk.limitReached() == WalkLimit::pages)
+    std::cerr << "vidorra-cli: stopped at the limit of " << walk.maxPages()
+              << " pages; the pages after it were not read (raise the limit with --max-pages N, up to " << kMaxWalkPages
+              << ", or the setting WalkMaxPages)\n";
+  else if (walk.limitReached() == WalkLimit::rows)
+    std::cerr << "vidorra-cli: stopped at the limit of " << walk.maxRows()
+              << " rows; the rows and pages after it were not read\n";
+}
+
 std::string printable(std::string_view utf8) {
   constexpr std::size_t kMax = 300;
   if (utf8.size() <= kMax) return field(utf8);
@@ -216,13 +226,7 @@ int runListAll(const Arguments& a, const std::string& firstAddress) {
   if (status == kInterrupted)
     std::cerr << "vidorra-cli: stopped after " << walk.pagesRead() << " page" << (walk.pagesRead() == 1 ? "" : "s")
               << "\n";
-  if (walk.limitReached() == WalkLimit::pages)
-    std::cerr << "vidorra-cli: stopped at the limit of " << walk.maxPages()
-              << " pages; the pages after it were not read (raise the limit with --max-pages N, up to " << kMaxWalkPages
-              << ", or the setting WalkMaxPages)\n";
-  else if (walk.limitReached() == WalkLimit::rows)
-    std::cerr << "vidorra-cli: stopped at the limit of " << walk.maxRows()
-              << " rows; the rows and pages after it were not read\n";
+  reportWalkLimit(walk);
   printList(a, rows, walk.lastPage(), walk.pagesRead());
   return status;
 }

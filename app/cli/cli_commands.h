@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/catalogue/walk.h"
 #include "app/cli/cli_args.h"
 #include "app/links/aria2_client.h"
 #include "app/links/link_export.h"
@@ -25,6 +26,9 @@ std::string out(std::string_view gbk);
 // control written visibly, a long text cut (at a character's start) after
 // 300 bytes.
 std::string printable(std::string_view utf8);
+// Says on stderr that a walk stopped at its page or row limit, and how to
+// raise the page limit; nothing when it did not.
+void reportWalkLimit(const ListWalk& walk);
 
 int runCategories(const Arguments& a);
 int runList(const Arguments& a);

@@ -353,13 +353,7 @@ int runHarvest(const Arguments& a) {
     status = kInterrupted;
     std::cerr << "vidorra-cli: stopped after " << finished << " of " << listed << " entries\n";
   }
-  if (walk.limitReached() == WalkLimit::pages)
-    std::cerr << "vidorra-cli: stopped at the limit of " << walk.maxPages()
-              << " pages; the pages after it were not read (raise the limit with --max-pages N, up to " << kMaxWalkPages
-              << ", or the setting WalkMaxPages)\n";
-  else if (walk.limitReached() == WalkLimit::rows)
-    std::cerr << "vidorra-cli: stopped at the limit of " << walk.maxRows()
-              << " rows; the rows and pages after it were not read\n";
+  reportWalkLimit(walk);
   if (status == kOk && writer.failures() > 0) status = kFetchFailed;
 
   if (a.send) {
