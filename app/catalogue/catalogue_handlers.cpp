@@ -157,7 +157,7 @@ void rowDoubleClicked(MainWindow& w) {
   ui::setDisabled(w.按钮_加载, false);
   ui::setDisabled(lv, false);
   // A cancelled load stays on the list page.
-  if (loaded) ui::setCurrentPage(w.高级选择夹1, 1);
+  if (loaded) ui::setCurrentPage(w.高级选择夹1, kDetailPage);
 }
 
 // Esc: cancels the running loads; with none, closes the list filter.
@@ -216,7 +216,7 @@ void generateOrCopyReleased(MainWindow& w) {
   } else {
     ui::messageBox("检测错误,本界面初始化,请重新加载！"_gbk, ui::kOk, ui::kNoIcon, "错误"_gbk);
     resetDetailPage(w);
-    ui::setCurrentPage(w.高级选择夹1, 0);
+    ui::setCurrentPage(w.高级选择夹1, kListPage);
   }
 }
 
@@ -353,8 +353,10 @@ void installCatalogueHandlers(MainWindow& w) {
 
   QObject::connect(w.读_选择框_下载链接, &QCheckBox::clicked, window, [window] { selectAllClicked(*window); });
   ui::onLeftRelease(w.按钮_输出复制, [window] { generateOrCopyReleased(*window); });
-  QObject::connect(w.按钮2, &QPushButton::clicked, window, [window] { ui::setCurrentPage(window->高级选择夹1, 0); });
-  QObject::connect(w.按钮3, &QPushButton::clicked, window, [window] { ui::setCurrentPage(window->高级选择夹1, 0); });
+  QObject::connect(w.按钮2, &QPushButton::clicked, window,
+                   [window] { ui::setCurrentPage(window->高级选择夹1, kListPage); });
+  QObject::connect(w.按钮3, &QPushButton::clicked, window,
+                   [window] { ui::setCurrentPage(window->高级选择夹1, kListPage); });
   installLinkMenu(w);
   installListMenu(w);
   installListFilter(w);

@@ -43,7 +43,7 @@ void installMemberHandlers(MainWindow& w) {
   ui::onLeftRelease(w.超级按钮_游客登录与清除, [&w] { guestOrClear(w); });
   ui::onLeftRelease(w.超级链接框_登录注销, [&w] { signInLinkReleased(w); });
   ui::onLeftRelease(w.透明标签_上次登录, [&w] {
-    if (ui::text(w.透明标签_上次登录) == "上次登录IP：点此查看"_gbk) ui::setCurrentPage(w.高级选择夹, 4);
+    if (ui::text(w.透明标签_上次登录) == "上次登录IP：点此查看"_gbk) ui::setCurrentPage(w.高级选择夹, kSignInPage);
   });
   ui::onLeftRelease(w.超级链接框_会员中心, [&w] {
     const std::string address = ui::linkAddress(w.超级链接框_会员中心);

@@ -246,7 +246,7 @@ void adjustSignInButtonWidth(MainWindow& w) {
 void signInLinkReleased(MainWindow& w) {
   const std::string text = ui::text(w.超级链接框_登录注销);
   if (text == "登录"_gbk) {
-    ui::setCurrentPage(w.高级选择夹, 4);
+    ui::setCurrentPage(w.高级选择夹, kSignInPage);
   } else if (text == "注销"_gbk) {
     signInToggle(w);
     ui::setPicture(w.图片框_头像, guestPicture());

@@ -78,7 +78,7 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
   菜单_关于 = 菜单->addAction(ui::toQ("关于(&A)"_gbk));
 
   connectShellHandlers();
-  高级选择夹->setCurrentIndex(0);
+  高级选择夹->setCurrentIndex(kHomePage);
 }
 
 MainWindow::~MainWindow() {
@@ -303,10 +303,10 @@ void MainWindow::buildSignInPage() {
 
 void MainWindow::connectShellHandlers() {
   connect(高级选择夹, &QTabWidget::currentChanged, this, [this](int index) {
-    if (index == 1) ui::setFocus(按钮_加载);
+    if (index == kLoadPage) ui::setFocus(按钮_加载);
   });
   connect(按钮_个人信息显隐, &QPushButton::clicked, this, &MainWindow::toggleMemberCard);
-  ui::onLeftRelease(图片框_头像, [this] { ui::setCurrentPage(高级选择夹, 4); });
+  ui::onLeftRelease(图片框_头像, [this] { ui::setCurrentPage(高级选择夹, kSignInPage); });
   connect(菜单_查看帮助, &QAction::triggered, this, &MainWindow::showHelp);
   connect(菜单_关于, &QAction::triggered, this, &MainWindow::showAbout);
 }

@@ -19,6 +19,11 @@
 
 namespace vidorra {
 
+// The pages of the main tab control (高级选择夹), in their order.
+enum Page : int { kHomePage = 0, kLoadPage = 1, kSuggestPage = 2, kUpgradePage = 3, kSignInPage = 4 };
+// The pages of the catalogue's inner tab control (高级选择夹1).
+enum CataloguePageIndex : int { kListPage = 0, kDetailPage = 1 };
+
 class MainWindow : public QWidget {
   Q_OBJECT
  public:
