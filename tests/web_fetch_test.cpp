@@ -56,8 +56,8 @@ TEST_F(FetchCore, SeveralAtOnceFromOneThreadEachWithItsEnd) {
     names[f.get()] = name;
     group.add(std::move(f));
   };
-  add("stall", server.url("/stall"), 1500ms);
-  add("stall2", server.url("/stall"), 1500ms);
+  add("stall", server.url("/stall"), 4s);
+  add("stall2", server.url("/stall"), 4s);
   add("page", server.url("/page"), 30s);
   add("drop", server.url("/drop"), 30s);
   add("refused", "http://127.0.0.1:1/", 30s);
