@@ -9,19 +9,11 @@
 #include <cstring>
 #include <ctime>
 
+#include "app/core/sqlite_no_follow.h"
 #include "web/config/paths.h"
 
 namespace vidorra::links {
 namespace {
-
-// SQLite refuses a link as the database itself since 3.31; the SQLCipher of
-// Debian 12 is older, so the file is also checked by hand before and after
-// it is opened.
-#ifdef SQLITE_OPEN_NOFOLLOW
-constexpr int kOpenNoFollow = SQLITE_OPEN_NOFOLLOW;
-#else
-constexpr int kOpenNoFollow = 0;
-#endif
 
 constexpr const char* kSchema =
     "CREATE TABLE IF NOT EXISTS sent ("
@@ -72,8 +64,6 @@ std::string utcStamp() {
   std::strftime(text, sizeof text, "%Y%m%dT%H%M%SZ", &tm);
   return text;
 }
-
-bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
 }  // namespace
 
@@ -148,13 +138,13 @@ bool History::open(const std::string& path) {
       }
     }
     sqlite3* db = nullptr;
-    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | kOpenNoFollow, nullptr) != SQLITE_OK) {
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | kSqliteOpenNoFollow, nullptr) != SQLITE_OK) {
       error_ = "cannot open the history file " + path + ": " + (db ? sqlite3_errmsg(db) : "out of memory");
       sqlite3_close(db);
       return false;
     }
     struct stat after {};
-    if (::lstat(path.c_str(), &after) != 0 || !sameFile(before, after)) {
+    if (::lstat(path.c_str(), &after) != 0 || !paths::sameFile(before, after)) {
       sqlite3_close(db);
       continue;  // replaced while it was opened: look again
     }
@@ -175,7 +165,7 @@ bool History::open(const std::string& path) {
     // Moved aside only when it is still the file found damaged: another
     // copy may have put a fresh one there already.
     struct stat now {};
-    if (::lstat(path.c_str(), &now) != 0 || !sameFile(before, now)) continue;
+    if (::lstat(path.c_str(), &now) != 0 || !paths::sameFile(before, now)) continue;
     const std::string aside = path + ".damaged-" + utcStamp();
     if (::rename(path.c_str(), aside.c_str()) != 0) {
       error_ = "the history file " + path + " is damaged and cannot be moved aside: " + std::strerror(errno);

@@ -8,19 +8,11 @@
 #include <cerrno>
 #include <cstring>
 
+#include "app/core/sqlite_no_follow.h"
 #include "web/config/paths.h"
 
 namespace vidorra {
 namespace {
-
-// SQLite refuses a link as the database (and its journals) itself since
-// 3.31; the SQLCipher of Debian 12 is built on 3.15, which lacks the flag,
-// so the store is also checked by hand before and after it is opened.
-#ifdef SQLITE_OPEN_NOFOLLOW
-constexpr int kOpenNoFollow = SQLITE_OPEN_NOFOLLOW;
-#else
-constexpr int kOpenNoFollow = 0;
-#endif
 
 constexpr const char* kSelectFirst = "SELECT \"账号\", \"密码\" FROM credentials ORDER BY rowid LIMIT 1";
 constexpr const char* kUpdateFirst =
@@ -77,7 +69,7 @@ bool CredentialStore::open(const std::string& path, const std::string& password)
   if (!S_ISREG(before.st_mode)) return refuse("it is not a regular file");
   if (auto why = paths::distrust(before)) return refuse(*why);
   if (auto why = paths::ownFolderProblem(path)) return refuse(*why);
-  sqlite3* db = openKeyed(path, password, SQLITE_OPEN_READWRITE | kOpenNoFollow);
+  sqlite3* db = openKeyed(path, password, SQLITE_OPEN_READWRITE | kSqliteOpenNoFollow);
   if (!db) {
     error_ = "cannot open " + path;
     return false;
@@ -85,7 +77,7 @@ bool CredentialStore::open(const std::string& path, const std::string& password)
   // What was opened is what was checked: the name was not turned into a
   // link, or to another file, in between.
   struct stat after {};
-  if (::lstat(path.c_str(), &after) != 0 || after.st_dev != before.st_dev || after.st_ino != before.st_ino) {
+  if (::lstat(path.c_str(), &after) != 0 || !paths::sameFile(before, after)) {
     sqlite3_close(db);
     return refuse("it was replaced while it was opened");
   }

@@ -254,7 +254,7 @@ int takeLock(const std::string& lockPath, std::string* why) {
       }
     }
     struct stat named {};
-    if (::lstat(lockPath.c_str(), &named) == 0 && named.st_dev == held.st_dev && named.st_ino == held.st_ino) return fd;
+    if (::lstat(lockPath.c_str(), &named) == 0 && paths::sameFile(named, held)) return fd;
     ::close(fd);  // the holder before removed it: lock the current one
   }
   if (why) *why = "cannot lock " + lockPath + ": it keeps being replaced";

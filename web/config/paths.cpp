@@ -90,6 +90,8 @@ bool fileExists(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0;
 }
 
+bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
 bool isPortable(const std::string& programDir) {
   struct stat st {};
   return ::stat(inProgramDir(programDir, kPortableMarker).c_str(), &st) == 0 && S_ISREG(st.st_mode);

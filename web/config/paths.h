@@ -47,6 +47,10 @@ std::string programDirectory();
 // link counts when what it leads to is there.
 bool fileExists(const std::string& path);
 
+// True when two stat results describe the same file (device and inode):
+// a name that still leads to the file that was checked.
+bool sameFile(const struct stat& a, const struct stat& b);
+
 // The settings files in reading order: a key found in a later file wins
 // over the same key in an earlier one.
 std::vector<std::string> settingsFiles(const std::string& programDir);
