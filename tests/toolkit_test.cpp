@@ -228,6 +228,46 @@ TEST(Toolkit, WhatATaskThrowsIsReportedOnceAndTheProgramGoesOn) {
   EXPECT_TRUE(later);
 }
 
+// A task's captures and its thread's exit work (per-thread data such as
+// the toolkit's own, destroyed as the thread ends) are gone once the wait
+// for the tasks returns; a program that exits then leaves nothing behind.
+// Both are made slow so that a wait returning early is caught every time.
+std::atomic<bool> threadExitDone{false};
+struct SlowThreadExit {
+  ~SlowThreadExit() {
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    threadExitDone = true;
+  }
+};
+std::atomic<int> liveCaptures{0};
+std::atomic<bool> capturesGone{false};
+struct SlowCapture {
+  SlowCapture() { ++liveCaptures; }
+  SlowCapture(const SlowCapture&) { ++liveCaptures; }
+  ~SlowCapture() {
+    if (--liveCaptures > 0) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    capturesGone = true;
+  }
+};
+
+TEST(Toolkit, WaitingForTasksAlsoWaitsForTheirCapturesAndThreadExit) {
+  std::promise<void> gate;
+  std::shared_future<void> opened = gate.get_future().share();
+  {
+    SlowCapture capture;
+    ASSERT_TRUE(startTask([capture, opened] {
+      opened.wait();  // until the caller's own copy has gone
+      thread_local SlowThreadExit exitWork;
+      (void)exitWork;
+    }));
+  }
+  gate.set_value();
+  waitForTasks();
+  EXPECT_TRUE(capturesGone);
+  EXPECT_TRUE(threadExitDone);
+}
+
 TEST(Toolkit, AWindowTaskIsHandedItsWindowOrSkippedOnceTheWindowHasGone) {
   auto* window = new QWidget;
   std::atomic<QWidget*> handed{nullptr};

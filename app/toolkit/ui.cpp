@@ -19,6 +19,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdio>
+#include <list>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -115,11 +116,17 @@ BrowserOpener& browserOpener() {
 
 std::atomic<bool> programClosing{false};
 
+// Task threads are joined, not detached: a thread whose task has ended
+// still runs its thread-exit work (the toolkit's per-thread data, the
+// task's captures), and whoever waits for the tasks returns only once that
+// is done too, so nothing of a task is left when the program exits.
 struct Tasks {
   std::mutex m;
   std::condition_variable cv;
   int running = 0;
   QEventLoop* waiter = nullptr;
+  std::list<std::thread> live;   // tasks still running
+  std::list<std::thread> ended;  // tasks ended, threads not yet joined
 };
 Tasks& tasks() {
   static Tasks* t = new Tasks;  // outlives every detached task thread
@@ -633,12 +640,26 @@ void waitWhileHandlingEvents(int ms) {
 namespace {
 
 // Counts a task off; the last one to end wakes whoever waits for them all.
-void taskEnded() {
+// `self` is the ended task's thread, handed over to be joined.
+void taskEnded(std::list<std::thread>::iterator self) {
   Tasks& t = tasks();
   std::lock_guard lock(t.m);
+  t.ended.splice(t.ended.end(), t.live, self);
   --t.running;
   if (t.running == 0 && t.waiter) QMetaObject::invokeMethod(t.waiter, &QEventLoop::quit, Qt::QueuedConnection);
   t.cv.notify_all();
+}
+
+// Joins the threads whose tasks have ended: each has at most its
+// thread-exit work left, so this returns promptly.
+void joinEndedTasks() {
+  Tasks& t = tasks();
+  std::list<std::thread> done;
+  {
+    std::lock_guard lock(t.m);
+    done.splice(done.end(), t.ended);
+  }
+  for (std::thread& th : done) th.join();
 }
 
 std::atomic<bool> taskThreadsRefused{false};
@@ -646,27 +667,36 @@ std::atomic<bool> taskThreadsRefused{false};
 }  // namespace
 
 bool startTask(std::function<void()> task) {
-  {
-    Tasks& t = tasks();
-    std::lock_guard lock(t.m);
-    ++t.running;
-  }
+  joinEndedTasks();
+  Tasks& t = tasks();
+  std::unique_lock lock(t.m);
   try {
     if (taskThreadsRefused) throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
-    std::thread([task = std::move(task)] {
-      // Nothing a task throws leaves its thread: an exception there would
-      // end the whole program.
-      try {
-        task();
-      } catch (const std::exception& e) {
-        std::fprintf(stderr, "vidorra: a background task failed: %s\n", e.what());
-      } catch (...) {
-        std::fprintf(stderr, "vidorra: a background task failed\n");
-      }
-      taskEnded();
-    }).detach();
+    // The list node exists before the thread does, so nothing can fail
+    // once the thread runs; the thread finds its node through `self` when
+    // it ends (after this lock is released).
+    const auto self = t.live.emplace(t.live.end());
+    try {
+      *self = std::thread([self, task = std::move(task)]() mutable {
+        // Nothing a task throws leaves its thread: an exception there
+        // would end the whole program.
+        try {
+          task();
+        } catch (const std::exception& e) {
+          std::fprintf(stderr, "vidorra: a background task failed: %s\n", e.what());
+        } catch (...) {
+          std::fprintf(stderr, "vidorra: a background task failed\n");
+        }
+        task = nullptr;  // its captures go before the task counts as ended
+        taskEnded(self);
+      });
+    } catch (...) {
+      t.live.erase(self);
+      throw;
+    }
+    ++t.running;
   } catch (const std::exception& e) {  // no thread (std::system_error), or no memory for one
-    taskEnded();
+    lock.unlock();
     std::fprintf(stderr, "vidorra: a background task could not be started: %s\n", e.what());
     return false;
   }
@@ -675,19 +705,22 @@ bool startTask(std::function<void()> task) {
 
 void waitForTasks() {
   Tasks& t = tasks();
-  std::unique_lock lock(t.m);
-  while (t.running > 0) {
-    if (isUiThread() && !t.waiter) {
-      QEventLoop loop;
-      t.waiter = &loop;
-      lock.unlock();
-      loop.exec();
-      lock.lock();
-      t.waiter = nullptr;
-    } else {
-      t.cv.wait(lock);
+  {
+    std::unique_lock lock(t.m);
+    while (t.running > 0) {
+      if (isUiThread() && !t.waiter) {
+        QEventLoop loop;
+        t.waiter = &loop;
+        lock.unlock();
+        loop.exec();
+        lock.lock();
+        t.waiter = nullptr;
+      } else {
+        t.cv.wait(lock);
+      }
     }
   }
+  joinEndedTasks();
 }
 
 void refuseTaskThreads(bool refuse) { taskThreadsRefused = refuse; }
