@@ -50,17 +50,22 @@ std::string zipWithOneFile(const std::string& name, const std::string& content) 
       crc32(0L, reinterpret_cast<const Bytef*>(content.data()), static_cast<uInt>(content.size()));
   const unsigned dosTime = 0, dosDate = (30u << 9) | (12u << 5) | 1u;  // 2010-12-01
   std::string z;
+  // Time, checksum, both sizes, name length and no extra field: the same
+  // in the local header and in the central directory entry.
+  const auto sharedFields = [&] {
+    u16(z, dosTime);
+    u16(z, dosDate);
+    u32(z, crc);
+    u32(z, content.size());
+    u32(z, content.size());
+    u16(z, static_cast<unsigned>(name.size()));
+    u16(z, 0);
+  };
   u32(z, 0x04034b50);
   u16(z, 10);
   u16(z, 0);
   u16(z, 0);
-  u16(z, dosTime);
-  u16(z, dosDate);
-  u32(z, crc);
-  u32(z, content.size());
-  u32(z, content.size());
-  u16(z, static_cast<unsigned>(name.size()));
-  u16(z, 0);
+  sharedFields();
   z += name;
   z += content;
   const std::size_t central = z.size();
@@ -69,13 +74,7 @@ std::string zipWithOneFile(const std::string& name, const std::string& content) 
   u16(z, 10);
   u16(z, 0);
   u16(z, 0);
-  u16(z, dosTime);
-  u16(z, dosDate);
-  u32(z, crc);
-  u32(z, content.size());
-  u32(z, content.size());
-  u16(z, static_cast<unsigned>(name.size()));
-  u16(z, 0);
+  sharedFields();
   u16(z, 0);
   u16(z, 0);
   u16(z, 0);

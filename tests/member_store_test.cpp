@@ -108,13 +108,9 @@ TEST(CredentialStore, MissingWrongKeyAndDamagedAreNotOpenable) {
   EXPECT_FALSE(s.writeFirst("a", "b"));
 }
 
-// The store is opened only as a regular file of the user's own (or root's)
-// that nobody else can write, in a per-user folder of the user's alone: a
-// link planted in its place would have the program read, and write,
-// whatever file it names.
-TEST(CredentialStore, ALinkAnotherUsersFileOrAnOpenFolderIsNotOpened) {
-  ProgramDir d;
-  const std::string key = defaultSettings().RecordStorePassword;
+// Someone else's store "theirs.dll" holding an account, and a link to it in
+// the program's own store's place.
+void plantLinkToAnotherStore(const ProgramDir& d, const std::string& key) {
   ASSERT_TRUE(CredentialStore::create(d.path("theirs.dll"), key));
   {
     CredentialStore theirs;
@@ -122,6 +118,16 @@ TEST(CredentialStore, ALinkAnotherUsersFileOrAnOpenFolderIsNotOpened) {
     ASSERT_TRUE(theirs.writeFirst("their account", "their password"));
   }
   ASSERT_EQ(::symlink(d.path("theirs.dll").c_str(), d.path("Data.dll").c_str()), 0);
+}
+
+// The store is opened only as a regular file of the user's own (or root's)
+// that nobody else can write, in a per-user folder of the user's alone: a
+// link planted in its place would have the program read, and write,
+// whatever file it names.
+TEST(CredentialStore, ALinkAnotherUsersFileOrAnOpenFolderIsNotOpened) {
+  ProgramDir d;
+  const std::string key = defaultSettings().RecordStorePassword;
+  ASSERT_NO_FATAL_FAILURE(plantLinkToAnotherStore(d, key));
   CredentialStore s;
   EXPECT_FALSE(s.open(d.path("Data.dll"), key));
   EXPECT_TRUE(s.refused());
@@ -161,13 +167,7 @@ TEST(CredentialStore, ALinkAnotherUsersFileOrAnOpenFolderIsNotOpened) {
 TEST_F(RememberedTest, AStoreThatIsALinkIsNeitherReadNorWritten) {
   ProgramDir d;
   const std::string key = defaultSettings().RecordStorePassword;
-  ASSERT_TRUE(CredentialStore::create(d.path("theirs.dll"), key));
-  {
-    CredentialStore theirs;
-    ASSERT_TRUE(theirs.open(d.path("theirs.dll"), key));
-    ASSERT_TRUE(theirs.writeFirst("their account", "their password"));
-  }
-  ASSERT_EQ(::symlink(d.path("theirs.dll").c_str(), d.path("Data.dll").c_str()), 0);
+  ASSERT_NO_FATAL_FAILURE(plantLinkToAnotherStore(d, key));
   const auto window = makeMainWindow();
   MainWindow& w = *window;
   startupRestore(w);

@@ -50,6 +50,17 @@ QImage canvas(QSize s) {
   return img;
 }
 
+// A picture of one colour, as PNG bytes.
+QByteArray solidPng(QSize size, const QColor& colour) {
+  QImage picture(size, QImage::Format_RGB32);
+  picture.fill(colour);
+  QByteArray png;
+  QBuffer buf(&png);
+  buf.open(QIODevice::WriteOnly);
+  picture.save(&buf, "PNG");
+  return png;
+}
+
 ControlColours colours() {
   ControlColours c;
   c.highlight = kHighlight;
@@ -554,12 +565,7 @@ TEST(ControlText, DropListShowsTheFramePictureAndTheTextColour) {
   skinWindow()->setControlSkinning(true, 0);
   {
     const QColor ground(60, 110, 160);
-    QImage picture(400, 300, QImage::Format_RGB32);
-    picture.fill(ground);
-    QByteArray png;
-    QBuffer buf(&png);
-    buf.open(QIODevice::WriteOnly);
-    picture.save(&buf, "PNG");
+    const QByteArray png = solidPng(QSize(400, 300), ground);
     QWidget window;
     window.resize(400, 300);
     auto* combo = new QComboBox(&window);
@@ -619,12 +625,7 @@ TEST(ControlText, FollowsTheWindowPictureUnderTheControls) {
   skinWindow()->setControlSkinning(true, 0);
   for (const QColor ground : {QColor(236, 232, 220), QColor(30, 36, 48)}) {
     SCOPED_TRACE(ground.name().toStdString());
-    QImage picture(420, 300, QImage::Format_RGB32);
-    picture.fill(ground);
-    QByteArray png;
-    QBuffer buf(&png);
-    buf.open(QIODevice::WriteOnly);
-    picture.save(&buf, "PNG");
+    const QByteArray png = solidPng(QSize(420, 300), ground);
     QWidget window;
     window.resize(420, 300);
     auto* label = new QLabel(QStringLiteral("标签文字"), &window);
@@ -802,14 +803,7 @@ TEST_F(Controls, PanelsAndContainers) {
   EXPECT_GT(brightness(behind.pixelColor(3, 3)), brightness(rec().frame.pixelColor(305, 305)));
 
   // Picture buttons take their kind and pictures.
-  QImage pic(16, 16, QImage::Format_ARGB32);
-  pic.fill(Qt::red);
-  QByteArray png;
-  {
-    QBuffer buf(&png);
-    buf.open(QIODevice::WriteOnly);
-    pic.save(&buf, "PNG");
-  }
+  const QByteArray png = solidPng(QSize(16, 16), Qt::red);
   EXPECT_TRUE(skin().setImageButton(plain, png, 1, QStringLiteral("提示")));
   EXPECT_EQ(buttonEntry(plain)->kind, SkinButtonKind::PictureButton);
   EXPECT_EQ(plain->toolTip(), QStringLiteral("提示"));
@@ -862,12 +856,7 @@ TEST_F(DressedMainWindow, EveryPageShowsSkinnedControls) {
     cl->item(1)->setCheckState(Qt::Checked);
     EXPECT_EQ(cl->item(1)->checkState(), Qt::Checked);
 
-    const struct {
-      int page, inner;
-      const char* name;
-    } pages[] = {{0, 0, "home"},    {1, 0, "list"},    {1, 1, "detail"},
-                 {2, 0, "suggest"}, {3, 0, "upgrade"}, {4, 0, "signin"}};
-    for (const auto& pg : pages) {
+    for (const test::ShownPage& pg : test::kEveryPage) {
       window.高级选择夹->setCurrentIndex(pg.page);
       window.高级选择夹1->setCurrentIndex(pg.inner);
       QApplication::processEvents();

@@ -41,6 +41,7 @@
 #include "skin/setup.h"
 #include "skin/skin_window.h"
 #include "tests/support/demo_process.h"
+#include "tests/support/dressed_window.h"
 #include "tests/support/gui_events.h"
 #include "tests/support/message_boxes.h"
 #include "tests/support/program_folder.h"
@@ -324,12 +325,7 @@ TEST_F(WindowLook, EveryTextOfEveryPageFitsItsPlace) {
   ASSERT_GT(ui::listview::columnCount(w().超级列表框_插件下载), 0);
   w().外形框3->show();
   w().外形框1->show();
-  const struct {
-    int page, inner;
-    const char* name;
-  } pages[] = {{0, 0, "home"},    {1, 0, "list"},    {1, 1, "detail"},
-               {2, 0, "suggest"}, {3, 0, "upgrade"}, {4, 0, "signin"}};
-  for (const auto& pg : pages) {
+  for (const test::ShownPage& pg : test::kEveryPage) {
     SCOPED_TRACE(pg.name);
     showPage(pg.page, pg.inner);
     keep(shot(), QString::fromLatin1(pg.name));

@@ -23,6 +23,15 @@
 
 namespace vidorra::test {
 
+// Every page a person can see, by the outer and inner tab pages that show
+// it, with a short name for pictures and traces.
+struct ShownPage {
+  int page, inner;
+  const char* name;
+};
+inline constexpr ShownPage kEveryPage[] = {{0, 0, "home"},    {1, 0, "list"},    {1, 1, "detail"},
+                                           {2, 0, "suggest"}, {3, 0, "upgrade"}, {4, 0, "signin"}};
+
 // Makes the skin objects and the main window and dresses it as its
 // creation handler does, without the rest of creation (no fetch, no
 // background task), and shows it. The caller releases the skin
