@@ -428,6 +428,31 @@ TEST_F(Loopback, FacilityDownloadAndAbort) {
   EXPECT_TRUE(server.waitForClientClose(std::chrono::seconds(10)).has_value());
 }
 
+// Closing the window ends the transfers running then and refuses the ones
+// started afterwards (a task that reaches the network late), until the
+// transfers are opened again.
+TEST_F(Loopback, CloseAllEndsRunningAndLaterTransfersUntilReopened) {
+  CannedResponse stall;
+  stall.bytes = "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nab";
+  stall.stall = true;
+  server.on("/stall", stall);
+  server.on("/page", respond("page"));
+  net::Request r;
+  r.url = server.url("/stall");
+  auto running = net::start(r);
+  ASSERT_TRUE(server.waitForRequests(1, std::chrono::seconds(10)));
+  net::closeAll();
+  EXPECT_TRUE(running->wait().aborted);
+  const std::size_t seen = server.requests().size();
+  r.url = server.url("/page");
+  const net::Response late = net::start(r)->wait();
+  EXPECT_TRUE(late.aborted);
+  EXPECT_EQ(visitPage(server.url("/page")), "");
+  EXPECT_EQ(server.requests().size(), seen);  // nothing reached the server
+  net::reopen();
+  EXPECT_EQ(visitPage(server.url("/page")), "page");
+}
+
 TEST_F(Loopback, ConcurrentCallsFromManyThreads) {
   server.otherwise(respond("same"));
   std::vector<std::thread> threads;

@@ -43,6 +43,7 @@ QWidget* makePage(QTabWidget* tabs, const char* name, const std::string& title) 
 MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
   ui::setUpFonts();
   ui::setClosing(false);
+  net::reopen();
   setObjectName(QStringLiteral("Vidorra"));
   setWindowTitle(QStringLiteral("Vidorra"));
   setFixedSize(kMainWindowSize);
@@ -341,9 +342,10 @@ void MainWindow::closeEvent(QCloseEvent* e) {
   if (!e->isAccepted()) return;
   closed_ = true;
   ui::setClosing(true);
-  // Loads on the window thread and background tasks waiting on the network
-  // get their answer (none) at once; the tasks then end by themselves.
-  net::abortAll();
+  // Loads on the window thread and background tasks waiting on the network,
+  // or reaching it later, get their answer (none) at once; the tasks then
+  // end by themselves.
+  net::closeAll();
 }
 
 void MainWindow::resizeEvent(QResizeEvent* e) {

@@ -212,7 +212,17 @@ class Engine {
     post({Operation::Abort, job, {}, {}, {}, {}});
   }
 
-  void abortAll() { post({Operation::AbortAll, nullptr, {}, {}, {}, {}}); }
+  void closeAll() {
+    {
+      std::lock_guard lock(mutex_);
+      refusing_ = true;
+    }
+    post({Operation::AbortAll, nullptr, {}, {}, {}, {}});
+  }
+  void reopen() {
+    std::lock_guard lock(mutex_);
+    refusing_ = false;
+  }
 
   void setCookie(std::string line, std::string host, std::string name, std::string path) {
     post({Operation::Cookie, nullptr, std::move(line), std::move(host), std::move(name), std::move(path)});
@@ -240,7 +250,7 @@ class Engine {
     bool wasEmpty;
     {
       std::lock_guard lock(mutex_);
-      if (stopping_) return false;
+      if (stopping_ || (refusing_ && op.kind == Operation::Add)) return false;
       if (!thread_.joinable()) {
         curl_global_init(CURL_GLOBAL_DEFAULT);
         multi_ = curl_multi_init();
@@ -498,6 +508,7 @@ class Engine {
   std::mutex mutex_;
   std::deque<Operation> queue_;
   bool stopping_ = false;
+  bool refusing_ = false;  // closeAll() until reopen(): new transfers end at once
   std::thread thread_;
   // Counter the network thread also waits on; never closed (the engine
   // lives as long as the process).
@@ -612,7 +623,8 @@ bool sameOrigin(const std::string& a, const std::string& b) {
   return x.ok && y.ok && x.scheme == y.scheme && x.host == y.host && x.port == y.port;
 }
 
-void abortAll() { engine().abortAll(); }
+void closeAll() { engine().closeAll(); }
+void reopen() { engine().reopen(); }
 
 void shutdown() { engine().shutdown(); }
 

@@ -59,7 +59,7 @@ struct Request {
 
 struct Response {
   bool started = false;  // false: the request could not be set up at all
-  bool aborted = false;  // ended by abort(), abortAll() or shutdown
+  bool aborted = false;  // ended by abort(), closeAll() or shutdown
   // Why the transfer failed (a time limit, a broken or cut-short body, a
   // body past its bound, a refused connection ...); empty when it ended
   // normally. A failed transfer's body and headers are what had arrived.
@@ -113,9 +113,13 @@ std::string download(const std::string& url, long totalTimeoutMs = 60000, std::u
 // transfers themselves read addresses (so "http://a@b/" is host b).
 bool sameOrigin(const std::string& a, const std::string& b);
 
-// Ends every transfer running or waiting now as aborted; later ones run
-// as usual. Used when the program is closing.
-void abortAll();
+// Ends every transfer running or waiting now as aborted, and every one
+// started later at once, until reopen(). Used when the window closes: a
+// background task that reaches the network only after the close gets its
+// answer (none) at once instead of waiting out its time limit.
+void closeAll();
+// Transfers run again after closeAll() (a new window).
+void reopen();
 
 // Aborts every transfer and joins the network thread; every later
 // transfer ends at once as aborted. Also run at unload.
