@@ -4,6 +4,7 @@
 #include "app/core/categories.h"
 #include "app/core/program_state.h"
 #include "app/core/texts.h"
+#include "tests/support/scoped_settings.h"
 #include "web/config/settings.h"
 #include "web/text/gbk.h"
 
@@ -20,7 +21,7 @@ TEST(Categories, TableHasFiftyRowsWithTheSiteNumbers) {
 TEST(Categories, ListAddressByIndex) {
   Settings s = defaultSettings();
   s.catalogueSiteBase = "http://cat.example";
-  setSettings(s);
+  const test::ScopedSettings scoped(s);
   struct Case {
     int index;
     std::string address;
@@ -34,7 +35,6 @@ TEST(Categories, ListAddressByIndex) {
       {49, "http://cat.example/List000/Catalog_192_T1.html"},
   };
   for (const auto& c : cases) EXPECT_EQ(categoryListAddress(c.index), c.address) << c.index;
-  setSettings(defaultSettings());
 }
 
 TEST(Texts, AboutTextUsesTheContactSettings) {

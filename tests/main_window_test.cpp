@@ -15,6 +15,7 @@
 #include "app/window/main_window.h"
 #include "tests/support/gui_events.h"
 #include "tests/support/message_boxes.h"
+#include "tests/support/scoped_settings.h"
 #include "web/config/settings.h"
 #include "web/text/gbk.h"
 
@@ -254,14 +255,13 @@ TEST_F(MainWindowTest, HelpAndAboutBoxes) {
   s.makerMessagingId = "tv_id";
   s.makerEmailAddress = "m@t.example";
   s.makerWebAddress = "www.t.example";
-  setSettings(s);
+  const test::ScopedSettings scoped(s);
   const auto window = makeMainWindow();
   MainWindow& w = *window;
   w.菜单_常规配置->trigger();
   EXPECT_TRUE(recorder.boxes().empty());  // does nothing
   w.菜单_查看帮助->trigger();
   w.菜单_关于->trigger();
-  setSettings(defaultSettings());
   const auto boxes = recorder.boxes();
   ASSERT_EQ(boxes.size(), 2u);
 

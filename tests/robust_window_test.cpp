@@ -35,6 +35,7 @@
 #include "tests/support/message_boxes.h"
 #include "tests/support/program_folder.h"
 #include "tests/support/raw_http_server.h"
+#include "tests/support/scoped_settings.h"
 #include "web/config/settings.h"
 #include "web/net/internet.h"
 #include "web/text/gbk.h"
@@ -176,15 +177,16 @@ TEST_F(RobustWindowTest, ClosingEndsEveryWaitOnTheWindowThreadAtOnce) {
          win.按钮_加载->click();
        }},
   };
-  const Settings before = settings();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    MainWindow& win = *w;
-    const qint64 took = closeDuring([&] { c.start(win); });
-    EXPECT_GE(took, 0);
-    EXPECT_LT(took, 5000);
-    EXPECT_TRUE(recorder.boxes().empty());
-    setSettings(before);
+    {
+      const test::ScopedSettings scoped;  // each case starts from the same settings
+      MainWindow& win = *w;
+      const qint64 took = closeDuring([&] { c.start(win); });
+      EXPECT_GE(took, 0);
+      EXPECT_LT(took, 5000);
+      EXPECT_TRUE(recorder.boxes().empty());
+    }
     w = makeMainWindow();
     w->show();
   }
@@ -195,7 +197,7 @@ TEST_F(RobustWindowTest, ClosingDuringTheConfigurationFetchEndsCreationAtOnce) {
   stalled.otherwise(silent());
   Settings s = settings();
   s.ServiceSiteBase = "http://" + stalled.hostPort();
-  setSettings(s);
+  const test::ScopedSettings scoped(s);
   QElapsedTimer t;
   QTimer::singleShot(300, [&] {
     t.start();
@@ -208,8 +210,6 @@ TEST_F(RobustWindowTest, ClosingDuringTheConfigurationFetchEndsCreationAtOnce) {
   // Nothing more was started once the window had gone.
   EXPECT_EQ(w->意见提交_动画物体->size(), QSize(1, 1));
   EXPECT_TRUE(recorder.boxes().empty());
-  s.ServiceSiteBase = defaultSettings().ServiceSiteBase;
-  setSettings(s);
 }
 
 TEST_F(RobustWindowTest, ClosingDuringTheAutomaticSignInOrTheAvatarEndsTheTasks) {
