@@ -106,6 +106,9 @@ std::unique_ptr<ChildProcess> startProgram(const RuntimeDir& runtime) {
                                         Output::Discard, Output::Capture);
 }
 
+// The end of a long log, for a failure message.
+std::string tail(const std::string& log) { return log.substr(log.size() > 6000 ? log.size() - 6000 : 0); }
+
 // Collects the program's log until it holds a match of `pattern` (at most
 // `limit`).
 bool logShows(ChildProcess& program, const std::regex& pattern, std::chrono::milliseconds limit) {
@@ -161,9 +164,8 @@ class WaylandSession : public ::testing::Test {
   // large as the program's window, so that the kiosk shell shows the window
   // at the output's top left corner; xdotool then drives the X pointer that
   // weston passes on as a Wayland seat. True once the program's window is
-  // drawn; skips where Xvfb or xdotool is missing.
+  // drawn.
   bool startPointerSession() {
-    if (!onPath("Xvfb") || !onPath("xdotool")) return false;
     xserver = std::make_unique<ChildProcess>(
         "Xvfb", std::vector<std::string>{"-displayfd", "1", "-screen", "0", "800x500x24", "-nolisten", "tcp"},
         std::map<std::string, std::string>{}, Output::Capture, Output::Discard);
@@ -217,8 +219,7 @@ TEST_F(WaylandSession, RunsNativelyWithTheDesktopEntrysAppId) {
   EXPECT_TRUE(logShows(*program, std::regex(R"(xdg_toplevel@\d+\.set_title\("Vidorra"\))"), 10s));
   // Its window shows: a buffer is attached to a surface once it is drawn.
   EXPECT_TRUE(logShows(*program, std::regex(R"(wl_surface@\d+\.attach\(wl_buffer@\d+)"), 30s));
-  EXPECT_TRUE(program->running()) << program->err().substr(program->err().size() > 4000 ? program->err().size() - 4000
-                                                                                        : 0);
+  EXPECT_TRUE(program->running()) << tail(program->err());
 }
 
 // A press on the caption asks for nothing while the pointer stays within
@@ -229,8 +230,7 @@ TEST_F(WaylandSession, ACaptionDragAsksTheCompositorToMove) {
   pointer({"mousemove", "300", "15", "sleep", "0.3", "mousedown", "1", "sleep", "0.2", "mousemove", "302", "16"});
   EXPECT_EQ(count(requestsAfter(1000ms), "move"), 0) << "a move started within the drag distance";
   pointer({"mousemove", "320", "20", "sleep", "0.2", "mousemove", "340", "25"});
-  EXPECT_TRUE(waitUntil(10s, [&] { return count(requestsAfter(50ms), "move") == 1; }))
-      << program->err().substr(program->err().size() > 6000 ? program->err().size() - 6000 : 0);
+  EXPECT_TRUE(waitUntil(10s, [&] { return count(requestsAfter(50ms), "move") == 1; })) << tail(program->err());
   pointer({"mouseup", "1"});
 }
 
@@ -245,8 +245,7 @@ TEST_F(WaylandSession, ADoubleClickMaximizesOnlyOnTheCaptionsOwnArea) {
   EXPECT_EQ(count(requests, "set_maximized"), 0);
   EXPECT_EQ(count(requests, "move"), 0);
   pointer({"mousemove", "300", "15", "sleep", "0.3", "click", "--repeat", "2", "--delay", "80", "1"});
-  EXPECT_TRUE(waitUntil(10s, [&] { return count(requestsAfter(50ms), "set_maximized") == 1; }))
-      << program->err().substr(program->err().size() > 6000 ? program->err().size() - 6000 : 0);
+  EXPECT_TRUE(waitUntil(10s, [&] { return count(requestsAfter(50ms), "set_maximized") == 1; })) << tail(program->err());
   EXPECT_EQ(count(toplevelRequests(program->err()), "move"), 0);
 }
 
