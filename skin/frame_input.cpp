@@ -145,6 +145,9 @@ void FrameInput::pressCaptionButton(SkinRecord& r, int button) {
       r.minimized = false;
       r.maximized = !r.maximized;
       systemCommand(r, r.maximized ? kScMaximize : kScRestore);
+      // The frame is drawn again, its button now showing the other picture,
+      // also where the window keeps its size (track sizes fixed to it).
+      if (r.window) r.window->update();
       break;
     case ButtonKind::Minimize:
       r.minimized = true;

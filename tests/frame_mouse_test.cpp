@@ -68,10 +68,16 @@ QPoint ownCaptionPoint(QWidget* window) {
 
 TEST_F(FrameMouse, DoubleClickOnTheCaptionMaximizesAndRestores) {
   const QPoint p = ownCaptionPoint(window.get());
+  QApplication::processEvents();
+  ASSERT_FALSE(rec().needsRender);
   QTest::mouseDClick(handle, Qt::LeftButton, {}, p);
   QApplication::processEvents();
   EXPECT_TRUE(rec().maximized);
   EXPECT_EQ(rec().manualEdges, -1);  // the first click's press started no move
+  // The window keeps its fixed size, and its frame is drawn again all the
+  // same: the maximize button shows the restore picture.
+  EXPECT_EQ(window->size(), QSize(737, 444));
+  EXPECT_FALSE(rec().needsRender);
   QTest::mouseDClick(handle, Qt::LeftButton, {}, p);
   QApplication::processEvents();
   EXPECT_FALSE(rec().maximized);
