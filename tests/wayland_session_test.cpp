@@ -246,7 +246,11 @@ TEST_F(WaylandSession, ADoubleClickMaximizesOnlyOnTheCaptionsOwnArea) {
   EXPECT_EQ(count(requests, "move"), 0);
   pointer({"mousemove", "300", "15", "sleep", "0.3", "click", "--repeat", "2", "--delay", "80", "1"});
   EXPECT_TRUE(waitUntil(10s, [&] { return count(requestsAfter(50ms), "set_maximized") == 1; })) << tail(program->err());
-  EXPECT_EQ(count(toplevelRequests(program->err()), "move"), 0);
+  // Had the label's double click (however late) maximized the window, this
+  // one would have restored it.
+  requests = requestsAfter(500ms);
+  EXPECT_EQ(count(requests, "unset_maximized"), 0);
+  EXPECT_EQ(count(requests, "move"), 0);
 }
 
 }  // namespace
