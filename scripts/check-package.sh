@@ -61,6 +61,8 @@ done
 ! grep -q '/portable$' <<<"$main_files$demo_files" || fail "a package holds the portable marker"
 ! grep -qE '/(configure\.ini|tests?)(/|$)' <<<"$main_files" || fail "a package holds files of a build or a run"
 [[ $(dpkg-deb -f "$main_deb" Depends) == *libqt6widgets6* ]] || fail "vidorra's dependencies were not computed"
+# A Wayland session runs the program natively only with Qt's wayland platform.
+[[ $(dpkg-deb -f "$main_deb" Recommends) == *qt6-wayland* ]] || fail "vidorra does not recommend qt6-wayland"
 [[ $(dpkg-deb -f "$demo_deb" Depends) == *"vidorra (= $version)"* ]] || fail "vidorra-demo does not depend on vidorra"
 
 step "desktop-file-validate, appstreamcli, lintian"

@@ -7,6 +7,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QStyleHints>
 #include <QWidget>
 #include <QWindow>
 
@@ -38,6 +39,18 @@ class ChildEnterWatcher : public QObject {
  private:
   SkinWindow& skin_;
 };
+
+// Whether a point of the window is the window's own area, not covered by a
+// child window. A press on a child that does not take the mouse itself (a
+// label, a picture, a frame, the empty part of a page) travels on to the
+// window; it must neither move nor maximize it, so that the child's own
+// click handling sees the whole click.
+bool ownArea(const QWidget* window, QPoint pos) { return window->childAt(pos) == nullptr; }
+
+// Whether the platform lets a window place itself. A Wayland compositor
+// does not: there a move or resize happens through the compositor or not at
+// all.
+bool canPlaceItself() { return !QGuiApplication::platformName().startsWith(QLatin1String("wayland")); }
 
 // The size of a maximized window: the screen's free area, kept within the
 // window's track sizes.
@@ -132,6 +145,9 @@ void FrameInput::pressCaptionButton(SkinRecord& r, int button) {
       r.minimized = false;
       r.maximized = !r.maximized;
       systemCommand(r, r.maximized ? kScMaximize : kScRestore);
+      // The frame is drawn again, its button now showing the other picture,
+      // also where the window keeps its size (track sizes fixed to it).
+      if (r.window) r.window->update();
       break;
     case ButtonKind::Minimize:
       r.minimized = true;
@@ -154,14 +170,20 @@ void FrameInput::beginMoveOrSize(SkinRecord& r, QPoint pos) {
   QWidget* w = r.window;
   QWindow* handle = w->windowHandle();
   const Zone z = r.resizable ? zoneAt(pos, w->size(), skin_.frameMargin) : Zone{};
+  r.dragArmed = false;
   r.dragStartGlobal = w->mapToGlobal(pos);
   r.dragStartGeometry = w->geometry();
+  // The compositor or window manager moves and resizes the window; by hand
+  // only where it refuses (X11 without a window manager, the offscreen
+  // platform) and the window may place itself.
+  bool started = false;
   if (z.code) {
     w->setCursor(z.cursor);
-    if (!handle || !handle->startSystemResize(z.edges)) r.manualEdges = static_cast<int>(z.edges);
+    started = handle && handle->startSystemResize(z.edges);
   } else {
-    if (!handle || !handle->startSystemMove()) r.manualEdges = 0;
+    started = handle && handle->startSystemMove();
   }
+  if (!started && canPlaceItself()) r.manualEdges = z.code ? static_cast<int>(z.edges) : 0;
 }
 
 void FrameInput::updateSizeCursor(SkinRecord& r, QPoint pos, const QRect& client) {
@@ -205,6 +227,18 @@ void FrameInput::startFade(SkinRecord& r) {
 
 void FrameInput::onMouseMove(SkinRecord& r, QMouseEvent* e) {
   const QPoint pos = e->position().toPoint();
+  if (r.dragArmed) {
+    // The move or resize starts only once the pointer has travelled the
+    // drag distance with the button held: a press that stays put may be the
+    // first half of a double click, whose second click a started move would
+    // swallow.
+    if (!(e->buttons() & Qt::LeftButton)) {
+      r.dragArmed = false;
+    } else if ((e->globalPosition().toPoint() - r.pressGlobal).manhattanLength() >=
+               QGuiApplication::styleHints()->startDragDistance()) {
+      beginMoveOrSize(r, r.pressPos);
+    }
+  }
   if (r.manualEdges >= 0 && (e->buttons() & Qt::LeftButton)) {
     dragByHand(r, e->globalPosition().toPoint());
     return;
@@ -232,8 +266,13 @@ void FrameInput::onMouseMove(SkinRecord& r, QMouseEvent* e) {
 void FrameInput::onLeftDown(SkinRecord& r, QMouseEvent* e) {
   const QPoint pos = e->position().toPoint();
   r.fadeIn = {};
+  r.dragArmed = false;
   if (!r.captionActive) return;
-  if (!r.maximized && !r.minimized) beginMoveOrSize(r, pos);
+  if (!r.maximized && !r.minimized && !inButtonRow(r, pos) && ownArea(r.window, pos)) {
+    r.dragArmed = true;
+    r.pressPos = pos;
+    r.pressGlobal = e->globalPosition().toPoint();
+  }
   const int hot = hitCaptionButton(r, pos);
   r.hotButton = hot;
   if (hot) skin_.paintCaptionButton(r, hot, nullptr, true);
@@ -242,6 +281,7 @@ void FrameInput::onLeftDown(SkinRecord& r, QMouseEvent* e) {
 void FrameInput::onLeftUp(SkinRecord& r, QMouseEvent* e) {
   const bool dragging = r.manualEdges >= 0;
   r.manualEdges = -1;
+  r.dragArmed = false;
   const int hot = r.hotButton;
   if (dragging || hot < 1 || hot > static_cast<int>(r.buttons.size()) || !r.captionActive) return;
   // Redraw the button in its hover state, then act.
@@ -355,7 +395,10 @@ bool FrameInput::handle(SkinRecord& r, QEvent* e) {
       break;
     case QEvent::MouseButtonDblClick: {
       auto* me = static_cast<QMouseEvent*>(e);
-      if (me->button() == Qt::LeftButton && me->position().y() <= r.captionHeight && r.resizable) {
+      r.dragArmed = false;
+      // Only the caption zone that no child window covers toggles.
+      if (me->button() == Qt::LeftButton && me->position().y() <= r.captionHeight && r.resizable &&
+          ownArea(window, me->position().toPoint())) {
         r.manualEdges = -1;
         if (const int b = findMaximizeButton(r)) pressCaptionButton(r, b);
       }

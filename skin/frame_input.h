@@ -36,7 +36,9 @@ class FrameInput {
   bool handle(SkinRecord& r, QEvent* e);
   // The action of a caption button (1-based).
   void pressCaptionButton(SkinRecord& r, int button);
-  // Starts dragging or resizing from a point of the window.
+  // Starts dragging or resizing from a point of the window, through the
+  // platform where it will. A left press arms it; the pointer moving the
+  // drag distance with the button held starts it.
   void beginMoveOrSize(SkinRecord& r, QPoint pos);
   // The edge cursor for a point of the window.
   void updateSizeCursor(SkinRecord& r, QPoint pos, const QRect& client);

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QPoint>
 #include <QPointer>
 #include <QRect>
 #include <QRectF>
@@ -169,6 +170,10 @@ struct SkinRecord {
   std::vector<std::pair<QPointer<QWidget>, int>> pages;
   // The skinned control under the pointer.
   QPointer<QWidget> hotControl;
+  // A left press on the window's own area, waiting for the pointer to pass
+  // the drag distance before a move or resize starts: where it was made.
+  bool dragArmed = false;
+  QPoint pressPos, pressGlobal;
   // Manual move/resize where the platform refuses to do it.
   int manualEdges = -1;  // -1 none, 0 move, else Qt::Edges bits
   QPoint dragStartGlobal;

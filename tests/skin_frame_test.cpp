@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFrame>
 #include <QHelpEvent>
+#include <QLabel>
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
@@ -352,6 +353,27 @@ TEST_F(SkinFrame, CaptionButtonTipsShowOnAnInactiveWindow) {
   EXPECT_TRUE(r.tooltips.window()->isVisible());
 }
 
+// A label in the caption takes no mouse of its own: what it is given goes
+// on to the window, where it neither maximizes nor moves it.
+TEST_F(SkinFrame, ChildrenInTheCaptionNeitherMaximizeNorMove) {
+  QWidget* w = makeWindow();
+  const int idx = attachPlain(w);
+  auto* label = new QLabel(QStringLiteral("label"), w);
+  label->setGeometry(20, 30, 200, 20);
+  w->show();
+  const QPoint start = w->pos();
+  const QPoint at(40, 10);
+  QTest::mouseDClick(label, Qt::LeftButton, {}, at);
+  EXPECT_FALSE(skin->record(idx)->maximized);
+  QTest::mousePress(label, Qt::LeftButton, {}, at);
+  sendMouse(label, QEvent::MouseMove, at, label->mapToGlobal(at) + QPoint(40, 0), Qt::NoButton, Qt::LeftButton);
+  QTest::mouseRelease(label, Qt::LeftButton, {}, at);
+  EXPECT_EQ(w->pos(), start);
+  // Beside it, the caption's own area still does both.
+  QTest::mouseDClick(w, Qt::LeftButton, {}, {300, 40});
+  EXPECT_TRUE(skin->record(idx)->maximized);
+}
+
 TEST_F(SkinFrame, DoubleClickOnTheCaptionTogglesMaximizeOnlyWithTheButton) {
   QWidget* noMax = makeWindow({737, 444}, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowCloseButtonHint);
   skin->attachWindow(noMax);
@@ -490,14 +512,25 @@ TEST_F(SkinFrame, DraggingMovesTheWindowWhenThePlatformWillNot) {
   w->show();
   const QPoint start = w->pos();
   sendMouse(w, QEvent::MouseButtonPress, {300, 60}, Qt::LeftButton, Qt::LeftButton);
-  if (skin->record(idx)->manualEdges < 0) GTEST_SKIP() << "the platform moves the window itself";
-  EXPECT_EQ(skin->record(idx)->manualEdges, 0);
+  // The move starts once the pointer has passed the drag distance.
+  EXPECT_EQ(skin->record(idx)->manualEdges, -1);
   // The pointer moves on the screen while the window has not followed yet.
   sendMouse(w, QEvent::MouseMove, {300, 60}, w->mapToGlobal(QPoint(300, 60)) + QPoint(15, 10), Qt::NoButton,
             Qt::LeftButton);
+  if (skin->record(idx)->manualEdges < 0) GTEST_SKIP() << "the platform moves the window itself";
+  EXPECT_EQ(skin->record(idx)->manualEdges, 0);
   EXPECT_EQ(w->pos(), start + QPoint(15, 10));
   sendMouse(w, QEvent::MouseButtonRelease, {315, 70}, Qt::LeftButton, Qt::NoButton);
   EXPECT_EQ(skin->record(idx)->manualEdges, -1);
+
+  // From the left edge the window is resized, its right edge staying.
+  const QRect before = w->geometry();
+  sendMouse(w, QEvent::MouseButtonPress, {1, 200}, Qt::LeftButton, Qt::LeftButton);
+  sendMouse(w, QEvent::MouseMove, {1, 200}, w->mapToGlobal(QPoint(1, 200)) + QPoint(30, 0), Qt::NoButton,
+            Qt::LeftButton);
+  EXPECT_EQ(skin->record(idx)->manualEdges, static_cast<int>(Qt::LeftEdge));
+  EXPECT_EQ(w->geometry(), before.adjusted(30, 0, 0, 0));
+  sendMouse(w, QEvent::MouseButtonRelease, {1, 200}, Qt::LeftButton, Qt::NoButton);
 
   // Pressing inside the caption-button row starts nothing.
   sendMouse(w, QEvent::MouseButtonPress, {630, 10}, Qt::LeftButton, Qt::LeftButton);
