@@ -8,7 +8,7 @@ PACKAGES=(
   clang llvm libclang-rt-14-dev clang-format-14
   qt6-base-dev qt6-base-dev-tools libqt6svg6-dev libgl-dev
   qt6-qpa-plugins libxkbcommon-x11-0 xvfb xauth x11-utils
-  dbus at-spi2-core
+  dbus at-spi2-core python3-pyatspi
   fonts-arphic-uming
   libcurl4-openssl-dev
   libpcre2-dev zlib1g-dev
