@@ -9,6 +9,7 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools libqt6svg6-dev libgl-dev
   qt6-qpa-plugins libxkbcommon-x11-0 xvfb xauth x11-utils
   qt6-wayland weston xdotool
+  dbus at-spi2-core python3-pyatspi
   fonts-arphic-uming
   libcurl4-openssl-dev
   libpcre2-dev zlib1g-dev

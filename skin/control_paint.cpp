@@ -50,6 +50,20 @@ void glowOutline(QPainter& p, const QPainterPath& path, int n, Colour colour, in
   for (int w = 1; w <= n; ++w) p.strokePath(path, QPen(argb(colour, alpha), w));
 }
 
+void paintFocusFrame(QPainter& p, const QRectF& rect, Colour highlight) {
+  if (rect.width() < 6 || rect.height() < 6) return;
+  p.save();
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setBrush(Qt::NoBrush);
+  p.setPen(QPen(argb(highlight, 255), kFocusFrameWidth));
+  const qreal half = kFocusFrameWidth / 2.0;
+  p.drawRoundedRect(rect.adjusted(half, half, -half, -half), kFocusFrameRadius, kFocusFrameRadius);
+  p.setPen(QPen(black(110), 1));
+  const qreal in = kFocusFrameWidth + 0.5;
+  p.drawRoundedRect(rect.adjusted(in, in, -in, -in), kFocusFrameRadius - 1, kFocusFrameRadius - 1);
+  p.restore();
+}
+
 void paintPushButton(QPainter& p, QSize size, int state, const ControlColours& c, const QString& text,
                      const ControlFont& font) {
   const int W = size.width(), H = size.height();

@@ -45,6 +45,11 @@ constexpr Colour kGlowColour = kDefaultHighlight;
 // Strokes a path n times with pens of widths 1..n.
 void glowOutline(QPainter& p, const QPainterPath& path, int n, Colour colour, int alpha);
 
+// Where the keyboard is: a 2-pixel rounded frame in the highlight colour
+// just inside a rectangle, with a thin dark line inside it so it shows on
+// light and dark grounds alike.
+void paintFocusFrame(QPainter& p, const QRectF& rect, Colour highlight);
+
 // Label font of a control: name, pixel size and style of the font it shows;
 // an empty name becomes 宋体 and a size of 0 becomes 12.
 struct ControlFont {

@@ -53,6 +53,11 @@ inline const QStringList kSongFaces = {QStringLiteral("AR PL UMing CN"), QString
 // Below this pixel size the Song face is drawn without smoothing.
 inline constexpr int kSongSmoothFrom = 17;
 
+// The frame that shows where the keyboard is: its pen width and corner
+// radius.
+inline constexpr int kFocusFrameWidth = 2;
+inline constexpr int kFocusFrameRadius = 4;
+
 // --- animations -------------------------------------------------------------------
 
 // A fade of a hover glow: how many steps it takes and the alpha it reaches.

@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QHash>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -10,7 +11,9 @@
 #include <cmath>
 #include <cstring>
 
+#include "skin/accessibility.h"
 #include "skin/animation_clock.h"
+#include "skin/control_paint.h"
 #include "skin/controls.h"
 #include "skin/frame_layout.h"
 #include "skin/metrics.h"
@@ -34,7 +37,11 @@ NavBar::~NavBar() {
 
 void NavBar::resetBar() {
   stopAnimation();
-  if (host_) host_->removeEventFilter(this);
+  if (host_) {
+    host_->removeEventFilter(this);
+    host_->setProperty(kHostProperty, QVariant());
+    host_->setFocusPolicy(Qt::NoFocus);
+  }
   if (destroyedConnection_) disconnect(destroyedConnection_);
   host_ = nullptr;
   itemWidth_ = itemHeight_ = barWidth_ = barHeight_ = 0;
@@ -64,6 +71,7 @@ void NavBar::resetBar() {
   orientation_ = NavOrientation::Horizontal;
   fadeIn_ = fadeOut_ = {};
   mouseInside_ = buttonDown_ = false;
+  focusItem_ = 0;
   contentVersion_++;
   needsRender_ = true;
 }
@@ -94,6 +102,12 @@ void NavBar::createBar(QWidget* host, int itemWidth, int itemHeight, Colour plai
   host->setMouseTracking(true);
   host->installEventFilter(this);
   destroyedConnection_ = connect(host, &QObject::destroyed, this, [this] { onHostDestroyed(); });
+  // A stop of the Tab key: the arrow keys go from item to item, Space and
+  // Enter choose one.
+  host->setFocusPolicy(Qt::TabFocus);
+  host->setProperty(kHostProperty, QVariant::fromValue<QObject*>(this));
+  installSkinAccessibility();
+  renewAccessible(host);
   needsRender_ = true;
   host->update();
 }
@@ -221,6 +235,7 @@ bool NavBar::removeItem(int item) {
     else if (index > item) --index;
   };
   follow(hot_);
+  follow(focusItem_);
   follow(pressedCandidate_);
   follow(current_);
   follow(lastSelected_);
@@ -525,6 +540,10 @@ void NavBar::paintItem(int item, QPainter* target, bool highlight, bool pressed,
   g.setClipRect(r);
   paintNavItemShapes(g, r, {it.style, it.selected, highlight, pressed, alpha, it.hasCloseBox, it.closeOffset});
   g.drawImage(r.topLeft(), itemContent(it, r));
+  if (showsFocusOn(item)) {
+    SkinWindow* skin = skinWindow();
+    paintFocusFrame(g, r, skin ? skin->theme.highlight : kDefaultHighlight);
+  }
   g.restore();
   if (!target) {
     own.reset();
@@ -599,6 +618,15 @@ void NavBar::clickAt(QPoint pos) {
       }
     }
   }
+  clickItem(b, k);
+}
+
+void NavBar::chooseItem(int item) {
+  if (item < 1 || item > itemCount()) return;
+  clickItem(item, 0);
+}
+
+void NavBar::clickItem(int b, int k) {
   const bool closeHit = k != 0;
   NavItem& item = items_[static_cast<std::size_t>(b - 1)];
   bool wasSelected = item.selected;
@@ -627,6 +655,7 @@ void NavBar::clickAt(QPoint pos) {
   }
   const int previous = lastSelected_;
   lastSelected_ = b;
+  if (!closeHit && item.selected && !wasSelected) announceNavItem(*this, b, QAccessible::StateChanged);
   // Handlers last: they may change the bar.
   if (clickHandler_ && !closeHit && (!tabMode_ || (b != previous && !wasSelected))) {
     const ItemHandler handler = clickHandler_;
@@ -663,11 +692,65 @@ bool NavBar::selectItem(int item, bool value) {
   redrawItem(item, false);
   showPage(item, true);
   lastSelected_ = item;
+  announceNavItem(*this, item, QAccessible::StateChanged);
   if (clickHandler_) {
     const ItemHandler handler = clickHandler_;
     handler(item);
   }
   return true;
+}
+
+// --- the keyboard ---------------------------------------------------------------
+
+bool NavBar::showsFocusOn(int item) const { return item && item == focusItem_ && host_ && host_->hasFocus(); }
+
+void NavBar::refreshItem(int item) {
+  if (item < 1 || item > itemCount()) return;
+  bool highlight = false, pressed = false;
+  int alpha = 0;
+  itemLook(item, highlight, pressed, alpha);
+  paintItem(item, nullptr, highlight, pressed, alpha);
+}
+
+void NavBar::moveFocusItem(int item) {
+  if (item < 1 || item > itemCount() || item == focusItem_) return;
+  const int old = focusItem_;
+  focusItem_ = item;
+  refreshItem(old);
+  refreshItem(item);
+  if (host_ && host_->hasFocus()) announceNavItem(*this, item, QAccessible::Focus);
+}
+
+void NavBar::focusOnItem(int item) {
+  if (!host_ || item < 1 || item > itemCount()) return;
+  moveFocusItem(item);
+  host_->setFocus(Qt::OtherFocusReason);
+}
+
+bool NavBar::keyPressed(QKeyEvent* e) {
+  if (itemCount() == 0 || (e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) return false;
+  const bool vertical = orientation_ == NavOrientation::Vertical;
+  const int at = focusItem_ ? focusItem_ : 1;
+  switch (e->key()) {
+    case Qt::Key_Left:
+    case Qt::Key_Up:
+      if ((e->key() == Qt::Key_Up) != vertical) return false;
+      moveFocusItem(at > 1 ? at - 1 : itemCount());
+      return true;
+    case Qt::Key_Right:
+    case Qt::Key_Down:
+      if ((e->key() == Qt::Key_Down) != vertical) return false;
+      moveFocusItem(at < itemCount() ? at + 1 : 1);
+      return true;
+    case Qt::Key_Home: moveFocusItem(1); return true;
+    case Qt::Key_End: moveFocusItem(itemCount()); return true;
+    case Qt::Key_Space:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      if (!e->isAutoRepeat()) chooseItem(at);
+      return true;
+    default: return false;
+  }
 }
 
 // --- the host's window procedure ----------------------------------------------
@@ -745,6 +828,19 @@ bool NavBar::navWindowProc(QWidget* host, QEvent* e) {
       }
       return true;
     }
+    case QEvent::KeyPress: return keyPressed(static_cast<QKeyEvent*>(e));
+    case QEvent::FocusIn: {
+      // The keyboard starts on the selected item.
+      if (!focusItem_) {
+        focusItem_ = 1;
+        for (int i = 1; i <= itemCount(); ++i)
+          if (isItemSelected(i)) focusItem_ = i;
+      }
+      refreshItem(focusItem_);
+      announceNavItem(*this, focusItem_, QAccessible::Focus);
+      return false;
+    }
+    case QEvent::FocusOut: refreshItem(focusItem_); return false;
     default: return false;
   }
 }

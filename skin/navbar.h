@@ -35,6 +35,7 @@
 #include "skin/skin_window.h"
 #include "skin/tooltip.h"
 
+class QKeyEvent;
 class QPainter;
 
 namespace vidorra::skin {
@@ -91,6 +92,10 @@ class NavBar : public QObject {
   NavBar(const NavBar&) = delete;
   NavBar& operator=(const NavBar&) = delete;
 
+  // The host carries its bar in this property (for the bar's accessible
+  // object).
+  static constexpr char kHostProperty[] = "navBar";
+
   // The host's window procedure: handles one event of the host; true when
   // the event is consumed.
   bool navWindowProc(QWidget* host, QEvent* e);
@@ -120,6 +125,14 @@ class NavBar : public QObject {
   // The pointer moved to, or clicked at, a point of the host.
   void trackHover(QPoint pos);
   void clickAt(QPoint pos);
+  // Chooses an item as a click on it does (the keyboard, a shortcut and an
+  // assistive tool choose this way).
+  void chooseItem(int item);
+  // The item the keyboard is on (0 none): the arrow keys move it while the
+  // host has the focus, Space and Enter choose it; it shows a focus frame.
+  int focusItem() const { return focusItem_; }
+  // Gives the host the focus with the keyboard on an item.
+  void focusOnItem(int item);
   // Draws one item without alpha, straight to the screen.
   void redrawItem(int item, bool highlight);
   // Copies (part of) the bar image to the host.
@@ -189,6 +202,13 @@ class NavBar : public QObject {
   NavTextLook textLook() const;
   void sendToScreen(const QRectF& rect);
   void rebuildTooltips();
+  // The click's rules for item b (k: the item whose close box was hit).
+  void clickItem(int b, int k);
+  // Redraws an item in the look it has now.
+  void refreshItem(int item);
+  void moveFocusItem(int item);
+  bool keyPressed(QKeyEvent* e);
+  bool showsFocusOn(int item) const;
 
   QPointer<QWidget> host_;
   int itemWidth_ = 0, itemHeight_ = 0;
@@ -223,6 +243,7 @@ class NavBar : public QObject {
   FadeState fadeIn_, fadeOut_;
   bool mouseInside_ = false;
   bool buttonDown_ = false;
+  int focusItem_ = 0;
 
   bool animating_ = false;
   bool painting_ = false;

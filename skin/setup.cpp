@@ -126,6 +126,13 @@ void dressWindow(const WindowParts& parts, const WindowDressing& d) {
   bar->setClickHandler([pages](int item) {
     if (pages) pages->setCurrentIndex(item - 1);
   });
+  // Pages switched another way (the program, the container's hidden tab
+  // row asked by an assistive tool, a shortcut) go through the bar's own
+  // rules as well: its selection, its redraw, its handler.
+  if (pages)
+    QObject::connect(pages, &QTabWidget::currentChanged, bar, [bar](int index) {
+      if (index + 1 <= bar->itemCount() && !bar->isItemSelected(index + 1)) bar->selectItem(index + 1, true);
+    });
 }
 
 NavBar* navigationBar() { return navObject().get(); }

@@ -94,6 +94,7 @@ void SkinStyle::drawControl(ControlElement ce, const QStyleOption* opt, QPainter
         else if (be->kind == SkinButtonKind::StatePictureButton)
           paintStatePictureButton(*p, opt->rect.size(), s, c, {be->normal, be->hot, be->pressed, be->disabled});
         else paintPushButton(*p, opt->rect.size(), s, c, text, be->font);
+        if (s & kFocused) paintFocusFrame(*p, QRectF(opt->rect).adjusted(1, 1, -1, -1), c.highlight);
         return;
       }
       break;
@@ -108,6 +109,7 @@ void SkinStyle::drawControl(ControlElement ce, const QStyleOption* opt, QPainter
           paintCheckBox(*p, opt->rect.size(), s, controlColours(w), text, be->font, checkBoxPicture(),
                         checkMarkPicture());
         else paintRadioButton(*p, opt->rect.size(), s, controlColours(w), text, be->font);
+        if (s & kFocused) paintFocusFrame(*p, QRectF(opt->rect), controlColours(w).highlight);
         return;
       }
       break;

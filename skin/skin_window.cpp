@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "skin/accessibility.h"
 #include "skin/animation_clock.h"
 #include "skin/controls.h"
 #include "skin/frame_input.h"
@@ -53,6 +54,7 @@ void setSkinWindow(SkinWindow* w) { g_skin = w; }
 
 SkinWindow::SkinWindow() : input_(std::make_unique<FrameInput>(*this)) {
   theme.colour = colourOf(QApplication::palette().color(QPalette::Button));
+  installSkinAccessibility();
 }
 
 SkinWindow::~SkinWindow() {
@@ -189,6 +191,9 @@ void SkinWindow::attachWindow(QWidget* window, const AttachOptions& o) {
   applyTrackSizes(r);
   window->installEventFilter(this);
   connect(window, &QObject::destroyed, this, [this](QObject* o) { releaseRecord(static_cast<QWidget*>(o)); });
+  // An assistive tool that asked before sees the caption buttons and the
+  // status parts from now on.
+  renewAccessible(window);
   if (wasVisible) window->show();
 }
 
@@ -613,10 +618,14 @@ bool SkinWindow::setStatusText(QWidget* window, int part, const std::string& tex
   SkinRecord* r = recordOf(window);
   if (!r || part < 1 || part > static_cast<int>(r->statusParts.size())) return false;
   StatusPart& p = r->statusParts[part - 1];
+  const bool changed = p.text != text;
   p.text = text;
   if (icon) p.icon = *icon;
   if (colour) p.colour = *colour;
   if (!r->frame.isNull() && !r->needsRender) paintStatusPart(*r, nullptr, true, part);
+  // A screen reader follows the status bar: a load, a walk's progress, a
+  // hand-off's result.
+  if (changed) announceStatusPart(*r, part);
   return true;
 }
 
@@ -697,7 +706,19 @@ void SkinWindow::layoutPages(SkinRecord& r) {
 // --- input ------------------------------------------------------------------
 
 void SkinWindow::pressCaptionButton(int idx, int button) {
-  if (SkinRecord* r = record(idx)) input_->pressCaptionButton(*r, button);
+  SkinRecord* r = record(idx);
+  if (!r) return;
+  QPointer<QWidget> window = r->window;
+  const bool maximized = r->maximized;
+  input_->pressCaptionButton(*r, button);
+  announceMaximizeButton(window, maximized);
+}
+
+void SkinWindow::announceMaximizeButton(QWidget* window, bool wasMaximized) {
+  // The maximize button is called "还原" while the window is maximized.
+  const SkinRecord* r = recordOf(window);
+  if (!r || r->maximized == wasMaximized) return;
+  if (const int b = skin::findMaximizeButton(*r)) announceCaptionButton(*r, b);
 }
 
 void SkinWindow::beginMoveOrSize(int idx, QPoint pos) {
@@ -725,7 +746,12 @@ bool SkinWindow::eventFilter(QObject* watched, QEvent* e) {
 
 bool SkinWindow::windowProc(QWidget* window, QEvent* e) {
   SkinRecord* r = recordOf(window);
-  return r ? input_->handle(*r, e) : false;
+  if (!r) return false;
+  const QPointer<QWidget> guard = window;
+  const bool maximized = r->maximized;
+  const bool consumed = input_->handle(*r, e);
+  if (guard) announceMaximizeButton(window, maximized);
+  return consumed;
 }
 
 }  // namespace vidorra::skin

@@ -224,6 +224,9 @@ class SkinWindow : public QObject {
   void applyWindowRegion(SkinRecord& r);
   const Picture& buttonPicture(const SkinRecord& r, const CaptionButton& b, qreal dpr) const;
   void decodeButton(CaptionButton& b, const QByteArray& pic2x = {}, const QByteArray& second2x = {});
+  // Tells an assistive tool that the maximize button's name changed with
+  // the window's state.
+  void announceMaximizeButton(QWidget* window, bool wasMaximized);
 
   std::unique_ptr<FrameInput> input_;
 };

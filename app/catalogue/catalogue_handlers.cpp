@@ -136,6 +136,7 @@ void pagingBarToggled(MainWindow& w) {
     ui::setVisible(w.外形框3, false);
     ui::setText(w.按钮1, "↓"_gbk);
   }
+  w.namePagingToggle();
 }
 
 void rowDoubleClicked(MainWindow& w) {

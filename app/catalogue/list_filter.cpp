@@ -1,6 +1,7 @@
 #include "app/catalogue/list_filter.h"
 
 #include <QAbstractItemModel>
+#include <QAction>
 #include <QKeySequence>
 #include <QPalette>
 #include <QShortcut>
@@ -34,6 +35,15 @@ ListFilter::ListFilter(MainWindow& w) : window_(w), list_(w.超级列表框_列�
   field_->setGeometry(l.x() + 1, l.y() + l.height() - kFieldHeight - 1, l.width() - 2, kFieldHeight);
   field_->setPlaceholderText(ui::toQ("筛选标题（Esc 关闭）"_gbk));
   field_->setClearButtonEnabled(true);
+  field_->setAccessibleName(QStringLiteral("筛选"));
+  // The field's button closes the filter, as Esc does: every row shows
+  // again and the keyboard goes back to the list.
+  if (auto* clear = field_->findChild<QAction*>(QStringLiteral("_q_qlineeditclearaction"))) {
+    clear->setText(QStringLiteral("关闭筛选"));
+    clear->setToolTip(QStringLiteral("关闭筛选"));
+    QObject::connect(
+        clear, &QAction::triggered, this, [this] { close(); }, Qt::QueuedConnection);
+  }
   field_->hide();
 
   QObject::connect(field_, &QLineEdit::textChanged, this, [this](const QString& text) {

@@ -45,6 +45,9 @@ void installMemberHandlers(MainWindow& w) {
   ui::onLeftRelease(w.透明标签_上次登录, [&w] {
     if (ui::text(w.透明标签_上次登录) == "上次登录IP：点此查看"_gbk) ui::setCurrentPage(w.高级选择夹, kSignInPage);
   });
+  // Not a stop of the Tab key: it is often empty, and the avatar, the
+  // next stop, leads to the same page.
+  w.透明标签_上次登录->setFocusPolicy(Qt::NoFocus);
   ui::onLeftRelease(w.超级链接框_会员中心, [&w] {
     const std::string address = ui::linkAddress(w.超级链接框_会员中心);
     if (startsWithHttpScheme(address)) ui::openInBrowser(address);

@@ -1,9 +1,11 @@
 #include "app/toolkit/controls.h"
 
+#include <QAccessibleWidget>
 #include <QHeaderView>
 #include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTabBar>
 #include <QTextDocument>
 #include <QToolTip>
 
@@ -66,7 +68,11 @@ LinkLabel::LinkLabel(QWidget* parent) : QLabel(parent) {
 
 Button::Button(QWidget* parent) : QPushButton(parent) {}
 LineEdit::LineEdit(QWidget* parent) : QLineEdit(parent) {}
-TextEdit::TextEdit(QWidget* parent) : QPlainTextEdit(parent) {}
+TextEdit::TextEdit(QWidget* parent) : QPlainTextEdit(parent) {
+  // Tab goes on to the next control, as in every other field of the form:
+  // the boxes never keep the keyboard.
+  setTabChangesFocus(true);
+}
 
 ComboBox::ComboBox(QWidget* parent) : QComboBox(parent) { setEditable(false); }
 CheckBox::CheckBox(QWidget* parent) : QCheckBox(parent) {}
@@ -119,11 +125,60 @@ void ListView::updateGeometries() {
 
 CheckList::CheckList(QWidget* parent) : QListWidget(parent) { setSelectionMode(QAbstractItemView::SingleSelection); }
 
-TabControl::TabControl(QWidget* parent) : QTabWidget(parent) {}
+namespace {
+
+// A tab control whose row of tabs is hidden is switched by the program
+// (or by the navigation bar) alone: its hidden tabs are no second way in
+// for an assistive tool, which sees the pages only.
+class TabControlAccessible : public QAccessibleWidget {
+ public:
+  explicit TabControlAccessible(QWidget* w) : QAccessibleWidget(w, QAccessible::Client) {}
+  int childCount() const override { return static_cast<int>(shown().size()); }
+  QAccessibleInterface* child(int index) const override {
+    const QList<QWidget*> c = shown();
+    return index >= 0 && index < c.size() ? QAccessible::queryAccessibleInterface(c[index]) : nullptr;
+  }
+  int indexOfChild(const QAccessibleInterface* child) const override {
+    if (!child || !child->object() || !child->object()->isWidgetType()) return -1;
+    return static_cast<int>(shown().indexOf(static_cast<QWidget*>(child->object())));
+  }
+
+ private:
+  QList<QWidget*> shown() const {
+    QList<QWidget*> out;
+    for (QObject* o : widget()->children()) {
+      auto* w = qobject_cast<QWidget*>(o);
+      if (!w || w->isWindow()) continue;
+      if (qobject_cast<QTabBar*>(w) && w->isHidden()) continue;
+      out.push_back(w);
+    }
+    return out;
+  }
+};
+
+QAccessibleInterface* tabControlFactory(const QString& className, QObject* object) {
+  if (className == QLatin1String(TabControl::staticMetaObject.className()) && qobject_cast<TabControl*>(object))
+    return new TabControlAccessible(static_cast<QWidget*>(object));
+  return nullptr;
+}
+
+}  // namespace
+
+TabControl::TabControl(QWidget* parent) : QTabWidget(parent) {
+  static const bool factory = [] {
+    QAccessible::installFactory(tabControlFactory);
+    return true;
+  }();
+  (void)factory;
+}
 
 void TabControl::setTabRowVisible(bool visible) {
   tabBar()->setVisible(visible);
   setDocumentMode(!visible);
+  // The control takes the Tab key for its row of tabs: without the row it
+  // is no stop (the focus would go to the hidden row and stay where it was,
+  // so Tab would never get past the control).
+  setFocusPolicy(visible ? Qt::TabFocus : Qt::NoFocus);
 }
 
 namespace {

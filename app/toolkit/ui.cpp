@@ -1,9 +1,11 @@
 #include "app/toolkit/ui.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QCursor>
 #include <QDesktopServices>
 #include <QEventLoop>
@@ -16,10 +18,12 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstdio>
 #include <list>
+#include <memory>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -100,6 +104,20 @@ class EventHook : public QObject {
  private:
   std::function<void(QEvent*)> fn_;
 };
+
+// Enter or Return without a modifier (the keypad's Enter has one).
+bool isEnterKey(const QKeyEvent* k) {
+  return (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) &&
+         !(k->modifiers() & ~Qt::KeypadModifier & Qt::KeyboardModifierMask);
+}
+
+// The menu key, or Shift+F10.
+bool isMenuKey(const QKeyEvent* k) {
+  const Qt::KeyboardModifiers m = k->modifiers() & ~Qt::KeypadModifier;
+  return (k->key() == Qt::Key_Menu && m == Qt::NoModifier) || (k->key() == Qt::Key_F10 && m == Qt::ShiftModifier);
+}
+
+constexpr char kReleaseHandler[] = "vidorraReleaseHandler";
 
 std::mutex& hookMutex() {
   static std::mutex m;
@@ -585,8 +603,30 @@ QMenu* makeListMenu(QAbstractScrollArea* list, const char* name) {
   auto* menu = new QMenu(list);
   menu->setObjectName(QString::fromUtf8(name));
   list->setContextMenuPolicy(Qt::CustomContextMenu);
-  QObject::connect(list, &QWidget::customContextMenuRequested, menu,
-                   [list, menu](const QPoint& at) { menu->popup(list->viewport()->mapToGlobal(at)); });
+  QObject::connect(list, &QWidget::customContextMenuRequested, menu, [list, menu](const QPoint& at) {
+    if (!menu->isVisible()) menu->popup(list->viewport()->mapToGlobal(at));
+  });
+  // From the keyboard (the menu key, Shift+F10) the menu opens at the
+  // current row, or at the list's top left without one. The window system
+  // may send the menu key as a context-menu request as well: a menu
+  // already open is left as it is.
+  auto popUpFromKeyboard = [list, menu] {
+    if (menu->isVisible()) return;
+    QPoint at(4, 4);
+    if (auto* view = qobject_cast<QAbstractItemView*>(list); view && view->currentIndex().isValid()) {
+      const QRect row = view->visualRect(view->currentIndex());
+      if (row.intersects(view->viewport()->rect())) at = QPoint(std::max(row.left(), 0) + 4, row.bottom());
+    }
+    menu->popup(list->viewport()->mapToGlobal(at));
+  };
+  new EventHook(list, [list, popUpFromKeyboard](QEvent* e) {
+    if (e->type() == QEvent::KeyPress && list->hasFocus() && isMenuKey(static_cast<QKeyEvent*>(e))) {
+      popUpFromKeyboard();
+    } else if (e->type() == QEvent::ContextMenu &&
+               static_cast<QContextMenuEvent*>(e)->reason() == QContextMenuEvent::Keyboard) {
+      popUpFromKeyboard();
+    }
+  });
   return menu;
 }
 
@@ -726,13 +766,39 @@ void waitForTasks() {
 void refuseTaskThreads(bool refuse) { taskThreadsRefused = refuse; }
 
 void onLeftRelease(QWidget* w, std::function<void()> handler) {
+  // The control is one the user works: the keyboard reaches it with Tab,
+  // and Space (when released, as a button) or Enter runs the handler.
+  if (w->focusPolicy() == Qt::NoFocus) w->setFocusPolicy(Qt::TabFocus);
+  w->setProperty(kReleaseHandler, true);
   new EventHook(w, [w, handler = std::move(handler)](QEvent* e) {
+    if (e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease) {
+      auto* k = static_cast<QKeyEvent*>(e);
+      if (!w->hasFocus() || !w->isEnabled() || k->isAutoRepeat()) return;
+      const bool space = k->key() == Qt::Key_Space && k->modifiers() == Qt::NoModifier;
+      if ((e->type() == QEvent::KeyRelease && space) || (e->type() == QEvent::KeyPress && isEnterKey(k))) handler();
+      return;
+    }
     if (e->type() != QEvent::MouseButtonRelease) return;
     auto* me = static_cast<QMouseEvent*>(e);
     if (me->button() == Qt::LeftButton && w->rect().contains(me->position().toPoint()) && w->isEnabled()) {
       handler();
     }
   });
+}
+
+void enterPressesButtons(QWidget* root) {
+  for (QPushButton* b : root->findChildren<QPushButton*>()) {
+    new EventHook(b, [b](QEvent* e) {
+      if (e->type() != QEvent::KeyPress || !b->hasFocus() || !b->isEnabled()) return;
+      auto* k = static_cast<QKeyEvent*>(e);
+      // A control with a release handler runs it on Enter itself.
+      if (isEnterKey(k) && !k->isAutoRepeat() && !b->property(kReleaseHandler).toBool()) b->click();
+    });
+  }
+}
+
+void setAccessibleName(QWidget* w, std::string_view gbk) {
+  onUiThread([w, &gbk] { w->setAccessibleName(toQ(gbk)); });
 }
 
 void onKeyPress(QWidget* w, std::function<void(int)> handler) {
@@ -746,10 +812,19 @@ void onKeyPress(QWidget* w, std::function<void(int)> handler) {
 
 void onDoubleClick(QWidget* w, std::function<void()> handler) {
   QWidget* target = w;
-  if (auto* view = qobject_cast<QAbstractItemView*>(w)) target = view->viewport();
-  new EventHook(target, [handler = std::move(handler)](QEvent* e) {
-    if (e->type() == QEvent::MouseButtonDblClick) handler();
+  auto* view = qobject_cast<QAbstractItemView*>(w);
+  if (view) target = view->viewport();
+  auto shared = std::make_shared<std::function<void()>>(std::move(handler));
+  new EventHook(target, [shared](QEvent* e) {
+    if (e->type() == QEvent::MouseButtonDblClick) (*shared)();
   });
+  // Enter on a row opens it as a double click does.
+  if (view)
+    new EventHook(view, [view, shared](QEvent* e) {
+      if (e->type() != QEvent::KeyPress || !view->hasFocus()) return;
+      auto* k = static_cast<QKeyEvent*>(e);
+      if (isEnterKey(k) && !k->isAutoRepeat() && view->currentIndex().isValid()) (*shared)();
+    });
 }
 
 }  // namespace vidorra::ui

@@ -245,11 +245,18 @@ void waitForTasks();
 void refuseTaskThreads(bool refuse);
 
 // --- Events ---------------------------------------------------------------
-// Left mouse button released over the control.
+// Left mouse button released over the control; from the keyboard, Space
+// released or Enter pressed while it has the focus (the control becomes a
+// stop of the Tab key).
 void onLeftRelease(QWidget* w, std::function<void()> handler);
+// Enter pressed on a push button under root clicks it, as Space does.
+void enterPressesButtons(QWidget* root);
+// The name an assistive tool reads for a control whose text does not say
+// what it is for.
+void setAccessibleName(QWidget* w, std::string_view gbk);
 // Key pressed; the handler receives the key code (13 for Enter).
 void onKeyPress(QWidget* w, std::function<void(int keyCode)> handler);
-// Double click on a list view.
+// Double click on a list view, or Enter on its current row.
 void onDoubleClick(QWidget* w, std::function<void()> handler);
 
 }  // namespace vidorra::ui

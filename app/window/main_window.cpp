@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QHeaderView>
+#include <QShortcut>
 #include <QSignalBlocker>
 #include <QTabBar>
 
@@ -79,6 +80,9 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
   菜单_关于 = 菜单->addAction(ui::toQ("关于(&A)"_gbk));
 
   connectShellHandlers();
+  nameControls();
+  orderTabStops();
+  ui::enterPressesButtons(this);
   高级选择夹->setCurrentIndex(kHomePage);
 }
 
@@ -302,10 +306,111 @@ void MainWindow::buildSignInPage() {
   外形框_会员基本信息->hide();
 }
 
+void MainWindow::nameControls() {
+  // What a screen reader reads for controls whose text (or lack of one)
+  // does not say what they are for; the others are named by their texts.
+  const std::pair<QWidget*, const char*> names[] = {
+      {图片框_头像, "头像"},
+      {图片框_导航, "导航"},
+      {超文本浏览框_公告, "公告"},
+      {超级列表框_列表读取, "教程列表"},
+      {组合框_线路, "线路"},
+      {组合框_类别, "类别"},
+      {标签_页数, "页数"},
+      {读_编辑框_内容, "教程内容"},
+      {读_选择列表框_下载链接, "下载链接"},
+      {读_编辑框_下载地址输出, "下载地址输出"},
+      {按钮2, "关闭详情"},
+      {意见提交_昵称, "昵称"},
+      {意见提交_意见描述, "意见描述"},
+      {意见提交_QQ号码, "QQ号码"},
+      {意见提交_邮箱地址, "邮箱地址"},
+      {意见提交_验证码, "验证码"},
+      {意见提交_图片框_验证码, "验证码图片"},
+      {超级列表框_插件下载, "插件列表"},
+      {超级按钮_关, "关闭插件详情"},
+      {超级按钮_左, "移到左边"},
+      {超级按钮_右, "移到右边"},
+      {透明标签6, "查看简介"},
+      {编辑框_帐号, "帐号"},
+      {编辑框_密码, "密码"},
+  };
+  for (const auto& [control, name] : names) control->setAccessibleName(QString::fromUtf8(name));
+  const std::pair<QWidget*, const char*> descriptions[] = {
+      {图片框_头像, "打开登录页"},
+      {按钮1, "弹出或收起 上一页/下一页 按钮"},
+      {按钮_载入_帮助, "线路和加载的说明"},
+      {标签_页数, "当前页/总页数"},
+      {按钮2, "返回教程列表"},
+  };
+  for (const auto& [control, text] : descriptions) control->setAccessibleDescription(QString::fromUtf8(text));
+  // The field labels name their fields for a screen reader as well.
+  透明标签3->setBuddy(编辑框_帐号);
+  透明标签4->setBuddy(编辑框_密码);
+  // A screen reader names a drop-down list by the label it is labelled by
+  // and reads its current item as its value; the two lists of the list
+  // page have no label on the form, so each gets one that is not shown.
+  for (auto [combo, text] : {std::pair<QWidget*, const char*>{组合框_线路, "线路"}, {组合框_类别, "类别"}}) {
+    auto* label = new ui::Label(combo->parentWidget());
+    label->setObjectName(combo->objectName() + QStringLiteral("_名称"));
+    label->setText(QString::fromUtf8(text));
+    label->setBuddy(combo);
+    label->hide();
+  }
+  nameCardToggle();
+  namePagingToggle();
+}
+
+void MainWindow::nameCardToggle() {
+  ui::setAccessibleName(按钮_个人信息显隐, ui::visible(外形框_个人信息总) ? "收起名片"_gbk : "展开名片"_gbk);
+}
+
+void MainWindow::namePagingToggle() {
+  ui::setAccessibleName(按钮1, ui::text(按钮1) == "↑"_gbk ? "收起翻页按钮"_gbk : "弹出翻页按钮"_gbk);
+}
+
+void MainWindow::orderTabStops() {
+  // Tab and Shift+Tab go through each page in reading order: the member
+  // card, the navigation bar, then the page shown (hidden pages and
+  // controls are passed over).
+  const std::vector<QWidget*> order = {
+      图片框_头像, 透明标签_上次登录, 超级链接框_会员中心, 超级链接框_登录注销, 按钮_个人信息显隐, 图片框_导航,
+      navigationFallback,
+      // 首页
+      超文本浏览框_公告,
+      // 载入: list page, then the entry's page
+      超级列表框_列表读取, 按钮_载入_帮助, 组合框_线路, 组合框_类别, 按钮_加载, 按钮_上一页, 按钮_下一页, 按钮1,
+      读_编辑框_内容, 读_选择列表框_下载链接, 按钮2, 读_编辑框_下载地址输出, 读_选择框_下载链接, 按钮_输出复制, 按钮4,
+      按钮3,
+      // 建议提交
+      意见提交_昵称, 意见提交_意见描述, 意见提交_单选框_我来改进产品, 意见提交_单选框_功能有问题啊, 意见提交_QQ号码,
+      意见提交_邮箱地址, 意见提交_验证码, 意见提交_重置, 意见提交_提交,
+      // 软件升级
+      超级列表框_插件下载, 超级按钮_左, 超级按钮_右, 超级按钮_关, 透明标签6, 超级按钮_本地下载, 按钮_软件升级,
+      按钮_插件升级帮助, 按钮_读取列表, 按钮_打开链接,
+      // 软件登录
+      编辑框_帐号, 编辑框_密码, 选择框_记住密码, 选择框_自动登录, 超级按钮_游客登录与清除, 超级按钮_登录注销,
+      超级按钮_积分系统};
+  for (std::size_t i = 1; i < order.size(); ++i) setTabOrder(order[i - 1], order[i]);
+}
+
 void MainWindow::connectShellHandlers() {
   connect(高级选择夹, &QTabWidget::currentChanged, this, [this](int index) {
     if (index == kLoadPage) ui::setFocus(按钮_加载);
   });
+  // The entry's page opens with the keyboard on its text, the list page
+  // with it on the list.
+  connect(高级选择夹1, &QTabWidget::currentChanged, this, [this](int index) {
+    if (ui::currentPage(高级选择夹) != kLoadPage) return;
+    ui::setFocus(index == kDetailPage ? static_cast<QWidget*>(读_编辑框_内容) : 超级列表框_列表读取);
+  });
+  // Ctrl+1 to Ctrl+4 choose the navigation items; the page change goes
+  // through the navigation bar's rules.
+  for (int item = 1; item <= 4; ++item) {
+    auto* key = new QShortcut(QKeySequence(Qt::CTRL | static_cast<Qt::Key>(Qt::Key_0 + item)), this);
+    key->setContext(Qt::WindowShortcut);
+    connect(key, &QShortcut::activated, this, [this, item] { ui::setCurrentPage(高级选择夹, item - 1); });
+  }
   connect(按钮_个人信息显隐, &QPushButton::clicked, this, &MainWindow::toggleMemberCard);
   ui::onLeftRelease(图片框_头像, [this] { ui::setCurrentPage(高级选择夹, kSignInPage); });
   connect(菜单_查看帮助, &QAction::triggered, this, &MainWindow::showHelp);
@@ -335,6 +440,7 @@ void MainWindow::toggleMemberCard() {
     ui::setLeft(图片框_导航, 264);
     ui::setLeft(按钮_个人信息显隐, 248);
   }
+  nameCardToggle();
 }
 
 void MainWindow::closeEvent(QCloseEvent* e) {

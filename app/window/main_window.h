@@ -58,6 +58,10 @@ class MainWindow : public QWidget {
   void showHelp();
   void showAbout();
   void toggleMemberCard();
+  // The names a screen reader reads for the member card's toggle and the
+  // paging bar's toggle, which follow what the toggles do next.
+  void nameCardToggle();
+  void namePagingToggle();
 
   // Pages of the main tab control and of the inner tab control, by index.
   QWidget* pageHome = nullptr;     // 0 "首页"
@@ -185,6 +189,8 @@ class MainWindow : public QWidget {
   void buildUpgradePage();
   void buildSignInPage();
   void connectShellHandlers();
+  void nameControls();
+  void orderTabStops();
 };
 
 }  // namespace vidorra
