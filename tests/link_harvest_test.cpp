@@ -184,7 +184,8 @@ TEST_F(LinkHarvest, CollectsEveryRowsLinksInListOrderAndNamesAFailingEntry) {
   for (std::size_t i = 0; i < rows.size(); ++i) {
     if (i == 2) continue;
     for (const links::ExportLink& l : linksOf(rows[i].id)) {
-      want << QString::fromStdString("【" + rows[i].title + "】" + utf8FromGbk(l.item));
+      const QString title = QString::fromStdString(rows[i].title);
+      want << "【" + (title.size() > 12 ? title.left(11) + "…" : title) + "】" + ui::toQ(l.item);
       addresses.push_back(l.address);
       ++linkCount;
     }

@@ -31,6 +31,15 @@ std::string progressText(std::size_t finished, std::size_t listed) {
 
 void errorBox(const std::string& utf8Text) { ui::messageBox(gbkFromUtf8(utf8Text), ui::kOk, ui::kNoIcon, "错误"_gbk); }
 
+// The most characters of an entry's title before a link's text.
+constexpr int kItemTitleLength = 12;
+
+// The first `length` characters of a GBK text, "…" for the rest.
+std::string shortened(const std::string& gbk, int length) {
+  const QString text = ui::toQ(gbk);
+  return text.size() <= length ? gbk : ui::fromQ(text.left(length - 1) + QChar(0x2026));
+}
+
 // Adds one link to the detail page's list (its item text in GBK).
 void addShownLink(MainWindow& w, links::ExportLink link, ShownLink shown) {
   ProgramState& state = programState();
@@ -56,9 +65,11 @@ void showHarvest(MainWindow& w, std::vector<HarvestEntry>& entries, std::size_t 
       continue;
     }
     const std::string entryAddress = siteBase + e.address;
+    // The list is narrow: a long title would hide the link's own text.
+    const std::string shortTitle = shortened(e.title, kItemTitleLength);
     for (links::ExportLink& l : e.found) {
       ++linkCount;
-      std::string item = "【"_gbk + e.title + "】"_gbk + l.item;
+      std::string item = "【"_gbk + shortTitle + "】"_gbk + l.item;
       addShownLink(w, std::move(l), {std::move(item), entryAddress, e.title, {}, {}});
     }
   }
