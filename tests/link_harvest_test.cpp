@@ -364,6 +364,7 @@ TEST_F(LinkHistory, AlreadySentLinksAreSkippedCountedAndMarked) {
   open();
   const QStringList again = shownItems();
   for (int i = 0; i < 7; ++i) EXPECT_EQ(again[i], i <= 1 || i == 4 ? before[i] + "  已发送" : before[i]) << i;
+  picture("sent");
   // Another aria2 has had nothing yet.
   ASSERT_TRUE(aria2::saveSettings(sites->settingsPath, {"http://127.0.0.1:1/jsonrpc", "", ""}));
   open();
