@@ -161,8 +161,8 @@ class LinkMenu : public test::DemoCatalogueSuite {
     a->trigger();
   }
   std::string status() { return utf8FromGbk(linkStatusText(*w)); }
-  void sendAndWait() {
-    choose("链接菜单_发送");
+  void sendAndWait(const char* item = "链接菜单_发送") {
+    choose(item);
     ASSERT_TRUE(waitUntil([this] { return !aria2SendRunning(*w); }));
     ui::waitForTasks();
   }
@@ -201,8 +201,9 @@ TEST_F(LinkMenu, LinkItemsNeedATickedLinkAndTickingWorksOnLinksOnly) {
   // Before any entry: the form's "下载列表" item is no link.
   ui::checklist::setTicked(w->读_选择列表框_下载链接, 0, true);
   auto actions = popUp();
-  EXPECT_EQ(actions.size(), 6u);
-  for (const char* link : {"链接菜单_复制", "链接菜单_保存", "链接菜单_发送", "链接菜单_全选", "链接菜单_反选"})
+  EXPECT_EQ(actions.size(), 8u);
+  for (const char* link : {"链接菜单_复制", "链接菜单_保存", "链接菜单_检查", "链接菜单_发送", "链接菜单_重新发送",
+                           "链接菜单_全选", "链接菜单_反选"})
     EXPECT_FALSE(actions.at(link)->isEnabled()) << link;
   EXPECT_TRUE(actions.at("链接菜单_设置")->isEnabled());
   const QStringList texts = [&] {
@@ -211,7 +212,8 @@ TEST_F(LinkMenu, LinkItemsNeedATickedLinkAndTickingWorksOnLinksOnly) {
       if (!a->isSeparator()) t << a->text();
     return t;
   }();
-  EXPECT_EQ(texts, (QStringList{"全选", "反选", "复制所选链接", "保存所选链接...", "发送到 aria2", "aria2 设置..."}));
+  EXPECT_EQ(texts, (QStringList{"全选", "反选", "复制所选链接", "保存所选链接...", "检查链接", "发送到 aria2",
+                                "重新发送所选链接", "aria2 设置..."}));
   menu->hide();
 
   open(Site::kThunderEntry);
@@ -445,7 +447,8 @@ TEST_F(LinkMenu, TheSecretGoesOverPlainHttpToAnotherMachineOnlyAfterAYes) {
   EXPECT_EQ(aria2::loadSettings(sites->settingsPath).plainHttpConfirmed, remote);
   EXPECT_EQ(status(), kVersion + "  aria2：已添加 2 个链接");
   boxes->clear();
-  sendAndWait();
+  // (Sent anyway: the plain send leaves out what was sent already.)
+  sendAndWait("链接菜单_重新发送");
   EXPECT_TRUE(boxes->boxes().empty());
   EXPECT_EQ(status(), kVersion + "  aria2：已添加 2 个链接");
 
@@ -485,7 +488,8 @@ TEST_F(LinkMenu, ASendWhoseTaskCannotStartSaysSoAndCanBeMadeAgain) {
   EXPECT_EQ(status(), kVersion);
 
   boxes->clear();
-  sendAndWait();
+  // (Sent anyway: the plain send leaves out what was sent already.)
+  sendAndWait("链接菜单_重新发送");
   EXPECT_TRUE(boxes->boxes().empty());
   EXPECT_EQ(status(), kVersion + "  aria2：已添加 2 个链接");
 }

@@ -17,6 +17,7 @@
 
 #include "app/catalogue/catalogue_page.h"
 #include "app/catalogue/link_actions.h"
+#include "app/catalogue/link_harvest.h"
 #include "app/catalogue/list_filter.h"
 #include "app/catalogue/parse.h"
 #include "app/catalogue/walk.h"
@@ -167,7 +168,8 @@ void escapePressed(MainWindow& w) {
   if (listFilterOpen(w)) closeListFilter(w);
 }
 
-// The list's context menu: cancel, every page of the category, filter.
+// The list's context menu: cancel, every page of the category, the links
+// of every row, filter.
 void installListMenu(MainWindow& w) {
   QMenu* menu = ui::makeListMenu(w.超级列表框_列表读取, "列表菜单");
   MainWindow* window = &w;
@@ -177,12 +179,15 @@ void installListMenu(MainWindow& w) {
       ui::addMenuItem(menu, "列表菜单_取消加载", "取消加载\tEsc", window, [window] { cancelLoads(*window); });
   QAction* all = ui::addMenuItem(menu, "列表菜单_加载全部页", "加载全部页\tShift+单击“加载”", window,
                                  [window] { loadButtonClicked(*window, true); });
+  QAction* harvest =
+      ui::addMenuItem(menu, "列表菜单_收集全部链接", "收集全部链接", window, [window] { harvestListLinks(*window); });
   menu->addSeparator();
   ui::addMenuItem(menu, "列表菜单_筛选", "筛选...\tCtrl+F", window, [window] { openListFilter(*window); });
-  QObject::connect(menu, &QMenu::aboutToShow, window, [window, cancel, all] {
+  QObject::connect(menu, &QMenu::aboutToShow, window, [window, cancel, all, harvest] {
     const bool running = loadRunning(*window);
     cancel->setEnabled(running);
     all->setEnabled(!running && ui::combo::currentIndex(window->组合框_类别) > 0);
+    harvest->setEnabled(!running && ui::listview::rowCount(window->超级列表框_列表读取) > 0);
   });
 }
 
@@ -312,6 +317,8 @@ void resetDetailPage(MainWindow& w) {
   ui::setTicked(w.读_选择框_下载链接, false);
   programState().downloadLinks.clear();
   programState().downloadLinkNames.clear();
+  CataloguePage::of(w).shownLinks().clear();
+  ++CataloguePage::of(w).shownGeneration();
 }
 
 bool loadEntryDetail(MainWindow& w, const std::string& address) {
@@ -327,11 +334,16 @@ bool loadEntryDetail(MainWindow& w, const std::string& address) {
   const std::string content = ui::text(w.读_编辑框_内容) + detailSections(state.detailPageText, s.detailAdScriptAddress,
                                                                           s.detailSelectScriptAddress);
   ui::setText(w.读_编辑框_内容, cleanDetailContent(content));
+  std::vector<ShownLink>& shown = CataloguePage::of(w).shownLinks();
+  // Items the box held before (the form's "下载列表") carry no link.
+  shown.resize(state.downloadLinks.size());
   for (DetailLink& link : parseDetailLinks(state.detailPageText)) {
     state.downloadLinks.push_back(std::move(link.address));
     state.downloadLinkNames.push_back(std::move(link.name));
     ui::checklist::addItem(w.读_选择列表框_下载链接, link.item);
+    shown.push_back({std::move(link.item), address, {}});
   }
+  markSentLinks(w);
   if (scope.cancelled()) showLinkStatus(w, "已取消"_gbk);
   return !scope.cancelled();
 }

@@ -7,6 +7,7 @@
 
 #include <QString>
 
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -55,6 +56,18 @@ struct Aria2SendState {
   std::shared_ptr<aria2::Cancel> cancel;
 };
 
+// What the detail page's link list holds of each link beside its address
+// (programState().downloadLinks, in the same order).
+struct ShownLink {
+  std::string item;          // GBK: the item's text, without a mark after it
+  std::string entryAddress;  // GBK: the full address of the entry page it came from
+  std::string entryTitle;    // GBK: that entry's title (empty when not known)
+  // Shown after the item's text (UTF-8; empty for none): what a check
+  // found ("✓ 1.2 MB"), and "已发送" for an address aria2 was given.
+  std::string checkMark;
+  std::string sentMark;
+};
+
 class CataloguePage : public WindowPage {
  public:
   CataloguePage();
@@ -75,6 +88,11 @@ class CataloguePage : public WindowPage {
   // The version text the dressing put into the status bar's first part,
   // once it has been read (link_actions.h).
   std::optional<std::string>& versionStatus() { return versionStatus_; }
+  // The links the detail page shows; emptied with the page.
+  std::vector<ShownLink>& shownLinks() { return shownLinks_; }
+  // Counts up each time the link list is emptied: a task that ends later
+  // marks the items only while it is unchanged.
+  std::uint64_t& shownGeneration() { return shownGeneration_; }
 
  private:
   std::optional<LoadControl> loads_;
@@ -82,6 +100,8 @@ class CataloguePage : public WindowPage {
   Aria2SendState aria2Send_;
   QString lastSaveFolder_;
   std::optional<std::string> versionStatus_;
+  std::vector<ShownLink> shownLinks_;
+  std::uint64_t shownGeneration_ = 0;
 };
 
 }  // namespace vidorra

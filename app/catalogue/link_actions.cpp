@@ -11,14 +11,18 @@
 #include <QMenu>
 
 #include <algorithm>
+#include <cstdint>
+#include <ctime>
 #include <memory>
 #include <mutex>
 #include <optional>
 
 #include "app/catalogue/aria2_settings_dialog.h"
 #include "app/catalogue/catalogue_page.h"
+#include "app/catalogue/link_harvest.h"
 #include "app/core/program_state.h"
 #include "app/links/aria2_client.h"
+#include "app/links/history.h"
 #include "app/links/real_address.h"
 #include "app/toolkit/ui.h"
 #include "app/window/main_window.h"
@@ -145,7 +149,9 @@ void updateMenu(MainWindow& w, QMenu* menu) {
   for (QAction* a : menu->actions()) {
     const QString name = a->objectName();
     if (name == QStringLiteral("链接菜单_全选") || name == QStringLiteral("链接菜单_反选")) a->setEnabled(anyItem);
-    else if (name == QStringLiteral("链接菜单_发送")) a->setEnabled(anyTicked && !aria2SendRunning(w));
+    else if (name == QStringLiteral("链接菜单_发送") || name == QStringLiteral("链接菜单_重新发送"))
+      a->setEnabled(anyTicked && !aria2SendRunning(w));
+    else if (name == QStringLiteral("链接菜单_检查")) a->setEnabled(anyItem && !CataloguePage::of(w).loads().running());
     else if (name == QStringLiteral("链接菜单_复制") || name == QStringLiteral("链接菜单_保存"))
       a->setEnabled(anyTicked);
   }
@@ -167,6 +173,7 @@ bool aria2SendRunning(MainWindow& w) {
 std::vector<links::ExportLink> tickedLinks(MainWindow& w) {
   QWidget* cl = w.读_选择列表框_下载链接;
   const ProgramState& state = programState();
+  const std::vector<ShownLink>& shown = CataloguePage::of(w).shownLinks();
   std::vector<links::ExportLink> out;
   const int n = ui::checklist::itemCount(cl);
   // Items past the entry's links (the form's "下载列表" before any detail
@@ -174,8 +181,9 @@ std::vector<links::ExportLink> tickedLinks(MainWindow& w) {
   for (int i = 0; i < n && static_cast<std::size_t>(i) < state.downloadLinks.size(); ++i) {
     if (!ui::checklist::isTicked(cl, i)) continue;
     const auto k = static_cast<std::size_t>(i);
-    out.push_back({ui::checklist::itemText(cl, i), k < state.downloadLinkNames.size() ? state.downloadLinkNames[k] : "",
-                   state.downloadLinks[k]});
+    // The item's own text: a check's mark after it is no part of the link.
+    out.push_back({k < shown.size() ? shown[k].item : ui::checklist::itemText(cl, i),
+                   k < state.downloadLinkNames.size() ? state.downloadLinkNames[k] : "", state.downloadLinks[k]});
   }
   return out;
 }
@@ -242,10 +250,46 @@ void saveTickedLinks(MainWindow& w) {
                                 QFileInfo(path).fileName().toStdString()));
 }
 
-void sendTickedLinksToAria2(MainWindow& w) {
+namespace {
+
+// The indices of the ticked links, in item order.
+std::vector<std::size_t> tickedIndices(MainWindow& w) {
+  QWidget* cl = w.读_选择列表框_下载链接;
+  std::vector<std::size_t> out;
+  const int n = std::min<int>(ui::checklist::itemCount(cl), static_cast<int>(programState().downloadLinks.size()));
+  for (int i = 0; i < n; ++i)
+    if (ui::checklist::isTicked(cl, i)) out.push_back(static_cast<std::size_t>(i));
+  return out;
+}
+
+std::string historyPath() {
+  return links::History::file(QCoreApplication::applicationDirPath().toStdString(), settings().HistoryFile);
+}
+
+// Opens the history; a damaged file moved aside is told in a box (once: the
+// fresh file is not damaged). Null when it cannot be used.
+std::unique_ptr<links::History> openHistory() {
+  auto history = std::make_unique<links::History>();
+  const bool opened = history->open(historyPath());
+  if (!history->notice().empty()) errorBox(shown(history->notice(), 600));
+  if (!opened) return nullptr;
+  return history;
+}
+
+const char* const kSentMark = "已发送";
+
+// Sends the ticked links; without `again` those the history says were sent
+// to this aria2 already are left out and counted.
+void sendToAria2(MainWindow& w, bool again) {
   if (aria2SendRunning(w)) return;
   std::vector<links::ExportLink> ticked = tickedLinks(w);
-  if (ticked.empty()) return;
+  const std::vector<std::size_t> indices = tickedIndices(w);
+  if (ticked.empty() || ticked.size() != indices.size()) return;
+  // Where each link came from, for the history.
+  std::vector<ShownLink> origins;
+  for (std::size_t i : indices)
+    origins.push_back(i < CataloguePage::of(w).shownLinks().size() ? CataloguePage::of(w).shownLinks()[i]
+                                                                   : ShownLink{});
   const aria2::Settings conf = aria2::loadSettings(settingsFiles());
   if (!aria2::isRpcAddress(conf.rpcAddress)) {
     errorBox("aria2 的 RPC 地址无效：" + shown(conf.rpcAddress) + "\r\n请在“aria2 设置...”中修改。");
@@ -274,16 +318,56 @@ void sendTickedLinksToAria2(MainWindow& w) {
     sendState(w).cancel = cancel;
   }
   showLinkStatus(w, gbkFromUtf8("aria2：正在发送 " + countText(static_cast<int>(ticked.size())) + "链接..."));
-  const bool started =
-      ui::startTask(w, [ticked = std::move(ticked), options = std::move(options), cancel](MainWindow& win) {
-        const aria2::SendReport report = aria2::sendLinks(ticked, options, cancel.get());
-        showLinkStatus(win, gbkFromUtf8(sendStatusText(report)));
-        {
-          std::lock_guard lock(sendState(win).mutex);
-          sendState(win).cancel.reset();
-        }
-        if (const std::string box = sendFailureText(report, options.rpcAddress); !box.empty()) errorBox(box);
-      });
+  const std::uint64_t generation = CataloguePage::of(w).shownGeneration();
+  const bool started = ui::startTask(w, [ticked = std::move(ticked), indices, origins = std::move(origins), again,
+                                         options = std::move(options), cancel, generation](MainWindow& win) {
+    // The history's waits are short (its busy time-out) and off the
+    // window thread.
+    const std::unique_ptr<links::History> history = openHistory();
+    std::vector<links::ExportLink> fresh;
+    std::vector<std::size_t> freshIndex;  // into `ticked`
+    std::size_t skipped = 0;
+    for (std::size_t k = 0; k < ticked.size(); ++k) {
+      if (history && !again && history->wasSent(links::prepare(ticked[k]).real, options.rpcAddress)) {
+        ++skipped;
+        continue;
+      }
+      fresh.push_back(ticked[k]);
+      freshIndex.push_back(k);
+    }
+    const aria2::SendReport report =
+        fresh.empty() ? aria2::SendReport{} : aria2::sendLinks(fresh, options, cancel.get());
+    std::vector<std::size_t> added;  // item indices
+    std::size_t unrecorded = 0;
+    for (std::size_t j = 0; j < report.links.size() && j < freshIndex.size(); ++j) {
+      const aria2::LinkOutcome& o = report.links[j];
+      if (o.state != aria2::LinkOutcome::State::added) continue;
+      const std::size_t k = freshIndex[j];
+      added.push_back(indices[k]);
+      if (history && !history->add({o.address, utf8FromGbk(origins[k].entryAddress), utf8FromGbk(origins[k].entryTitle),
+                                    static_cast<std::int64_t>(std::time(nullptr)), options.rpcAddress, o.gid}))
+        ++unrecorded;
+    }
+    std::string status = sendStatusText(report);
+    if (skipped > 0) status += "，" + countText(static_cast<int>(skipped)) + "已发送过（未重复发送）";
+    if (!history) status += "，发送记录无法使用";
+    else if (unrecorded > 0) status += "，" + countText(static_cast<int>(unrecorded)) + "未能记入发送记录";
+    showLinkStatus(win, gbkFromUtf8(status));
+    ui::onUiThread([&] {
+      CataloguePage& page = CataloguePage::of(win);
+      if (page.shownGeneration() != generation) return;
+      for (std::size_t i : added) {
+        if (i >= page.shownLinks().size()) continue;
+        page.shownLinks()[i].sentMark = kSentMark;
+        showLinkMarks(win, static_cast<int>(i));
+      }
+    });
+    {
+      std::lock_guard lock(sendState(win).mutex);
+      sendState(win).cancel.reset();
+    }
+    if (const std::string box = sendFailureText(report, options.rpcAddress); !box.empty()) errorBox(box);
+  });
   if (!started) {
     {
       std::lock_guard lock(sendState(w).mutex);
@@ -291,6 +375,28 @@ void sendTickedLinksToAria2(MainWindow& w) {
     }
     showLinkStatus(w, "");
     errorBox("未能发送到 aria2：程序无法启动发送任务。");
+  }
+}
+
+}  // namespace
+
+void sendTickedLinksToAria2(MainWindow& w) { sendToAria2(w, false); }
+void resendTickedLinksToAria2(MainWindow& w) { sendToAria2(w, true); }
+
+void markSentLinks(MainWindow& w) {
+  std::vector<ShownLink>& shown = CataloguePage::of(w).shownLinks();
+  const std::vector<std::string>& addresses = programState().downloadLinks;
+  // Nothing was ever sent while there is no history file: none is made.
+  if (shown.empty() || addresses.empty() || !paths::fileExists(historyPath())) return;
+  const std::unique_ptr<links::History> history = openHistory();
+  if (!history) return;
+  const std::string rpcAddress = aria2::loadSettings(settingsFiles()).rpcAddress;
+  for (std::size_t i = 0; i < shown.size() && i < addresses.size(); ++i) {
+    const std::string real = links::prepare({shown[i].item, {}, addresses[i]}).real;
+    const bool sent = history->wasSent(real, rpcAddress);
+    if (sent == !shown[i].sentMark.empty()) continue;
+    shown[i].sentMark = sent ? kSentMark : "";
+    showLinkMarks(w, static_cast<int>(i));
   }
 }
 
@@ -310,8 +416,10 @@ void installLinkMenu(MainWindow& w) {
   menu->addSeparator();
   add("链接菜单_复制", "复制所选链接", copyTickedLinks);
   add("链接菜单_保存", "保存所选链接...", saveTickedLinks);
+  add("链接菜单_检查", "检查链接", [](MainWindow& win) { checkShownLinks(win); });
   menu->addSeparator();
   add("链接菜单_发送", "发送到 aria2", sendTickedLinksToAria2);
+  add("链接菜单_重新发送", "重新发送所选链接", resendTickedLinksToAria2);
   add("链接菜单_设置", "aria2 设置...", editAria2Settings);
   QObject::connect(menu, &QMenu::aboutToShow, window, [window, menu] { updateMenu(*window, menu); });
 

@@ -1,6 +1,6 @@
 // The context menu of the detail page's link list: tick all or invert,
-// copy the real addresses of the ticked links, save them to a file, send
-// them to aria2, and aria2's settings. The links' texts, the output box and
+// copy the real addresses of the ticked links, save them to a file, check
+// them, send them to aria2 (or again), and aria2's settings. The links' texts, the output box and
 // the generate/copy button of the page are left as they are.
 #pragma once
 
@@ -21,7 +21,15 @@ std::vector<links::ExportLink> tickedLinks(MainWindow& w);
 // The menu's actions (each also reachable from the menu itself).
 void copyTickedLinks(MainWindow& w);
 void saveTickedLinks(MainWindow& w);
+// Sends the ticked links to aria2 on a background task, leaving out those
+// the history says were sent to the same aria2 address before (counted in
+// the status bar); the resend sends them all the same. Each link aria2
+// takes goes into the history and its item is marked "已发送".
 void sendTickedLinksToAria2(MainWindow& w);
+void resendTickedLinksToAria2(MainWindow& w);
+// Marks "已发送" after each shown link the history holds for the aria2
+// address set now.
+void markSentLinks(MainWindow& w);
 void editAria2Settings(MainWindow& w);
 
 // The status bar's first part: the version text followed by `text`, or the

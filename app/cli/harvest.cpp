@@ -5,16 +5,15 @@
 #include <nlohmann/json.hpp>
 
 #include <chrono>
-#include <deque>
 #include <iostream>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
+#include "app/catalogue/harvest.h"
 #include "app/catalogue/parse.h"
 #include "app/catalogue/walk.h"
 #include "app/cli/cli_commands.h"
@@ -31,54 +30,6 @@ namespace vidorra::cli {
 namespace {
 
 using json = nlohmann::json;
-using Clock = std::chrono::steady_clock;
-
-// The window's time limit for a page.
-constexpr auto kFetchLimit = std::chrono::seconds(60);
-
-// "http://" in front of an address without a scheme, as every fetch does.
-std::string withScheme(std::string url) {
-  if (url.rfind("http://", 0) != 0 && url.rfind("https://", 0) != 0) url = "http://" + url;
-  return url;
-}
-
-// What connections are kept per: the scheme and the host with its port,
-// as the address names them (lower case).
-std::string hostKey(const std::string& url) {
-  const auto scheme = url.find("://");
-  const auto from = scheme == std::string::npos ? 0 : scheme + 3;
-  const auto end = url.find_first_of("/?#", from);
-  std::string key = url.substr(0, end == std::string::npos ? url.size() : end);
-  for (char& c : key)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return key;
-}
-
-std::shared_ptr<Fetch> startGet(const std::string& url, FetchCancel& cancel) {
-  ExchangeRecord record;
-  record.address() = url;
-  record.method() = "GET";
-  record.followRedirects() = "真"_gbk;
-  return Fetch::exchange(std::move(record), kFetchLimit, &cancel);
-}
-
-// Why a fetch gave no page; empty when it did.
-std::string failureOf(Fetch& f) {
-  if (f.end() == FetchEnd::page) return f.record().page().empty() ? "no answer" : std::string();
-  if (f.end() == FetchEnd::timedOut) return "timed out";
-  return f.detail().empty() ? std::string(fetchEndName(f.end())) : f.detail();
-}
-
-// An entry of the list and, once its page is in, its links or why there
-// are none.
-struct Entry {
-  std::string title;    // GBK, as on the list row
-  std::string address;  // GBK, as on the list row
-  bool done = false;
-  std::string failure;  // UTF-8; empty when the page was read
-  std::string url;      // the address fetched, for a failure's message
-  std::vector<links::ExportLink> found;
-};
 
 // Writes the entries in list order as they become complete, each as soon
 // as it is written: text and aria2 each real address once, in the order it
@@ -94,7 +45,7 @@ class Writer {
     collect_ = collect;
   }
 
-  void write(const Entry& e) {
+  void write(const HarvestEntry& e) {
     if (!e.failure.empty()) {
       std::cerr << "vidorra-cli: could not fetch " << printable(out(e.url)) << " (" << printable(e.failure) << ")\n";
       failed_.push_back({{"address", out(e.address)}, {"reason", e.failure}});
@@ -179,12 +130,9 @@ class Writer {
 
 }  // namespace
 
-// The harvest runs on this thread alone: it starts the list pages (one at
-// a time, each next page by the walk's rules) and the entry pages through
-// the fetch core, at most `jobs` fetches to one host at once and their
-// starts spaced by HarvestDelayMs, and takes each fetch back from a
-// FetchGroup as it ends. An entry page is parsed when it arrives and only
-// its links are kept until the entries before it are written.
+// The harvest runs on this thread alone (catalogue/harvest.h), under the
+// one cancel Ctrl+C switches; each entry is written as soon as the entries
+// before it are.
 int runHarvest(const Arguments& a) {
   const Settings& s = settings();
   // aria2's address and secret are checked before anything is fetched.
@@ -194,10 +142,7 @@ int runHarvest(const Arguments& a) {
     sendOptions = aria2SendOptions(a, status);
     if (!sendOptions) return status;
   }
-  const int jobs = a.jobs.value_or(harvestJobsOf(s));
-  const auto delay = std::chrono::milliseconds(harvestDelayMsOf(s));
   const links::ExportFormat format = links::exportFormatNamed(a.format.value_or("text")).value();
-  const ListRoute route = a.route == 1 ? ListRoute::one : a.route == 2 ? ListRoute::two : ListRoute::smart;
   const std::string firstAddress = a.category                              ? categoryListAddress(*a.category)
                                    : !a.url->empty() && (*a.url)[0] == '/' ? s.catalogueSiteBase + gbkFromUtf8(*a.url)
                                                                            : gbkFromUtf8(*a.url);
@@ -206,152 +151,38 @@ int runHarvest(const Arguments& a) {
 
   Interrupt& interrupt = Interrupt::instance();
   interrupt.catchSigint();
-  FetchCancel& cancel = interrupt.cancel();
   const bool progress = isatty(STDERR_FILENO) == 1;
   std::vector<links::ExportLink> toSend;
   Writer writer = a.send ? Writer(&toSend) : Writer(format, !a.output);
-
-  std::deque<Entry> entries;       // from the first entry not yet written on
-  std::size_t firstUnwritten = 0;  // list index of entries.front()
-  std::size_t listed = 0;          // entries listed so far
-  std::size_t nextToStart = 0;     // list index of the next entry to fetch
-  std::size_t finished = 0;
   int status = kOk;
 
-  struct Job {
-    bool listPage;
-    std::size_t index;  // entry's list index
-    std::string host;
-    std::string url;
+  HarvestOptions options;
+  options.siteBase = s.catalogueSiteBase;
+  options.jobs = a.jobs.value_or(harvestJobsOf(s));
+  options.delay = std::chrono::milliseconds(harvestDelayMsOf(s));
+  options.route = a.route == 1 ? ListRoute::one : a.route == 2 ? ListRoute::two : ListRoute::smart;
+  options.cancel = &interrupt.cancel();
+  options.sleepUntil = [&interrupt](std::chrono::steady_clock::time_point until) { interrupt.sleepUntil(until); };
+  Harvest harvest(std::move(options), walk, a.all);
+  harvest.onEntry = [&](HarvestEntry& e) {
+    if (progress) std::cerr << "\r\x1b[K";
+    writer.write(e);
   };
-  FetchGroup group;
-  std::unordered_map<const Fetch*, Job> running;
-  std::unordered_map<std::string, int> busy;  // fetches under way per host
-  std::unordered_map<std::string, Clock::time_point> lastStart;
-  bool listPageRunning = false;
-
-  const auto entryAt = [&](std::size_t index) -> Entry& { return entries[index - firstUnwritten]; };
-  const auto entryUrl = [&](std::size_t index) { return withScheme(s.catalogueSiteBase + entryAt(index).address); };
-  // When a fetch to `host` may start: now, later (its delay), or not until
-  // one of its fetches ends (nullopt).
-  const auto startTime = [&](const std::string& host) -> std::optional<Clock::time_point> {
-    if (busy[host] >= jobs) return std::nullopt;
-    const auto last = lastStart.find(host);
-    if (delay.count() == 0 || last == lastStart.end()) return Clock::time_point::min();
-    return last->second + delay;
-  };
-  const auto start = [&](Job job) {
-    ++busy[job.host];
-    if (delay.count() > 0) lastStart[job.host] = Clock::now();
-    auto fetch = startGet(job.url, cancel);
-    running.emplace(fetch.get(), std::move(job));
-    group.add(std::move(fetch));
-  };
-  const auto showProgress = [&] {
+  harvest.onProgress = [&](std::size_t finished, std::size_t listed) {
     if (progress) std::cerr << "\r第 " << finished << "/" << listed << " 条\x1b[K" << std::flush;
   };
-  const auto writeReady = [&] {
-    while (!entries.empty() && entries.front().done) {
-      if (progress) std::cerr << "\r\x1b[K";
-      writer.write(entries.front());
-      entries.pop_front();
-      ++firstUnwritten;
-    }
+  harvest.onListPageFailed = [&](const std::string& url, const std::string& failure) {
+    std::cerr << (progress ? "\r\x1b[K" : "") << "vidorra-cli: could not fetch " << printable(out(url)) << " ("
+              << printable(failure) << ")\n";
+    status = kFetchFailed;
   };
-
-  // Starts what may start now; gives the moment a fetch held back by its
-  // host's delay may start.
-  const auto fill = [&]() -> std::optional<Clock::time_point> {
-    std::optional<Clock::time_point> wakeAt;
-    if (interrupt.interrupted()) return wakeAt;
-    // The list page first: its rows keep the entries coming.
-    if (!listPageRunning && !walk.done()) {
-      const std::string url = withScheme(walk.next());
-      const std::string host = hostKey(url);
-      if (const auto at = startTime(host)) {
-        if (*at <= Clock::now()) {
-          start({true, 0, host, url});
-          listPageRunning = true;
-        } else {
-          wakeAt = *at;
-        }
-      }
-    }
-    while (nextToStart < listed) {
-      const std::string url = entryUrl(nextToStart);
-      const std::string host = hostKey(url);
-      const auto at = startTime(host);
-      if (!at) break;
-      if (*at > Clock::now()) {
-        wakeAt = wakeAt ? std::min(*wakeAt, *at) : *at;
-        break;
-      }
-      start({false, nextToStart, host, url});
-      ++nextToStart;
-    }
-    return wakeAt;
-  };
-
-  for (;;) {
-    const std::optional<Clock::time_point> wakeAt = fill();
-    if (wakeAt) {
-      // A fetch waits for its host's delay; fetches that end meanwhile are
-      // taken after it.
-      interrupt.sleepUntil(*wakeAt);
-      continue;
-    }
-    if (group.empty()) break;
-    std::shared_ptr<Fetch> fetch = group.next();
-    if (!fetch) break;
-    const auto it = running.find(fetch.get());
-    const Job job = std::move(it->second);
-    running.erase(it);
-    --busy[job.host];
-    // The next fetch goes out before this page is parsed.
-    if (!job.listPage) fill();
-    const std::string failure = failureOf(*fetch);
-    if (job.listPage) {
-      listPageRunning = false;
-      if (fetch->end() == FetchEnd::cancelled) continue;
-      if (!failure.empty()) {
-        std::cerr << (progress ? "\r\x1b[K" : "") << "vidorra-cli: could not fetch " << printable(out(job.url)) << " ("
-                  << printable(failure) << ")\n";
-        status = kFetchFailed;
-        walk.stop();
-        continue;
-      }
-      std::vector<ListRow> rows = walk.take(parseListPage(catalogueText(fetch->record().page()), route));
-      fetch.reset();
-      if (!a.all) walk.stop();
-      for (ListRow& r : rows) entries.push_back({std::move(r.title), std::move(r.address)});
-      listed += rows.size();
-      showProgress();
-      continue;
-    }
-    Entry& e = entryAt(job.index);
-    if (fetch->end() == FetchEnd::cancelled) continue;  // Ctrl+C: not complete
-    e.done = true;
-    ++finished;
-    if (!failure.empty()) {
-      e.failure = failure;
-      e.url = job.url;
-    } else {
-      for (DetailLink& l : parseDetailLinks(catalogueText(fetch->record().page())))
-        e.found.push_back({std::move(l.item), std::move(l.name), std::move(l.address)});
-    }
-    fetch.reset();
-    writeReady();
-    showProgress();
-  }
+  harvest.run();
   if (progress) std::cerr << "\r\x1b[K" << std::flush;
 
   const bool interrupted = interrupt.interrupted();
   if (interrupted) {
-    // The entries complete so far, those after an unfinished one too.
-    for (Entry& e : entries)
-      if (e.done) writer.write(e);
     status = kInterrupted;
-    std::cerr << "vidorra-cli: stopped after " << finished << " of " << listed << " entries\n";
+    std::cerr << "vidorra-cli: stopped after " << harvest.finished() << " of " << harvest.listed() << " entries\n";
   }
   reportWalkLimit(walk);
   if (status == kOk && writer.failures() > 0) status = kFetchFailed;
