@@ -48,7 +48,7 @@ demo_files=$(contents "$demo_deb")
 expected_main=(/usr/lib/vidorra/Vidorra /usr/lib/vidorra/vidorra-cli /usr/lib/vidorra/Ostrel.so
   /usr/lib/vidorra/purview.so /usr/lib/vidorra/libvidorra_net.so /usr/lib/vidorra/settings.ini
   /usr/lib/vidorra/Data.dll /usr/bin/vidorra /usr/bin/vidorra-cli /usr/share/applications/$id.desktop
-  /usr/share/metainfo/$id.metainfo.xml /usr/share/icons/hicolor/scalable/apps/$id.svg
+  /usr/share/metainfo/$id.metainfo.xml /usr/share/dbus-1/services/$id.service /usr/share/icons/hicolor/scalable/apps/$id.svg
   /usr/share/man/man1/vidorra.1.gz /usr/share/man/man1/vidorra-cli.1.gz /usr/share/doc/vidorra/copyright
   /usr/share/doc/vidorra/changelog.gz)
 for size in 16 22 24 32 48 64 128 256; do expected_main+=(/usr/share/icons/hicolor/${size}x${size}/apps/$id.png); done
@@ -182,7 +182,7 @@ step "removing the packages"
 dpkg --purge vidorra-demo vidorra >/dev/null
 left=()
 while read -r f; do
-  [[ -z $f || $f == / || $f == /usr || $f =~ ^/usr/(bin|lib|share)(/(applications|doc|icons|icons/hicolor.*|man|man/man1|metainfo|lintian|lintian/overrides))?$ ]] && continue
+  [[ -z $f || $f == / || $f == /usr || $f =~ ^/usr/(bin|lib|share)(/(applications|dbus-1|dbus-1/services|doc|icons|icons/hicolor.*|man|man/man1|metainfo|lintian|lintian/overrides))?$ ]] && continue
   [[ -e $f || -L $f ]] && left+=("$f")
 done <<<"$installed"
 ((${#left[@]} == 0)) || fail "left behind after removal: ${left[*]}"

@@ -18,6 +18,7 @@
 #include "app/catalogue/aria2_settings_dialog.h"
 #include "app/catalogue/catalogue_page.h"
 #include "app/core/program_state.h"
+#include "app/desktop/notify.h"
 #include "app/links/aria2_client.h"
 #include "app/links/real_address.h"
 #include "app/toolkit/ui.h"
@@ -274,16 +275,17 @@ void sendTickedLinksToAria2(MainWindow& w) {
     sendState(w).cancel = cancel;
   }
   showLinkStatus(w, gbkFromUtf8("aria2：正在发送 " + countText(static_cast<int>(ticked.size())) + "链接..."));
-  const bool started =
-      ui::startTask(w, [ticked = std::move(ticked), options = std::move(options), cancel](MainWindow& win) {
-        const aria2::SendReport report = aria2::sendLinks(ticked, options, cancel.get());
-        showLinkStatus(win, gbkFromUtf8(sendStatusText(report)));
-        {
-          std::lock_guard lock(sendState(win).mutex);
-          sendState(win).cancel.reset();
-        }
-        if (const std::string box = sendFailureText(report, options.rpcAddress); !box.empty()) errorBox(box);
-      });
+  const bool started = ui::startTask(w, [ticked = std::move(ticked), options = std::move(options), cancel,
+                                         clock = desktop::WorkClock()](MainWindow& win) {
+    const aria2::SendReport report = aria2::sendLinks(ticked, options, cancel.get());
+    showLinkStatus(win, gbkFromUtf8(sendStatusText(report)));
+    desktop::workEnded(&win, clock, "发送到 aria2 已结束"_gbk, gbkFromUtf8(sendStatusText(report)));
+    {
+      std::lock_guard lock(sendState(win).mutex);
+      sendState(win).cancel.reset();
+    }
+    if (const std::string box = sendFailureText(report, options.rpcAddress); !box.empty()) errorBox(box);
+  });
   if (!started) {
     {
       std::lock_guard lock(sendState(w).mutex);
