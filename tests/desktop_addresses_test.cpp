@@ -53,6 +53,13 @@ TEST(OutsideAddresses, DownloadLinksPlainAndWrappedAreTakenWithTheirFileName) {
     EXPECT_EQ(a.address, gbkFromUtf8(c.address));
     EXPECT_EQ(utf8FromGbk(a.name), c.name);
   }
+  // A wrapped address is GBK, as on the pages; its name may be escaped
+  // GBK too.
+  const std::string gbkFile = "http://f.example.org/v/" + gbkFromUtf8("教程第01集.mp4");
+  const desktop::OutsideAddress wrapped = classifyAddress(thunder(gbkFile), kSite);
+  ASSERT_EQ(wrapped.kind, Kind::downloadLink);
+  EXPECT_EQ(utf8FromGbk(wrapped.name), "教程第01集.mp4");
+  EXPECT_EQ(utf8FromGbk(classifyAddress(qqdl("http://f.example.org/%BD%CC%B3%CC.rar"), kSite).name), "教程.rar");
   // "%3D" in place of the padding.
   std::string escaped = thunder("http://f.example.org/cd.iso");
   ASSERT_NE(escaped.find('='), std::string::npos);

@@ -165,8 +165,10 @@ OutsideAddress classifyAddress(std::string_view utf8, std::string_view catalogue
 
   // A download link: its last path segment names a file.
   const std::string segment = parts->path.substr(parts->path.rfind('/') + 1);
+  // The address is GBK text. Escaped bytes are UTF-8 where they form it
+  // (as browsers escape), else the site's own GBK.
   std::string name = percentDecoded(segment);
-  name = isValidUtf8(name) ? gbkFromUtf8(name) : std::string();
+  if (name != segment && isValidUtf8(name)) name = gbkFromUtf8(name);
   if (name.empty() || name.find('.') == std::string::npos || isPageName(name)) return out;
   const std::optional<std::string> safe = links::safeFileName(name);
   if (!safe) return out;
