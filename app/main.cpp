@@ -1,6 +1,8 @@
 // Program entry: start-up in its fixed order, the message loop, then the
 // shutdown routine.
 #include <QApplication>
+#include <QDBusConnection>
+#include <QPointer>
 #include <QSocketNotifier>
 
 #include <unistd.h>
@@ -8,6 +10,8 @@
 #include <memory>
 
 #include "app/core/program_state.h"
+#include "app/desktop/desktop_page.h"
+#include "app/desktop/single_copy.h"
 #include "app/shell/make_main_window.h"
 #include "app/toolkit/ui.h"
 #include "skin/setup.h"
@@ -64,6 +68,17 @@ int main(int argc, char** argv) {
   // The desktop entry's id: docks group the window under the entry's icon.
   QGuiApplication::setDesktopFileName(QStringLiteral(VIDORRA_APP_ID));
   QApplication::setQuitOnLastWindowClosed(true);
+
+  // One copy per desktop session: a copy already running takes this
+  // launch's addresses (or only comes to the front) and this launch ends.
+  // Without a session bus, or when that copy does not answer, this launch
+  // runs on its own.
+  const QStringList addresses = QApplication::arguments().mid(1);
+  vidorra::desktop::ApplicationService service;
+  if (service.claim(QDBusConnection::sessionBus()) == vidorra::desktop::ApplicationService::Claim::taken &&
+      vidorra::desktop::handOver(QDBusConnection::sessionBus(), addresses))
+    return 0;
+
   vidorra::ui::setUpFonts();
   vidorra::loadSettings(QCoreApplication::applicationDirPath().toStdString());
   vidorra::setMaxResponseBytes(vidorra::maxResponseBytesOf(vidorra::settings()));
@@ -89,7 +104,16 @@ int main(int argc, char** argv) {
     // 6. The message loop, until the main window is closed. A window
     // closed while its creation handler still waited for a page (a close
     // request during the configuration fetch) ends the program at once.
-    if (window->isVisible()) rc = QApplication::exec();
+    // Launches' requests, the program's own command line first, go to the
+    // window from now on.
+    if (window->isVisible()) {
+      if (!addresses.isEmpty()) service.post({addresses, {}});
+      service.setHandler([w = QPointer<vidorra::MainWindow>(window.get())](const vidorra::desktop::Request& r) {
+        if (w) vidorra::handleLaunchRequest(*w, r);
+      });
+      rc = QApplication::exec();
+    }
+    service.setHandler(nullptr);
 
     // Every transfer ends now and every later one fails at once, so the
     // background tasks end promptly; they may still write controls: let

@@ -8,8 +8,11 @@
 # account must land in that home and nothing under /usr may change), starts
 # it again to find the account remembered, opens it as another, unprivileged
 # user (a system account made for the check when missing) who must not see
-# that account, then removes both packages and checks that no file of them
-# is left. Run as root (dpkg, setpriv).
+# that account, opens a wrapped thunder:// link through the desktop (gio
+# open in a session of its own: the bus starts the program from its D-Bus
+# service file and the link lands in the link list), then removes both
+# packages and checks that no file of them is left. Run as root (dpkg,
+# setpriv).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -48,7 +51,7 @@ demo_files=$(contents "$demo_deb")
 expected_main=(/usr/lib/vidorra/Vidorra /usr/lib/vidorra/vidorra-cli /usr/lib/vidorra/Ostrel.so
   /usr/lib/vidorra/purview.so /usr/lib/vidorra/libvidorra_net.so /usr/lib/vidorra/settings.ini
   /usr/lib/vidorra/Data.dll /usr/bin/vidorra /usr/bin/vidorra-cli /usr/share/applications/$id.desktop
-  /usr/share/metainfo/$id.metainfo.xml /usr/share/icons/hicolor/scalable/apps/$id.svg
+  /usr/share/metainfo/$id.metainfo.xml /usr/share/dbus-1/services/$id.service /usr/share/icons/hicolor/scalable/apps/$id.svg
   /usr/share/man/man1/vidorra.1.gz /usr/share/man/man1/vidorra-cli.1.gz /usr/share/doc/vidorra/copyright
   /usr/share/doc/vidorra/changelog.gz)
 for size in 16 22 24 32 48 64 128 256; do expected_main+=(/usr/share/icons/hicolor/${size}x${size}/apps/$id.png); done
@@ -175,6 +178,25 @@ other_store=$other/.local/share/vidorra/Data.dll
 [[ $(stat -c '%U %a' "$other_store") == "$other_user 600" ]] ||
   fail "the other user's store is not theirs alone: $(stat -c '%U %a' "$other_store" 2>&1)"
 
+step "a wrapped link opened through the desktop (gio open, D-Bus activation)"
+# gio asks the session bus to open the link with the desktop entry's
+# program; the bus starts the installed program from its service file, in
+# the session's environment (the window driver's included), and hands it
+# the link.
+linker=$(new_home)
+mkdir -m 700 "$linker/run"
+link="thunder://$(printf 'AA%sZZ' 'http://127.0.0.1:9/pub/check-package.zip' | base64 -w0)"
+as_user "$linker" QT_PLUGIN_PATH="$plugins" QT_QPA_GENERIC_PLUGINS=vidorra-window-driver VIDORRA_DRIVE=links \
+  VIDORRA_DRIVE_REPORT="$linker/report-links" timeout 120 dbus-run-session -- sh -c '
+    gio open "$1" || exit 1
+    for _ in $(seq 600); do [ -s "$2" ] && break; sleep 0.1; done
+    # The program closes its window after the report; it ends with the session.
+    for _ in $(seq 100); do pgrep -f "^/usr/bin/vidorra" >/dev/null || break; sleep 0.1; done
+    [ -s "$2" ]' sh "$link" "$linker/report-links" >"$linker/gio.txt" 2>&1 ||
+  { cat "$linker/gio.txt" "$linker/report-links" >&2 2>/dev/null; fail "gio open did not bring the link to the program"; }
+grep -qx 'item=check-package.zip 1' "$linker/report-links" ||
+  { cat "$linker/report-links" >&2; fail "the link opened through the desktop is not ticked in the link list"; }
+
 kill "$demo_pid"
 wait "$demo_pid" 2>/dev/null || true
 demo_pid=
@@ -184,7 +206,7 @@ step "removing the packages"
 dpkg --purge vidorra-demo vidorra >/dev/null
 left=()
 while read -r f; do
-  [[ -z $f || $f == / || $f == /usr || $f =~ ^/usr/(bin|lib|share)(/(applications|doc|icons|icons/hicolor.*|man|man/man1|metainfo|lintian|lintian/overrides))?$ ]] && continue
+  [[ -z $f || $f == / || $f == /usr || $f =~ ^/usr/(bin|lib|share)(/(applications|dbus-1|dbus-1/services|doc|icons|icons/hicolor.*|man|man/man1|metainfo|lintian|lintian/overrides))?$ ]] && continue
   [[ -e $f || -L $f ]] && left+=("$f")
 done <<<"$installed"
 ((${#left[@]} == 0)) || fail "left behind after removal: ${left[*]}"

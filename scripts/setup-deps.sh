@@ -20,6 +20,9 @@ PACKAGES=(
   libjpeg-turbo-progs python3 python3-pil imagemagick
   aria2 curl
   dpkg-dev desktop-file-utils appstream lintian groff-base
+  # A private session bus for the desktop tests (dbus-run-session), and gio
+  # to open a link through the desktop in the package check.
+  dbus-daemon libglib2.0-bin
 )
 
 missing=()

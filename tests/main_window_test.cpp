@@ -199,12 +199,16 @@ TEST_F(MainWindowTest, PagesListsAndBoxesStartAsDesigned) {
   EXPECT_EQ(ui::linkAddress(w.超级链接框_会员中心),
             settings().MemberSiteBase + "/home/index.php?r=member/index/regist");
 
+  // The form's menu, with the clipboard watch's toggle (off) after the
+  // general items.
   const QList<QAction*> items = w.菜单->actions();
-  ASSERT_EQ(items.size(), 4);
+  ASSERT_EQ(items.size(), 5);
   EXPECT_EQ(items[0]->text(), QStringLiteral("常规配置(&S)"));
   EXPECT_EQ(items[1]->text(), QStringLiteral("查看帮助(&H)"));
-  EXPECT_TRUE(items[2]->isSeparator());
-  EXPECT_EQ(items[3]->text(), QStringLiteral("关于(&A)"));
+  EXPECT_EQ(items[2]->text(), QStringLiteral("监视剪贴板"));
+  EXPECT_TRUE(items[2]->isCheckable() && !items[2]->isChecked());
+  EXPECT_TRUE(items[3]->isSeparator());
+  EXPECT_EQ(items[4]->text(), QStringLiteral("关于(&A)"));
 }
 
 TEST_F(MainWindowTest, ChangingToPageOneFocusesTheLoadButton) {

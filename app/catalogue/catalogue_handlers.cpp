@@ -24,6 +24,7 @@
 #include "app/core/categories.h"
 #include "app/core/program_state.h"
 #include "app/core/texts.h"
+#include "app/desktop/notify.h"
 #include "app/toolkit/ui.h"
 #include "app/window/main_window.h"
 #include "web/config/settings.h"
@@ -140,16 +141,16 @@ void pagingBarToggled(MainWindow& w) {
   w.namePagingToggle();
 }
 
-void rowDoubleClicked(MainWindow& w) {
+// Loads the entry at a site-relative address into the detail page, the
+// load button showing its progress, and shows the detail page.
+void loadEntry(MainWindow& w, const std::string& siteRelative) {
   QWidget* lv = w.超级列表框_列表读取;
-  if (ui::disabled(lv) || loadRunning(w) || ui::listview::currentRow(lv) == -1) return;
   LoadScope scope(w);
   ui::setDisabled(w.按钮_加载, true);
   ui::setDisabled(lv, true);
   ui::setText(w.按钮_加载, "加载中..."_gbk);
   resetDetailPage(w);
-  const int row = ui::listview::currentRow(lv);
-  const bool loaded = loadEntryDetail(w, settings().catalogueSiteBase + ui::listview::cell(lv, row, 4));
+  const bool loaded = loadEntryDetail(w, settings().catalogueSiteBase + siteRelative);
   if (loaded) {
     ui::setText(w.按钮_加载, "加载完成"_gbk);
     ui::processEvents();
@@ -160,6 +161,12 @@ void rowDoubleClicked(MainWindow& w) {
   ui::setDisabled(lv, false);
   // A cancelled load stays on the list page.
   if (loaded) ui::setCurrentPage(w.高级选择夹1, kDetailPage);
+}
+
+void rowDoubleClicked(MainWindow& w) {
+  QWidget* lv = w.超级列表框_列表读取;
+  if (ui::disabled(lv) || loadRunning(w) || ui::listview::currentRow(lv) == -1) return;
+  loadEntry(w, ui::listview::cell(lv, ui::listview::currentRow(lv), 4));
 }
 
 // Esc: cancels the running loads; with none, closes the list filter.
@@ -273,6 +280,7 @@ void loadAllListPages(MainWindow& w, const std::string& firstAddress) {
   showLinkStatus(w, "");
   QWidget* lv = w.超级列表框_列表读取;
   ui::listview::deleteAllRows(lv);
+  const desktop::WorkClock clock;
   ListWalk walk(firstAddress, settings().catalogueSiteBase, walkMaxPagesOf(settings()));
   bool failed = false;
   while (!walk.done()) {
@@ -288,13 +296,16 @@ void loadAllListPages(MainWindow& w, const std::string& firstAddress) {
   }
   const std::string read =
       "已读取 "_gbk + std::to_string(walk.pagesRead()) + " 页，共 "_gbk + std::to_string(walk.rowsListed()) + " 条"_gbk;
-  if (scope.cancelled()) showLinkStatus(w, "已取消"_gbk);
-  else if (failed) showLinkStatus(w, walk.progressText(walk.pagesRead() + 1) + "未能读取，"_gbk + read);
+  std::string outcome;
+  if (scope.cancelled()) outcome = "已取消"_gbk;
+  else if (failed) outcome = walk.progressText(walk.pagesRead() + 1) + "未能读取，"_gbk + read;
   else if (walk.limitReached() == WalkLimit::pages)
-    showLinkStatus(w, read + "；已达到页数上限 "_gbk + std::to_string(walk.maxPages()) + "，其余页未读取"_gbk);
+    outcome = read + "；已达到页数上限 "_gbk + std::to_string(walk.maxPages()) + "，其余页未读取"_gbk;
   else if (walk.limitReached() == WalkLimit::rows)
-    showLinkStatus(w, read + "；已达到条数上限 "_gbk + std::to_string(walk.maxRows()) + "，其余条目未读取"_gbk);
-  else showLinkStatus(w, read);
+    outcome = read + "；已达到条数上限 "_gbk + std::to_string(walk.maxRows()) + "，其余条目未读取"_gbk;
+  else outcome = read;
+  showLinkStatus(w, outcome);
+  desktop::workEnded(&w, clock, "加载全部页已结束"_gbk, outcome);
 }
 
 bool cancelLoads(MainWindow& w) { return CataloguePage::of(w).loads().cancelAll(); }
@@ -346,6 +357,41 @@ bool loadEntryDetail(MainWindow& w, const std::string& address) {
   markSentLinks(w);
   if (scope.cancelled()) showLinkStatus(w, "已取消"_gbk);
   return !scope.cancelled();
+}
+
+bool catalogueLoadRunning(MainWindow& w) { return loadRunning(w); }
+
+bool openEntry(MainWindow& w, const std::string& siteRelative) {
+  if (loadRunning(w) || ui::disabled(w.超级列表框_列表读取)) return false;
+  loadEntry(w, siteRelative);
+  return true;
+}
+
+int addDownloadLinks(MainWindow& w, const std::vector<OutsideLink>& added) {
+  ProgramState& state = programState();
+  QWidget* cl = w.读_选择列表框_下载链接;
+  // Items and links stay aligned: the form's "下载列表" item, which has no
+  // link, goes first.
+  if (ui::checklist::itemCount(cl) != static_cast<int>(state.downloadLinks.size())) {
+    ui::checklist::removeAll(cl);
+    state.downloadLinks.clear();
+    state.downloadLinkNames.clear();
+  }
+  int count = 0;
+  for (const OutsideLink& l : added) {
+    const auto known = std::find(state.downloadLinks.begin(), state.downloadLinks.end(), l.link);
+    if (known != state.downloadLinks.end()) {
+      ui::checklist::setTicked(cl, static_cast<int>(known - state.downloadLinks.begin()), true);
+      continue;
+    }
+    state.downloadLinks.push_back(l.link);
+    state.downloadLinkNames.push_back(l.name);
+    ui::checklist::addItem(cl, l.name);
+    ui::checklist::setTicked(cl, ui::checklist::itemCount(cl) - 1, true);
+    ++count;
+  }
+  ui::setCurrentPage(w.高级选择夹1, kDetailPage);
+  return count;
 }
 
 void installCatalogueHandlers(MainWindow& w) {

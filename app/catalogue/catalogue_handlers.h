@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace vidorra {
 class MainWindow;
@@ -40,6 +41,25 @@ void resetDetailPage(MainWindow& w);
 // Fetches an entry's detail page into the content box and the link list.
 // False when the load was cancelled (it then ends as for an empty page).
 bool loadEntryDetail(MainWindow& w, const std::string& address);
+
+// True while a list or detail load (or a walk) runs in the window.
+bool catalogueLoadRunning(MainWindow& w);
+
+// Opens the entry at a site-relative address as a double click on its row
+// in the list does: the detail page is emptied, the entry loaded into it
+// and shown. False (nothing done) while a load runs.
+bool openEntry(MainWindow& w, const std::string& siteRelative);
+
+// A download link handed to the program from outside.
+struct OutsideLink {
+  std::string link;  // GBK, as given (a wrapped link stays wrapped, as links of a page do)
+  std::string name;  // GBK, its file name: the item's text
+};
+
+// Adds links at the end of the detail page's link list, each ticked and
+// shown by its file name, and shows the detail page. A link the list holds
+// already is ticked, not added twice. Returns how many were added.
+int addDownloadLinks(MainWindow& w, const std::vector<OutsideLink>& links);
 
 // The list page's help message (routes and how to use them).
 const std::string& routeHelpText();

@@ -21,6 +21,7 @@
 #include "app/catalogue/catalogue_page.h"
 #include "app/catalogue/link_harvest.h"
 #include "app/core/program_state.h"
+#include "app/desktop/notify.h"
 #include "app/links/aria2_client.h"
 #include "app/links/history.h"
 #include "app/links/real_address.h"
@@ -320,7 +321,8 @@ void sendToAria2(MainWindow& w, bool again) {
   showLinkStatus(w, gbkFromUtf8("aria2：正在发送 " + countText(static_cast<int>(ticked.size())) + "链接..."));
   const std::uint64_t generation = CataloguePage::of(w).shownGeneration();
   const bool started = ui::startTask(w, [ticked = std::move(ticked), indices, origins = std::move(origins), again,
-                                         options = std::move(options), cancel, generation](MainWindow& win) {
+                                         options = std::move(options), cancel, generation,
+                                         clock = desktop::WorkClock()](MainWindow& win) {
     // The history's waits are short (its busy time-out) and off the
     // window thread.
     const std::unique_ptr<links::History> history = openHistory();
@@ -353,6 +355,7 @@ void sendToAria2(MainWindow& w, bool again) {
     if (!history) status += "，发送记录无法使用";
     else if (unrecorded > 0) status += "，" + countText(static_cast<int>(unrecorded)) + "未能记入发送记录";
     showLinkStatus(win, gbkFromUtf8(status));
+    desktop::workEnded(&win, clock, "发送到 aria2 已结束"_gbk, gbkFromUtf8(status));
     ui::onUiThread([&] {
       CataloguePage& page = CataloguePage::of(win);
       if (page.shownGeneration() != generation) return;

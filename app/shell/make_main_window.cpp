@@ -1,6 +1,7 @@
 #include "app/shell/make_main_window.h"
 
 #include "app/catalogue/catalogue_page.h"
+#include "app/desktop/desktop_page.h"
 #include "app/member/member_page.h"
 #include "app/service/service_page.h"
 
@@ -11,6 +12,7 @@ std::unique_ptr<MainWindow> makeMainWindow() {
   w->addPage(std::make_unique<CataloguePage>());
   w->addPage(std::make_unique<ServicePage>());
   w->addPage(std::make_unique<MemberPage>());
+  w->addPage(std::make_unique<DesktopPage>());
   return w;
 }
 

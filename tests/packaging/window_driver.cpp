@@ -7,7 +7,10 @@
 //   VIDORRA_DRIVE_PASSWORD into the sign-in box, ticks "记住密码", clicks
 //   the sign-in button and waits until the button says "注销".
 // VIDORRA_DRIVE=look: only looks.
-// Either way it then writes what the window shows (the account box, the
+// VIDORRA_DRIVE=links: waits until the detail page's link list holds a
+//   ticked item (a link handed to the program from outside) and adds each
+//   item of the list, "item=text ticked" (1 or 0), to the report.
+// Each way it then writes what the window shows (the account box, the
 // state of "记住密码", the sign-in button's caption) to the file
 // VIDORRA_DRIVE_REPORT, one "name=value" a line, and closes the window.
 // Every wait is bounded; a step that does not come writes "error=...".
@@ -17,6 +20,7 @@
 #include <QFile>
 #include <QGenericPlugin>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTimer>
 
@@ -72,6 +76,7 @@ class Driver : public QObject {
         [this] {
           QTimer::singleShot(2000, this, [this] {
             if (env("VIDORRA_DRIVE") == QLatin1String("signin")) signIn();
+            else if (env("VIDORRA_DRIVE") == QLatin1String("links")) awaitLinks();
             else finish({});
           });
         });
@@ -92,8 +97,25 @@ class Driver : public QObject {
         [this] { finish({}); });
   }
 
+  static bool anyTicked() {
+    auto* list = control<QListWidget>("读_选择列表框_下载链接");
+    for (int i = 0; list && i < list->count(); ++i)
+      if (list->item(i)->checkState() == Qt::Checked) return true;
+    return false;
+  }
+
+  void awaitLinks() {
+    waitFor("a ticked link in the link list", 30000, anyTicked, [this] { finish({}); });
+  }
+
   void finish(const QString& error) {
     QString report = error;
+    if (auto* list = control<QListWidget>("读_选择列表框_下载链接"); list && env("VIDORRA_DRIVE") == "links") {
+      for (int i = 0; i < list->count(); ++i)
+        report += QStringLiteral("item=%1 %2\n")
+                      .arg(list->item(i)->text())
+                      .arg(list->item(i)->checkState() == Qt::Checked ? 1 : 0);
+    }
     if (auto* account = control<QLineEdit>("编辑框_帐号"))
       report += QStringLiteral("account=%1\n").arg(account->text());
     if (auto* remember = control<QCheckBox>("选择框_记住密码"))

@@ -52,6 +52,15 @@ ChildProcess::ChildProcess(const std::string& program, const std::vector<std::st
     if (!env.count(entry.substr(0, entry.find('=')))) envText.push_back(entry);
   }
   for (const auto& [name, value] : env) envText.push_back(name + "=" + value);
+  // A program started by a test joins no session bus unless the test names
+  // one: copies of the program started by tests running side by side would
+  // otherwise find each other there and hand over to one another.
+  if (!env.count("DBUS_SESSION_BUS_ADDRESS")) {
+    envText.erase(std::remove_if(envText.begin(), envText.end(),
+                                 [](const std::string& e) { return e.rfind("DBUS_SESSION_BUS_ADDRESS=", 0) == 0; }),
+                  envText.end());
+    envText.push_back("DBUS_SESSION_BUS_ADDRESS=disabled:");
+  }
   std::vector<char*> envp;
   for (auto& s : envText) envp.push_back(s.data());
   envp.push_back(nullptr);

@@ -1,0 +1,79 @@
+// One copy of the program per desktop session. The first copy owns the
+// name io.github.vidorra.Vidorra on the session bus and serves the
+// desktop's org.freedesktop.Application interface at /io/github/vidorra/Vidorra;
+// a later launch hands its addresses to it (Open, or Activate without
+// addresses) and ends. Without a session bus every launch runs alone.
+#pragma once
+
+#include <QDBusConnection>
+#include <QDBusContext>
+#include <QObject>
+#include <QStringList>
+#include <QVariantMap>
+
+#include <functional>
+#include <vector>
+
+namespace vidorra::desktop {
+
+inline constexpr char kBusName[] = "io.github.vidorra.Vidorra";
+inline constexpr char kObjectPath[] = "/io/github/vidorra/Vidorra";
+inline constexpr char kInterface[] = "org.freedesktop.Application";
+
+// What a launch asks of the running window.
+struct Request {
+  QStringList addresses;    // to open; empty: only raise the window
+  QString activationToken;  // Wayland's xdg-activation token the launch was started with, if any
+};
+
+// The platform data a launch passes along: the activation token it was
+// started with (XDG_ACTIVATION_TOKEN, DESKTOP_STARTUP_ID).
+QVariantMap launchPlatformData();
+
+// The service object of the first copy. Calls that come before a handler is
+// set (while the window is still being made) are kept and handed over in
+// their order once it is.
+class ApplicationService : public QObject, protected QDBusContext {
+  Q_OBJECT
+  Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Application")
+
+ public:
+  enum class Claim { owned, taken, noBus };
+
+  explicit ApplicationService(QObject* parent = nullptr);
+  ~ApplicationService() override;
+
+  // Serves the interface on `bus` and asks for the name there without
+  // queueing: owned, taken by another copy, or no bus to ask.
+  Claim claim(QDBusConnection bus);
+
+  // Where requests go from now on (on the event loop, one at a time, after
+  // the call that brought them was answered). Requests kept so far follow.
+  void setHandler(std::function<void(const Request&)> handler);
+
+  // A request made inside the program (the first copy's own command line).
+  void post(Request request);
+
+ public Q_SLOTS:
+  Q_SCRIPTABLE void Activate(const QVariantMap& platformData);
+  Q_SCRIPTABLE void Open(const QStringList& uris, const QVariantMap& platformData);
+  Q_SCRIPTABLE void ActivateAction(const QString& actionName, const QVariantList& parameter,
+                                   const QVariantMap& platformData);
+
+ private:
+  void deliverLater();
+
+  std::function<void(const Request&)> handler_;
+  std::vector<Request> waiting_;
+  bool delivering_ = false;
+  QString busName_;
+  bool registered_ = false;
+  QDBusConnection bus_{QString()};
+};
+
+// Hands the addresses to the copy owning the name on `bus` (Open, or
+// Activate when there are none), waiting at most `timeoutMs` for its answer.
+// False when no copy answered or it refused them.
+bool handOver(QDBusConnection bus, const QStringList& addresses, int timeoutMs = 10000);
+
+}  // namespace vidorra::desktop
