@@ -14,6 +14,7 @@
 #include "app/catalogue/harvest.h"
 #include "app/catalogue/link_actions.h"
 #include "app/core/program_state.h"
+#include "app/desktop/notify.h"
 #include "app/toolkit/ui.h"
 #include "app/window/main_window.h"
 #include "web/config/settings.h"
@@ -201,17 +202,20 @@ bool harvestListLinks(MainWindow& w) {
   options.limit = kPageLimit;
   options.cancel = cancel.get();  // the task holds the cancel
   showLinkStatus(w, progressText(0, rows.size()));
-  return startLoadTask(w, cancel, [rows = std::move(rows), options, cancel](MainWindow& win) mutable {
-    std::vector<HarvestEntry> entries;
-    Harvest harvest(std::move(options), std::move(rows));
-    // The pages are dropped as they arrive: only the links stay.
-    harvest.onEntry = [&entries](HarvestEntry& e) { entries.push_back(std::move(e)); };
-    harvest.onProgress = [&win](std::size_t finished, std::size_t listed) {
-      showLinkStatus(win, progressText(finished, listed));
-    };
-    harvest.run();
-    ui::onUiThread([&] { showHarvest(win, entries, harvest.listed(), cancel->cancelled()); });
-  });
+  return startLoadTask(
+      w, cancel, [rows = std::move(rows), options, cancel, clock = desktop::WorkClock()](MainWindow& win) mutable {
+        std::vector<HarvestEntry> entries;
+        Harvest harvest(std::move(options), std::move(rows));
+        // The pages are dropped as they arrive: only the links stay.
+        harvest.onEntry = [&entries](HarvestEntry& e) { entries.push_back(std::move(e)); };
+        harvest.onProgress = [&win](std::size_t finished, std::size_t listed) {
+          showLinkStatus(win, progressText(finished, listed));
+        };
+        harvest.run();
+        ui::onUiThread([&] { showHarvest(win, entries, harvest.listed(), cancel->cancelled()); });
+        const std::string summary = ui::text(win.读_编辑框_内容);
+        desktop::workEnded(&win, clock, "收集全部链接已结束"_gbk, summary.substr(0, summary.find("\r\n")));
+      });
 }
 
 bool checkShownLinks(MainWindow& w) {
@@ -242,7 +246,8 @@ bool checkShownLinks(MainWindow& w) {
   const std::uint64_t generation = page.shownGeneration();
   showLinkStatus(w, gbkFromUtf8("正在检查 " + std::to_string(indices.size()) + " 个链接..."));
   return startLoadTask(w, cancel,
-                       [toCheck = std::move(toCheck), indices, options, cancel, generation](MainWindow& win) {
+                       [toCheck = std::move(toCheck), indices, options, cancel, generation,
+                        clock = desktop::WorkClock()](MainWindow& win) {
                          const std::vector<links::LinkCheck> checks = links::checkLinks(toCheck, options);
                          ui::onUiThread([&] {
                            CataloguePage& p = CataloguePage::of(win);
@@ -261,6 +266,8 @@ bool checkShownLinks(MainWindow& w) {
                              showLinkMarks(win, indices[k]);
                            }
                            showLinkStatus(win, checkStatusText(checks, done, cancelled));
+                           desktop::workEnded(&win, clock, "检查链接已结束"_gbk,
+                                              checkStatusText(checks, done, cancelled));
                          });
                        });
 }
