@@ -23,6 +23,7 @@
 #include "app/core/categories.h"
 #include "app/core/program_state.h"
 #include "app/core/texts.h"
+#include "app/links/real_address.h"
 #include "app/toolkit/ui.h"
 #include "app/window/main_window.h"
 #include "web/config/settings.h"
@@ -311,6 +312,7 @@ void resetDetailPage(MainWindow& w) {
   ui::setTicked(w.读_选择框_下载链接, false);
   programState().downloadLinks.clear();
   programState().downloadLinkNames.clear();
+  programState().downloadLinkPages.clear();
 }
 
 bool loadEntryDetail(MainWindow& w, const std::string& address) {
@@ -326,9 +328,12 @@ bool loadEntryDetail(MainWindow& w, const std::string& address) {
   const std::string content = ui::text(w.读_编辑框_内容) + detailSections(state.detailPageText, s.detailAdScriptAddress,
                                                                           s.detailSelectScriptAddress);
   ui::setText(w.读_编辑框_内容, cleanDetailContent(content));
+  const bool hasScheme = address.rfind("http://", 0) == 0 || address.rfind("https://", 0) == 0;
+  const std::string entry = links::exportedAddress(hasScheme ? address : "http://" + address);
   for (DetailLink& link : parseDetailLinks(state.detailPageText)) {
     state.downloadLinks.push_back(std::move(link.address));
     state.downloadLinkNames.push_back(std::move(link.name));
+    state.downloadLinkPages.push_back(entry);
     ui::checklist::addItem(w.读_选择列表框_下载链接, link.item);
   }
   if (scope.cancelled()) showLinkStatus(w, "已取消"_gbk);

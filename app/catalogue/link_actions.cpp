@@ -175,7 +175,7 @@ std::vector<links::ExportLink> tickedLinks(MainWindow& w) {
     if (!ui::checklist::isTicked(cl, i)) continue;
     const auto k = static_cast<std::size_t>(i);
     out.push_back({ui::checklist::itemText(cl, i), k < state.downloadLinkNames.size() ? state.downloadLinkNames[k] : "",
-                   state.downloadLinks[k]});
+                   state.downloadLinks[k], k < state.downloadLinkPages.size() ? state.downloadLinkPages[k] : ""});
   }
   return out;
 }
@@ -257,6 +257,7 @@ void sendTickedLinksToAria2(MainWindow& w) {
     return;
   }
   aria2::SendOptions options{conf.rpcAddress, secret.secret, conf.directory};
+  options.catalogueSite = settings().catalogueSiteBase;
   // The first send of the secret in clear to another machine asks first;
   // the answer Yes is kept for that address.
   options.plainHttpAllowed = conf.plainHttpConfirmedFor(conf.rpcAddress);

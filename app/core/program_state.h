@@ -11,6 +11,7 @@ struct ProgramState {
   std::string version;                         // program version shown in the status bar
   std::vector<std::string> downloadLinks;      // addresses of the current entry's links
   std::vector<std::string> downloadLinkNames;  // their names in the page, aligned with downloadLinks
+  std::vector<std::string> downloadLinkPages;  // the entry page of each (full, exported form): aria2's referer
   std::string prevPageLink;                    // site-relative address of the previous list page
   std::string nextPageLink;                    // site-relative address of the next list page
   std::string pageCounterText;                 // last page counter shown ("i/n")

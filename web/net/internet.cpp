@@ -15,8 +15,11 @@
 #include <chrono>
 #include <climits>
 #include <condition_variable>
+#include <cstdlib>
 #include <ctime>
 #include <deque>
+#include <functional>
+#include <future>
 #include <mutex>
 #include <thread>
 #include <unordered_map>
@@ -126,10 +129,11 @@ Job::~Job() {
 }
 
 struct Operation {
-  enum Kind { Add, Abort, AbortAll, Cookie } kind;
+  enum Kind { Add, Abort, AbortAll, Cookie, Run } kind;
   std::shared_ptr<Job> job;
   std::string cookieLine;
   std::string cookieHost, cookieName, cookiePath;
+  std::function<void(CURL* cookies)> run;  // Run: called on the network thread with the cookie handle
 };
 
 std::string lower(std::string s) {
@@ -213,6 +217,12 @@ class Engine {
   }
 
   void abortAll() { post({Operation::AbortAll, nullptr, {}, {}, {}, {}}); }
+
+  // Runs `task` on the network thread with a handle on the cookie store
+  // (null when none could be made); false once the facility has shut down.
+  bool runWithCookies(std::function<void(CURL*)> task) {
+    return post({Operation::Run, nullptr, {}, {}, {}, {}, std::move(task)});
+  }
 
   void setCookie(std::string line, std::string host, std::string name, std::string path) {
     post({Operation::Cookie, nullptr, std::move(line), std::move(host), std::move(name), std::move(path)});
@@ -357,13 +367,20 @@ class Engine {
     keep->finish(started, aborted);
   }
 
-  void applyCookie(const Operation& op) {
+  // The handle through which the network thread reads and writes the
+  // shared cookie store; made on first use.
+  CURL* cookieEasy() {
     if (!cookieHandle_) {
       cookieHandle_ = curl_easy_init();
-      if (!cookieHandle_) return;
+      if (!cookieHandle_) return nullptr;
       curl_easy_setopt(cookieHandle_, CURLOPT_SHARE, share_);
       curl_easy_setopt(cookieHandle_, CURLOPT_COOKIEFILE, "");
     }
+    return cookieHandle_;
+  }
+
+  void applyCookie(const Operation& op) {
+    if (!cookieEasy()) return;
     // Other cookies of this name kept for this host under another path go
     // first (the response's own cookie, learned by curl under the page's
     // directory, is the usual one): each name is sent once.
@@ -454,6 +471,7 @@ class Engine {
             while (!running_.empty()) end(running_.begin()->first, true, true);
             break;
           case Operation::Cookie: applyCookie(op); break;
+          case Operation::Run: op.run(cookieEasy()); break;
         }
       }
       if (stop) break;
@@ -610,6 +628,74 @@ bool sameOrigin(const std::string& a, const std::string& b) {
   };
   const Origin x = origin(a), y = origin(b);
   return x.ok && y.ok && x.scheme == y.scheme && x.host == y.host && x.port == y.port;
+}
+
+std::string cookieHeader(const std::string& url) {
+  // The scheme, host and path of the address, as the transfers read them.
+  std::string scheme, host, path;
+  if (CURLU* u = curl_url()) {
+    if (curl_url_set(u, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK) {
+      char *s = nullptr, *h = nullptr, *p = nullptr;
+      if (curl_url_get(u, CURLUPART_SCHEME, &s, 0) == CURLUE_OK &&
+          curl_url_get(u, CURLUPART_HOST, &h, 0) == CURLUE_OK && curl_url_get(u, CURLUPART_PATH, &p, 0) == CURLUE_OK) {
+        scheme = lower(s);
+        host = lower(h);
+        path = p;
+      }
+      curl_free(s);
+      curl_free(h);
+      curl_free(p);
+    }
+    curl_url_cleanup(u);
+  }
+  if (host.empty() || (scheme != "http" && scheme != "https")) return {};
+
+  auto answer = std::make_shared<std::promise<std::string>>();
+  std::future<std::string> header = answer->get_future();
+  const bool queued = engine().runWithCookies([answer, scheme, host, path](CURL* store) {
+    std::string text;
+    curl_slist* cookies = nullptr;
+    if (store && curl_easy_getinfo(store, CURLINFO_COOKIELIST, &cookies) == CURLE_OK) {
+      const long long now = static_cast<long long>(std::time(nullptr));
+      for (curl_slist* c = cookies; c; c = c->next) {
+        // Netscape form: domain, tail match, path, secure, expiry, name, value.
+        std::vector<std::string_view> f;
+        std::string_view line = c->data;
+        for (std::size_t at = 0;;) {
+          const auto tab = line.find('\t', at);
+          f.push_back(line.substr(at, tab == std::string_view::npos ? std::string_view::npos : tab - at));
+          if (tab == std::string_view::npos) break;
+          at = tab + 1;
+        }
+        if (f.size() < 7) continue;
+        std::string_view domain = f[0];
+        if (domain.substr(0, 10) == "#HttpOnly_") domain.remove_prefix(10);
+        if (!domain.empty() && domain[0] == '.') domain.remove_prefix(1);
+        const std::string bare = lower(std::string(domain));
+        const bool hostMatches = bare == host || (f[1] == "TRUE" && host.size() > bare.size() &&
+                                                  host.compare(host.size() - bare.size(), bare.size(), bare) == 0 &&
+                                                  host[host.size() - bare.size() - 1] == '.');
+        const std::string_view cookiePath = f[2];
+        const bool pathMatches =
+            path.compare(0, cookiePath.size(), cookiePath) == 0 &&
+            (path.size() == cookiePath.size() || cookiePath.back() == '/' || path[cookiePath.size()] == '/');
+        const long long expires = std::atoll(std::string(f[4]).c_str());
+        if (!hostMatches || !pathMatches || (f[3] == "TRUE" && scheme != "https") || (expires != 0 && expires <= now))
+          continue;
+        if (!text.empty()) text += "; ";
+        text += std::string(f[5]) + "=" + std::string(f[6]);
+      }
+      curl_slist_free_all(cookies);
+    }
+    answer->set_value(std::move(text));
+  });
+  // The network thread answers at once; a facility shutting down gives none.
+  if (!queued || header.wait_for(std::chrono::seconds(2)) != std::future_status::ready) return {};
+  try {
+    return header.get();
+  } catch (const std::future_error&) {
+    return {};
+  }
 }
 
 void abortAll() { engine().abortAll(); }

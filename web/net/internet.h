@@ -104,6 +104,13 @@ Response perform(Request request);
 // before every transfer started later.
 void setCookie(const std::string& host, const std::string& name, const std::string& data);
 
+// The Cookie header value ("a=1; b=2") the store holds for an http(s)
+// address: the cookies of its host (or of a domain it lies in) whose path
+// covers the address's path, unexpired, secure ones only for https. Empty
+// when there are none, or the store cannot be asked (shut down; within
+// two seconds at most).
+std::string cookieHeader(const std::string& url);
+
 // The bytes of a file at `url` (GET through the cookie store, redirects
 // followed), within `totalTimeoutMs` and at most `maxBytes` long (0: no
 // bound); empty on any failure.
