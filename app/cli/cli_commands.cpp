@@ -414,33 +414,37 @@ int sendToAria2(std::vector<links::ExportLink> found, const aria2::SendOptions& 
   for (links::ExportLink& l : found) {
     const std::string real = links::prepare(l).real;
     if (history && !again && history->wasSent(real, options.rpcAddress)) {
-      std::cout << "-\t" << field(real) << "\talready sent" << std::endl;
+      std::cout << "-\t" << field(real) << "\talready sent\n";
       continue;
     }
     fresh.push_back(std::move(l));
   }
   found = std::move(fresh);
+  std::cout << std::flush;
   std::cerr << "vidorra-cli: sending " << found.size() << " link" << (found.size() == 1 ? "" : "s") << " to aria2 at "
             << printable(options.rpcAddress) << std::endl;
+  std::vector<links::SentLink> added;
   const aria2::SendReport report = aria2::sendLinks(found, options, nullptr, [&](const aria2::LinkOutcome& o) {
     switch (o.state) {
-      case aria2::LinkOutcome::State::added:
-        std::cout << field(o.gid) << '\t' << field(o.address) << std::endl;
-        if (history) {
-          const LinkOrigin origin = originOf ? originOf(o.address) : LinkOrigin{};
-          if (!history->add({o.address, origin.entryAddress, origin.title,
-                             static_cast<std::int64_t>(std::time(nullptr)), options.rpcAddress, o.gid}))
-            std::cerr << "vidorra-cli: the history could not be written: " << printable(history->error()) << "\n";
-        }
+      case aria2::LinkOutcome::State::added: {
+        std::cout << field(o.gid) << '\t' << field(o.address) << '\n';
+        const LinkOrigin origin = originOf ? originOf(o.address) : LinkOrigin{};
+        added.push_back({o.address, origin.entryAddress, origin.title, static_cast<std::int64_t>(std::time(nullptr)),
+                         options.rpcAddress, o.gid});
         break;
+      }
       case aria2::LinkOutcome::State::leftOut:
-        std::cout << "-\t" << field(o.address) << '\t' << leftOutReason(o.scheme) << std::endl;
+        std::cout << "-\t" << field(o.address) << '\t' << leftOutReason(o.scheme) << '\n';
         break;
       case aria2::LinkOutcome::State::notAdded:
-        std::cout << "-\t" << field(o.address) << '\t' << notAddedReason(o) << std::endl;
+        std::cout << "-\t" << field(o.address) << '\t' << notAddedReason(o) << '\n';
         break;
     }
   });
+  std::cout << std::flush;
+  // What aria2 added goes into the history in one transaction.
+  if (history && !history->addAll(added))
+    std::cerr << "vidorra-cli: the history could not be written: " << printable(history->error()) << "\n";
   if (report.failure != aria2::Failure::none)
     std::cerr << "vidorra-cli: " << failureText(options.rpcAddress, report) << "\n";
   std::cerr << "vidorra-cli: " << report.added << " added, " << report.leftOut << " left out, " << report.notAdded

@@ -369,7 +369,9 @@ SendReport sendLinks(const std::vector<links::ExportLink>& links, const SendOpti
       !siteHost.empty() && (options.plainHttpAllowed || !isPlainHttpToAnotherHost(options.rpcAddress));
 
   std::vector<Call> calls;
-  std::vector<std::size_t> called;  // index in report.links of each call
+  std::vector<std::size_t> called;      // index in report.links of each call
+  std::vector<std::string> onSite;      // the addresses on the catalogue site's host ...
+  std::vector<std::size_t> onSiteCall;  // ... and their calls
   for (const links::ExportLink& link : links) {
     const links::PreparedLink p = links::prepare(link);
     LinkOutcome o;
@@ -381,15 +383,21 @@ SendReport sendLinks(const std::vector<links::ExportLink>& links, const SendOpti
     } else {
       const std::optional<std::string> referer =
           link.entry.empty() ? std::nullopt : std::optional<std::string>(link.entry);
-      std::optional<std::string> cookie;
       if (cookiesMayGo && hostOf(p.real) == siteHost) {
-        std::string header = net::cookieHeader(p.real);
-        if (!header.empty() && !hasControlCharacter(header)) cookie = std::move(header);
+        onSite.push_back(p.real);
+        onSiteCall.push_back(calls.size());
       }
-      calls.push_back({"aria2.addUri", addUriParams(p.real, p.fileName, dir, referer, cookie)});
+      calls.push_back({"aria2.addUri", addUriParams(p.real, p.fileName, dir, referer)});
       called.push_back(report.links.size());
     }
     report.links.push_back(std::move(o));
+  }
+  // The site's cookies, asked of the store once for all its links.
+  if (!onSite.empty()) {
+    const std::vector<std::string> headers = net::cookieHeaders(onSite);
+    for (std::size_t k = 0; k < onSite.size(); ++k)
+      if (!headers[k].empty() && !hasControlCharacter(headers[k]))
+        addCookieHeader(calls[onSiteCall[k]].params, headers[k]);
   }
 
   // Every link of the batch shares the fate of a request that failed.

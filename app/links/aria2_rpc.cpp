@@ -59,8 +59,13 @@ json addUriParams(std::string_view uri, const std::optional<std::string>& out, c
   if (out) options["out"] = *out;
   if (dir) options["dir"] = *dir;
   if (referer) options["referer"] = *referer;
-  if (cookie) options["header"] = json::array({"Cookie: " + *cookie});
-  return json::array({json::array({uri}), options});
+  json params = json::array({json::array({uri}), options});
+  if (cookie) addCookieHeader(params, *cookie);
+  return params;
+}
+
+void addCookieHeader(json& addUriParameters, const std::string& cookie) {
+  addUriParameters[1]["header"] = json::array({"Cookie: " + cookie});
 }
 
 std::string addUriRequest(std::string_view id, const std::optional<std::string>& secret, std::string_view uri,

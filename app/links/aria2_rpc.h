@@ -31,6 +31,8 @@ std::string addUriRequest(std::string_view id, const std::optional<std::string>&
 json addUriParams(std::string_view uri, const std::optional<std::string>& out, const std::optional<std::string>& dir,
                   const std::optional<std::string>& referer = std::nullopt,
                   const std::optional<std::string>& cookie = std::nullopt);
+// Gives the addUri parameters a "Cookie: " header line.
+void addCookieHeader(json& addUriParameters, const std::string& cookie);
 
 // One call of a batch: a method and its parameters, without the secret.
 struct Call {

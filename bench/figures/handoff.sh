@@ -65,8 +65,9 @@ try:
             time.sleep(0.02)
 
     def rpc(method, params):
-        body = json.dumps({"jsonrpc": "2.0", "id": "bench", "method": method,
-                           "params": ["token:" + secret] + params}).encode()
+        # system.multicall carries the secret in each nested call instead.
+        token = [] if method == "system.multicall" else ["token:" + secret]
+        body = json.dumps({"jsonrpc": "2.0", "id": "bench", "method": method, "params": token + params}).encode()
         request = urllib.request.Request("http://127.0.0.1:%d/jsonrpc" % port, body,
                                          {"Content-Type": "application/json"})
         with urllib.request.urlopen(request, timeout=10) as answer:

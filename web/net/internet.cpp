@@ -630,17 +630,23 @@ bool sameOrigin(const std::string& a, const std::string& b) {
   return x.ok && y.ok && x.scheme == y.scheme && x.host == y.host && x.port == y.port;
 }
 
-std::string cookieHeader(const std::string& url) {
-  // The scheme, host and path of the address, as the transfers read them.
-  std::string scheme, host, path;
-  if (CURLU* u = curl_url()) {
-    if (curl_url_set(u, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK) {
+std::vector<std::string> cookieHeaders(const std::vector<std::string>& urls) {
+  // The scheme, host and path of each address, as the transfers read them.
+  struct Target {
+    std::string scheme, host, path;
+  };
+  std::vector<Target> targets(urls.size());
+  bool any = false;
+  for (std::size_t i = 0; i < urls.size(); ++i) {
+    CURLU* u = curl_url();
+    if (!u) continue;
+    if (curl_url_set(u, CURLUPART_URL, urls[i].c_str(), 0) == CURLUE_OK) {
       char *s = nullptr, *h = nullptr, *p = nullptr;
       if (curl_url_get(u, CURLUPART_SCHEME, &s, 0) == CURLUE_OK &&
-          curl_url_get(u, CURLUPART_HOST, &h, 0) == CURLUE_OK && curl_url_get(u, CURLUPART_PATH, &p, 0) == CURLUE_OK) {
-        scheme = lower(s);
-        host = lower(h);
-        path = p;
+          curl_url_get(u, CURLUPART_HOST, &h, 0) == CURLUE_OK && curl_url_get(u, CURLUPART_PATH, &p, 0) == CURLUE_OK &&
+          (lower(s) == "http" || lower(s) == "https")) {
+        targets[i] = {lower(s), lower(h), p};
+        any = true;
       }
       curl_free(s);
       curl_free(h);
@@ -648,12 +654,13 @@ std::string cookieHeader(const std::string& url) {
     }
     curl_url_cleanup(u);
   }
-  if (host.empty() || (scheme != "http" && scheme != "https")) return {};
+  std::vector<std::string> none(urls.size());
+  if (!any) return none;
 
-  auto answer = std::make_shared<std::promise<std::string>>();
-  std::future<std::string> header = answer->get_future();
-  const bool queued = engine().runWithCookies([answer, scheme, host, path](CURL* store) {
-    std::string text;
+  auto answer = std::make_shared<std::promise<std::vector<std::string>>>();
+  std::future<std::vector<std::string>> headers = answer->get_future();
+  const bool queued = engine().runWithCookies([answer, targets = std::move(targets)](CURL* store) {
+    std::vector<std::string> texts(targets.size());
     curl_slist* cookies = nullptr;
     if (store && curl_easy_getinfo(store, CURLINFO_COOKIELIST, &cookies) == CURLE_OK) {
       const long long now = static_cast<long long>(std::time(nullptr));
@@ -667,36 +674,43 @@ std::string cookieHeader(const std::string& url) {
           if (tab == std::string_view::npos) break;
           at = tab + 1;
         }
-        if (f.size() < 7) continue;
+        if (f.size() < 7 || f[2].empty()) continue;
         std::string_view domain = f[0];
         if (domain.substr(0, 10) == "#HttpOnly_") domain.remove_prefix(10);
         if (!domain.empty() && domain[0] == '.') domain.remove_prefix(1);
         const std::string bare = lower(std::string(domain));
-        const bool hostMatches = bare == host || (f[1] == "TRUE" && host.size() > bare.size() &&
-                                                  host.compare(host.size() - bare.size(), bare.size(), bare) == 0 &&
-                                                  host[host.size() - bare.size() - 1] == '.');
         const std::string_view cookiePath = f[2];
-        const bool pathMatches =
-            path.compare(0, cookiePath.size(), cookiePath) == 0 &&
-            (path.size() == cookiePath.size() || cookiePath.back() == '/' || path[cookiePath.size()] == '/');
         const long long expires = std::atoll(std::string(f[4]).c_str());
-        if (!hostMatches || !pathMatches || (f[3] == "TRUE" && scheme != "https") || (expires != 0 && expires <= now))
-          continue;
-        if (!text.empty()) text += "; ";
-        text += std::string(f[5]) + "=" + std::string(f[6]);
+        if (expires != 0 && expires <= now) continue;
+        for (std::size_t i = 0; i < targets.size(); ++i) {
+          const Target& t = targets[i];
+          if (t.host.empty()) continue;
+          const bool hostMatches =
+              bare == t.host || (f[1] == "TRUE" && t.host.size() > bare.size() &&
+                                 t.host.compare(t.host.size() - bare.size(), bare.size(), bare) == 0 &&
+                                 t.host[t.host.size() - bare.size() - 1] == '.');
+          const bool pathMatches =
+              t.path.compare(0, cookiePath.size(), cookiePath) == 0 &&
+              (t.path.size() == cookiePath.size() || cookiePath.back() == '/' || t.path[cookiePath.size()] == '/');
+          if (!hostMatches || !pathMatches || (f[3] == "TRUE" && t.scheme != "https")) continue;
+          if (!texts[i].empty()) texts[i] += "; ";
+          texts[i] += std::string(f[5]) + "=" + std::string(f[6]);
+        }
       }
       curl_slist_free_all(cookies);
     }
-    answer->set_value(std::move(text));
+    answer->set_value(std::move(texts));
   });
   // The network thread answers at once; a facility shutting down gives none.
-  if (!queued || header.wait_for(std::chrono::seconds(2)) != std::future_status::ready) return {};
+  if (!queued || headers.wait_for(std::chrono::seconds(2)) != std::future_status::ready) return none;
   try {
-    return header.get();
+    return headers.get();
   } catch (const std::future_error&) {
-    return {};
+    return none;
   }
 }
+
+std::string cookieHeader(const std::string& url) { return cookieHeaders({url}).front(); }
 
 void abortAll() { engine().abortAll(); }
 

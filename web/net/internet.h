@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace vidorra::net {
 
@@ -110,6 +111,8 @@ void setCookie(const std::string& host, const std::string& name, const std::stri
 // when there are none, or the store cannot be asked (shut down; within
 // two seconds at most).
 std::string cookieHeader(const std::string& url);
+// The same for many addresses at once (one question to the store), in order.
+std::vector<std::string> cookieHeaders(const std::vector<std::string>& urls);
 
 // The bytes of a file at `url` (GET through the cookie store, redirects
 // followed), within `totalTimeoutMs` and at most `maxBytes` long (0: no
