@@ -203,6 +203,19 @@ std::string headerName(std::string_view line) {
   return lower(trim(line.substr(0, colon)));
 }
 
+// The tab-separated fields of a cookie in Netscape form, as the cookie
+// list gives them: domain, tail match, path, secure, expiry, name, value.
+std::vector<std::string_view> cookieFields(std::string_view line) {
+  std::vector<std::string_view> f;
+  for (std::size_t at = 0;;) {
+    const auto tab = line.find('\t', at);
+    f.push_back(line.substr(at, tab == std::string_view::npos ? std::string_view::npos : tab - at));
+    if (tab == std::string_view::npos) break;
+    at = tab + 1;
+  }
+  return f;
+}
+
 class Engine {
  public:
   std::shared_ptr<Transfer> start(Request request, std::function<void(Response&)> onEnd) {
@@ -388,14 +401,7 @@ class Engine {
     std::vector<std::string> expire;
     if (curl_easy_getinfo(cookieHandle_, CURLINFO_COOKIELIST, &cookies) == CURLE_OK) {
       for (curl_slist* c = cookies; c; c = c->next) {
-        std::vector<std::string_view> f;
-        std::string_view line = c->data;
-        for (std::size_t at = 0;;) {
-          const auto tab = line.find('\t', at);
-          f.push_back(line.substr(at, tab == std::string_view::npos ? std::string_view::npos : tab - at));
-          if (tab == std::string_view::npos) break;
-          at = tab + 1;
-        }
+        const std::vector<std::string_view> f = cookieFields(c->data);
         if (f.size() < 7) continue;
         std::string_view domain = f[0];
         if (domain.substr(0, 10) == "#HttpOnly_") domain.remove_prefix(10);
@@ -665,15 +671,7 @@ std::vector<std::string> cookieHeaders(const std::vector<std::string>& urls) {
     if (store && curl_easy_getinfo(store, CURLINFO_COOKIELIST, &cookies) == CURLE_OK) {
       const long long now = static_cast<long long>(std::time(nullptr));
       for (curl_slist* c = cookies; c; c = c->next) {
-        // Netscape form: domain, tail match, path, secure, expiry, name, value.
-        std::vector<std::string_view> f;
-        std::string_view line = c->data;
-        for (std::size_t at = 0;;) {
-          const auto tab = line.find('\t', at);
-          f.push_back(line.substr(at, tab == std::string_view::npos ? std::string_view::npos : tab - at));
-          if (tab == std::string_view::npos) break;
-          at = tab + 1;
-        }
+        const std::vector<std::string_view> f = cookieFields(c->data);
         if (f.size() < 7 || f[2].empty()) continue;
         std::string_view domain = f[0];
         if (domain.substr(0, 10) == "#HttpOnly_") domain.remove_prefix(10);
