@@ -6,6 +6,7 @@
 // servers that close the connection, answer garbage or never answer.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -1013,5 +1014,44 @@ TEST(Aria2Rpc, StatusesComeInOneBatchAndAForgottenGidIsUnknown) {
   EXPECT_EQ(r.failure, aria2::Failure::badAnswer);
   EXPECT_EQ(r.detail, "the answer holds 1 result for 3 calls");
   EXPECT_TRUE(r.each.empty());
+  server.stop();
+}
+
+// status --watch asks again every second while a download is under way,
+// and Ctrl+C ends it at once with exit status 130.
+TEST(Aria2Rpc, CliStatusWatchRefreshesUntilCtrlC) {
+  vidorra::test::RawHttpServer server;
+  server.otherwise(vidorra::test::respond(
+      R"({"jsonrpc":"2.0","id":"vidorra-status","result":[[{"status":"active","completedLength":"42","totalLength":"100"}]]})"));
+  const std::string folder = "/tmp/vidorra-status-" + std::to_string(::getpid());
+  std::filesystem::create_directories(folder);
+  const std::string historyFile = folder + "/history.sqlite";
+  const std::string settings = folder + "/settings.ini";
+  std::ofstream(settings) << "[Settings]\nHistoryFile=" << historyFile << "\n";
+  ::chmod(settings.c_str(), 0600);
+  {
+    links::History history;
+    ASSERT_TRUE(history.open(historyFile)) << history.error();
+    ASSERT_TRUE(history.add({"http://h/a.mp4", "http://h/e.html", "e", 1, server.url("/jsonrpc"), "2089b05ecca3d829"}));
+  }
+  std::thread interrupter;
+  auto signalled = Clock::time_point();
+  const auto r = vidorra::test::runProgram(VIDORRA_CLI, {"status", "--aria2", server.url("/jsonrpc"), "--watch"},
+                                           {{"VIDORRA_SETTINGS", settings}}, 60, [&](pid_t pid) {
+                                             interrupter = std::thread([&, pid] {
+                                               if (server.waitForRequests(2, std::chrono::seconds(20))) {
+                                                 signalled = Clock::now();
+                                                 ::kill(pid, SIGINT);
+                                               }
+                                             });
+                                           });
+  interrupter.join();
+  ASSERT_NE(signalled, Clock::time_point());
+  EXPECT_LT(Clock::now() - signalled, std::chrono::seconds(5));
+  EXPECT_EQ(r.status, 130) << r.err;
+  const auto out = lines(r.out);
+  ASSERT_GE(out.size(), 2u) << r.out;
+  EXPECT_EQ(out[0], "active\t42%\t42\t100\t2089b05ecca3d829\thttp://h/a.mp4");
+  std::filesystem::remove_all(folder);
   server.stop();
 }
