@@ -136,14 +136,26 @@ class Aria2Send : public test::DemoCatalogueSuite {
   std::map<std::string, Download> downloads() const {
     std::map<std::string, Download> out;
     const json keys = {"gid", "status", "files"};
-    for (const auto& [method, params] :
-         std::vector<std::pair<std::string, json>>{{"aria2.tellActive", json::array({keys})},
-                                                   {"aria2.tellWaiting", json::array({0, 1000, keys})},
-                                                   {"aria2.tellStopped", json::array({0, 1000, keys})}}) {
-      const json result = test::aria2Result(*aria, method, params);
-      EXPECT_TRUE(result.is_array()) << method;
-      if (!result.is_array()) continue;
-      for (const json& d : result) {
+    // One batch, which aria2 answers in one go: a download moving from
+    // waiting to active between two separate questions would be in neither.
+    net::Request request;
+    request.url = aria->rpcAddress;
+    request.post = true;
+    request.headers = "Content-Type: application/json\r\n";
+    request.body = aria2::multicallRequest("t", aria->secret,
+                                           {{"aria2.tellActive", json::array({keys})},
+                                            {"aria2.tellWaiting", json::array({0, 1000, keys})},
+                                            {"aria2.tellStopped", json::array({0, 1000, keys})}});
+    request.useCookieStore = false;
+    request.totalTimeoutMs = 10000;
+    const net::Response r = net::perform(std::move(request));
+    const json doc = json::parse(r.body, nullptr, false);
+    EXPECT_TRUE(doc.is_object() && doc.contains("result") && doc["result"].size() == 3) << r.body;
+    if (!doc.is_object() || !doc.contains("result")) return out;
+    for (const json& each : doc["result"]) {
+      EXPECT_TRUE(each.is_array() && each.size() == 1) << each;
+      if (!each.is_array() || each.empty() || !each[0].is_array()) continue;
+      for (const json& d : each[0]) {
         Download& o = out[d["gid"].get<std::string>()];
         o.status = d["status"];
         for (const json& f : d["files"]) {
@@ -1039,7 +1051,8 @@ TEST(Aria2Rpc, CliStatusWatchRefreshesUntilCtrlC) {
   const auto r = vidorra::test::runProgram(VIDORRA_CLI, {"status", "--aria2", server.url("/jsonrpc"), "--watch"},
                                            {{"VIDORRA_SETTINGS", settings}}, 60, [&](pid_t pid) {
                                              interrupter = std::thread([&, pid] {
-                                               if (server.waitForRequests(2, std::chrono::seconds(20))) {
+                                               // Two refreshes printed: the third is asked.
+                                               if (server.waitForRequests(3, std::chrono::seconds(20))) {
                                                  signalled = Clock::now();
                                                  ::kill(pid, SIGINT);
                                                }
