@@ -6,6 +6,7 @@
 // servers that close the connection, answer garbage or never answer.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,6 +21,7 @@
 #include <thread>
 
 #include "app/links/aria2_client.h"
+#include "app/links/history.h"
 #include "app/links/link_export.h"
 #include "app/links/real_address.h"
 #include "demo/catalogue.h"  // the demo site's content generator
@@ -40,6 +42,15 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 using Site = demo::CatalogueSite;
+
+constexpr const char* kVersionAnswer = R"({"jsonrpc":"2.0","id":"vidorra-version","result":{"version":"1.37.0"}})";
+
+// Queues a canned aria2's answers to one send: its version, then the
+// batch's result.
+void answerSend(test::RawHttpServer& server, const std::string& batchResult, const std::string& headers = {}) {
+  server.next(test::respond(kVersionAnswer, headers));
+  server.next(test::respond(R"({"jsonrpc":"2.0","id":"vidorra-batch","result":)" + batchResult + "}", headers));
+}
 
 std::string readAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -125,14 +136,26 @@ class Aria2Send : public test::DemoCatalogueSuite {
   std::map<std::string, Download> downloads() const {
     std::map<std::string, Download> out;
     const json keys = {"gid", "status", "files"};
-    for (const auto& [method, params] :
-         std::vector<std::pair<std::string, json>>{{"aria2.tellActive", json::array({keys})},
-                                                   {"aria2.tellWaiting", json::array({0, 1000, keys})},
-                                                   {"aria2.tellStopped", json::array({0, 1000, keys})}}) {
-      const json result = test::aria2Result(*aria, method, params);
-      EXPECT_TRUE(result.is_array()) << method;
-      if (!result.is_array()) continue;
-      for (const json& d : result) {
+    // One batch, which aria2 answers in one go: a download moving from
+    // waiting to active between two separate questions would be in neither.
+    net::Request request;
+    request.url = aria->rpcAddress;
+    request.post = true;
+    request.headers = "Content-Type: application/json\r\n";
+    request.body = aria2::multicallRequest("t", aria->secret,
+                                           {{"aria2.tellActive", json::array({keys})},
+                                            {"aria2.tellWaiting", json::array({0, 1000, keys})},
+                                            {"aria2.tellStopped", json::array({0, 1000, keys})}});
+    request.useCookieStore = false;
+    request.totalTimeoutMs = 10000;
+    const net::Response r = net::perform(std::move(request));
+    const json doc = json::parse(r.body, nullptr, false);
+    EXPECT_TRUE(doc.is_object() && doc.contains("result") && doc["result"].size() == 3) << r.body;
+    if (!doc.is_object() || !doc.contains("result")) return out;
+    for (const json& each : doc["result"]) {
+      EXPECT_TRUE(each.is_array() && each.size() == 1) << each;
+      if (!each.is_array() || each.empty() || !each[0].is_array()) continue;
+      for (const json& d : each[0]) {
         Download& o = out[d["gid"].get<std::string>()];
         o.status = d["status"];
         for (const json& f : d["files"]) {
@@ -291,12 +314,14 @@ TEST_F(Aria2Send, CliHarvestSendsEachAddressOnce) {
     else server.on(path, test::respond("<html>no links</html>"));
   }
   const std::string settings = aria->home + "/harvest.ini";
-  std::ofstream(settings) << "[Settings]\ncatalogueSiteBase=" << server.url("") << "\n";
-  const auto harvest = [&](const std::string& secret) {
-    return test::runProgram(VIDORRA_CLI,
-                            {"harvest", "--url", listPath, "--send", "--aria2", aria->rpcAddress, "--secret-file",
-                             secret, "--dir", aria->directory + "/harvest"},
-                            {{"VIDORRA_SETTINGS", settings}}, 120);
+  std::ofstream(settings) << "[Settings]\ncatalogueSiteBase=" << server.url("") << "\nHistoryFile=" << historyFile
+                          << "\n";
+  const auto harvest = [&](const std::string& secret, std::vector<std::string> more = {}) {
+    std::vector<std::string> args = {
+        "harvest",        "--url",         listPath, "--send", "--aria2",
+        aria->rpcAddress, "--secret-file", secret,   "--dir",  aria->directory + "/harvest"};
+    args.insert(args.end(), more.begin(), more.end());
+    return test::runProgram(VIDORRA_CLI, args, {{"VIDORRA_SETTINGS", settings}}, 120);
   };
 
   const std::string open = aria->home + "/open.secret";
@@ -324,6 +349,150 @@ TEST_F(Aria2Send, CliHarvestSendsEachAddressOnce) {
   EXPECT_EQ(added.size(), 5u);
   EXPECT_EQ(out[5].rfind("-\ted2k://", 0), 0u) << out[5];
   EXPECT_EQ(finishedDownloads().size(), 5u);
+
+  // The history holds each address with the entry it first came from: the
+  // list row's title and the entry page's full address.
+  links::History history;
+  ASSERT_TRUE(history.open(historyFile)) << history.error();
+  const auto rows = history.rows();
+  ASSERT_TRUE(rows && rows->size() == 5u);
+  const demo::ListRow first = [&] {
+    for (const demo::ListRow& row : site->rows(walk, 1))
+      if (row.id == ids[0]) return row;
+    return demo::ListRow{};
+  }();
+  for (const links::SentLink& l : *rows) {
+    EXPECT_EQ(l.entryAddress, server.url("/Soft/93/" + std::to_string(ids[0]) + ".html"));
+    EXPECT_EQ(l.entryTitle, first.title);
+  }
+
+  // A second harvest skips what was sent; --again sends it anyway.
+  auto second = harvest(secretFile);
+  EXPECT_EQ(second.status, 1) << second.err;  // the entry that cannot be fetched
+  EXPECT_EQ(lines(second.out).size(), 7u) << second.out;
+  for (const std::string& a : added) EXPECT_NE(second.out.find("-\t" + a + "\talready sent\n"), std::string::npos);
+  second = harvest(secretFile, {"--again"});
+  EXPECT_EQ(second.out.find("already sent"), std::string::npos) << second.out;
+  EXPECT_EQ(finishedDownloads().size(), 10u);
+}
+
+// harvest --check: each real address of the harvested entries once, with
+// its state (the thunder entry's links lead to the demo's files).
+TEST_F(Aria2Send, CliHarvestChecksEachAddressOnce) {
+  test::RawHttpServer server;
+  const int walk = Site::kWalkCatalogue;
+  const std::string listPath = "/List000/Catalog_93_T1.html";
+  server.on(listPath, test::respond(*site->listPage(walk, 1)));
+  const std::string thunderPage = *site->detailPage(Site::kLinkDemoCatalogue, Site::linkDemoId(Site::kThunderEntry));
+  server.otherwise(test::respond(thunderPage));
+  const std::string settings = aria->home + "/harvest.ini";
+  std::ofstream(settings) << "[Settings]\ncatalogueSiteBase=" << server.url("") << "\n";
+  const auto check = [&](const std::string& format) {
+    return test::runProgram(VIDORRA_CLI, {"harvest", "--url", listPath, "--check", "--format", format},
+                            {{"VIDORRA_SETTINGS", settings}}, 120);
+  };
+  auto r = check("text");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const auto out = lines(r.out);
+  ASSERT_EQ(out.size(), 7u) << r.out;
+  for (std::size_t i = 0; i < 5; ++i) {
+    const auto f = split(out[i], '\t');
+    ASSERT_EQ(f.size(), 3u) << out[i];
+    EXPECT_EQ(f[0], "ok") << out[i];
+    EXPECT_EQ(f[2].rfind(sites->catalogueBase + "/down/", 0), 0u) << out[i];
+  }
+  EXPECT_EQ(out[5].rfind("unchecked\t-\ted2k://", 0), 0u) << out[5];
+
+  r = check("json");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const json doc = json::parse(r.out);
+  ASSERT_GE(doc["entries"].size(), 2u);
+  for (const json& e : doc["entries"])
+    for (const json& l : e["links"]) {
+      ASSERT_TRUE(l.contains("check")) << l;
+      const std::string state = l["check"]["state"];
+      EXPECT_TRUE(state == "ok" || state == "unchecked") << l;
+    }
+}
+
+// vidorra-cli status: the history's downloads for one aria2 address with
+// aria2's state of each, asked in one batch; a GID aria2 has forgotten is
+// unknown; --watch ends by itself once nothing is under way.
+TEST_F(Aria2Send, CliStatusShowsAria2sStateOfEachSentDownload) {
+  const auto sent = cli({"send", "--url", detailPath(Site::kThunderEntry), "--aria2", aria->rpcAddress, "--secret-file",
+                         secretFile, "--dir", aria->directory + "/status"});
+  ASSERT_EQ(sent.status, 0) << sent.err;
+  std::vector<std::string> gids;
+  for (const std::string& l : lines(sent.out))
+    if (aria2::isGid(split(l, '\t')[0])) gids.push_back(split(l, '\t')[0]);
+  ASSERT_EQ(gids.size(), 5u);
+  finishedDownloads();
+  // aria2 forgets the first download.
+  EXPECT_EQ(test::aria2Result(*aria, "aria2.removeDownloadResult", json::array({gids[0]})), "OK");
+
+  auto r = cli({"status", "--aria2", aria->rpcAddress, "--secret-file", secretFile, "--json"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const json doc = json::parse(r.out);
+  ASSERT_EQ(doc["downloads"].size(), 5u) << r.out;
+  for (std::size_t i = 0; i < 5; ++i) {
+    const json& d = doc["downloads"][i];
+    EXPECT_EQ(d["gid"], gids[i]);
+    EXPECT_EQ(d.size(), 5u) << d;
+    if (i == 0) {
+      EXPECT_EQ(d["state"], "unknown");
+      EXPECT_TRUE(d["completed"].is_null());
+    } else {
+      EXPECT_EQ(d["state"], "complete") << d;
+      EXPECT_GT(d["total"].get<std::int64_t>(), 0);
+      EXPECT_EQ(d["completed"], d["total"]);
+    }
+  }
+
+  r = cli({"status", "--aria2", aria->rpcAddress, "--secret-file", secretFile, "--watch"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const auto out = lines(r.out);
+  ASSERT_EQ(out.size(), 5u) << r.out;
+  EXPECT_EQ(out[0].rfind("unknown\t-\t-\t-\t" + gids[0] + "\t", 0), 0u) << out[0];
+  EXPECT_EQ(out[1].rfind("complete\t100%\t", 0), 0u) << out[1];
+
+  // Another aria2 address has no downloads in the history: nothing is asked.
+  r = cli({"status", "--aria2", "http://127.0.0.1:1/jsonrpc", "--json"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(json::parse(r.out), json::parse(R"({"downloads": []})"));
+  // A wrong secret is said so.
+  const std::string wrong = aria->home + "/wrong.secret";
+  ASSERT_TRUE(aria2::writeSecretFile(wrong, "not-the-secret"));
+  r = cli({"status", "--aria2", aria->rpcAddress, "--secret-file", wrong});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("refused the secret"), std::string::npos) << r.err;
+}
+
+// The real aria2: its version, a wrong secret, the referer each download
+// carries, and the states of a batch of GIDs.
+TEST_F(Aria2Send, RealAria2AnswersTheVersionAndStatusesAndKeepsTheReferer) {
+  const aria2::VersionReport v = aria2::askVersion(aria->rpcAddress, aria->secret);
+  EXPECT_EQ(v.failure, aria2::Failure::none) << v.detail;
+  EXPECT_FALSE(v.version.empty());
+  EXPECT_EQ(aria2::askVersion(aria->rpcAddress, std::string("wrong")).failure, aria2::Failure::unauthorized);
+
+  std::vector<links::ExportLink> page = pageLinks(Site::kFlashgetEntry);
+  const std::string entry = sites->catalogueBase + detailPath(Site::kFlashgetEntry);
+  for (links::ExportLink& l : page) l.entry = entry;
+  const aria2::SendReport report = aria2::sendLinks(page, {aria->rpcAddress, aria->secret, ""});
+  ASSERT_GT(report.added, 0);
+  std::vector<std::string> gids;
+  for (const aria2::LinkOutcome& o : report.links)
+    if (o.state == aria2::LinkOutcome::State::added) {
+      gids.push_back(o.gid);
+      EXPECT_EQ(test::aria2Result(*aria, "aria2.getOption", json::array({o.gid}))["referer"], entry);
+    }
+  finishedDownloads();
+  gids.push_back("00000000000000ff");  // no download of aria2's
+  const aria2::StatusReport s = aria2::tellStatuses(aria->rpcAddress, aria->secret, gids);
+  ASSERT_EQ(s.failure, aria2::Failure::none) << s.detail;
+  ASSERT_EQ(s.each.size(), gids.size());
+  for (std::size_t i = 0; i + 1 < gids.size(); ++i) EXPECT_EQ(s.each[i].state, "complete");
+  EXPECT_EQ(s.each.back().state, "unknown");
 }
 
 TEST_F(Aria2Send, CliFailuresHaveClearMessagesAndExitStatuses) {
@@ -557,6 +726,8 @@ TEST(Aria2Rpc, ConnectionClosedGarbageAndSilenceAreFailures) {
   const std::vector<links::ExportLink> two = {{"a", "a.mp4", "http://h/a.mp4"}, {"b", "b.mp4", "http://h/b.mp4"}};
   const aria2::SendOptions options{address, "s", ""};
 
+  // Each answers aria2.getVersion, the first request: an address that is
+  // not aria2 (or refuses the secret) is told before any link goes out.
   struct Case {
     vidorra::test::CannedResponse answer;
     aria2::Failure failure;
@@ -570,12 +741,12 @@ TEST(Aria2Rpc, ConnectionClosedGarbageAndSilenceAreFailures) {
        aria2::Failure::unreachable, ""},
       {vidorra::test::respond("<html>proxy error</html>", "", "502 Bad Gateway"), aria2::Failure::badAnswer,
        "the answer is not JSON"},
-      {vidorra::test::respond(R"({"jsonrpc":"2.0","id":"vidorra-1","result":"not-a-gid"})"), aria2::Failure::badAnswer,
-       "the answer holds no download id"},
-      {vidorra::test::respond(R"({"jsonrpc":"2.0","id":"other","result":"2089b05ecca3d829"})"),
+      {vidorra::test::respond(R"({"jsonrpc":"2.0","id":"vidorra-version","result":"2089b05ecca3d829"})"),
+       aria2::Failure::badAnswer, "the answer to aria2.getVersion names no version"},
+      {vidorra::test::respond(R"({"jsonrpc":"2.0","id":"other","result":{"version":"1.37.0"}})"),
        aria2::Failure::badAnswer, "the answer is for another request"},
-      {vidorra::test::respond(R"({"id":"vidorra-1","jsonrpc":"2.0","error":{"code":1,"message":"Unauthorized"}})", "",
-                              "400 Bad Request"),
+      {vidorra::test::respond(R"({"id":"vidorra-version","jsonrpc":"2.0","error":{"code":1,"message":"Unauthorized"}})",
+                              "", "400 Bad Request"),
        aria2::Failure::unauthorized, "Unauthorized"},
   };
   for (const Case& c : cases) {
@@ -584,8 +755,10 @@ TEST(Aria2Rpc, ConnectionClosedGarbageAndSilenceAreFailures) {
     EXPECT_EQ(r.failure, c.failure) << c.answer.bytes;
     EXPECT_EQ(r.detail, c.detail);
     EXPECT_EQ(r.added, 0);
-    EXPECT_EQ(r.notAdded, 2);  // the second link is not tried after such a failure
+    EXPECT_EQ(r.notAdded, 2);
+    for (const aria2::LinkOutcome& o : r.links) EXPECT_EQ(o.failure, c.failure);
   }
+  // Only the version was asked each time: no link reached such an address.
   EXPECT_EQ(server.requests().size(), std::size(cases));
 
   // No answer in time, and a cancel from another thread, end the call at once.
@@ -617,12 +790,12 @@ TEST(Aria2Rpc, HostileAnswersAreRefusedWithinBounds) {
   vidorra::test::RawHttpServer server;
   const std::string address = server.url("/jsonrpc");
   const std::vector<links::ExportLink> one = {{"a", "a.mp4", "http://h/a.mp4"}};
-  const std::string added = R"({"jsonrpc":"2.0","id":"vidorra-1","result":"2089b05ecca3d829"})";
+  const std::string added = R"({"jsonrpc":"2.0","id":"vidorra-version","result":{"version":"1.37.0"}})";
   // 64 MiB of an answer that never ends, streamed by the server: the
   // client stops reading at its bound.
   const auto endless = [](std::string head) {
     CannedResponse c;
-    c.bytes = std::move(head) + R"({"jsonrpc":"2.0","id":"vidorra-1","result":")";
+    c.bytes = std::move(head) + R"({"jsonrpc":"2.0","id":"vidorra-version","result":")";
     c.repeat = std::string(65536, ' ');
     c.repeatCount = 1024;
     c.closeAfter = true;
@@ -638,14 +811,14 @@ TEST(Aria2Rpc, HostileAnswersAreRefusedWithinBounds) {
     std::string detail;
   } cases[] = {
       {"200,000 nested arrays",
-       vidorra::test::respond(R"({"jsonrpc":"2.0","id":"vidorra-1","result":)" + std::string(200000, '[') +
+       vidorra::test::respond(R"({"jsonrpc":"2.0","id":"vidorra-version","result":)" + std::string(200000, '[') +
                               std::string(200000, ']') + "}"),
        "the answer is nested more than 8 levels deep"},
       {"a huge announced length", endless("HTTP/1.1 200 OK\r\nContent-Length: 536870912\r\n\r\n"),
        "the answer is longer than 1 MiB"},
       {"a huge answer without a length", endless("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n"),
        "the answer is longer than 1 MiB"},
-      {"a download id with status 500", vidorra::test::respond(added, "", "500 Internal Server Error"),
+      {"a version with status 500", vidorra::test::respond(added, "", "500 Internal Server Error"),
        "a result with HTTP status 500"},
       {"a body cut short", cut, "the answer was cut short"},
   };
@@ -672,7 +845,6 @@ TEST(Aria2Rpc, HostileAnswersAreRefusedWithinBounds) {
 
 TEST(Aria2Rpc, PlainHttpToAnotherMachineSendsNothingWithASecret) {
   vidorra::test::RawHttpServer server;
-  server.otherwise(vidorra::test::respond(R"({"jsonrpc":"2.0","id":"vidorra-1","result":"2089b05ecca3d829"})"));
   const std::string remote = "http://0.0.0.0:" + std::to_string(server.port()) + "/jsonrpc";
   const std::vector<links::ExportLink> one = {{"a", "a.mp4", "http://h/a.mp4"}};
 
@@ -683,40 +855,216 @@ TEST(Aria2Rpc, PlainHttpToAnotherMachineSendsNothingWithASecret) {
 
   aria2::SendOptions allowed{remote, "s", ""};
   allowed.plainHttpAllowed = true;
+  answerSend(server, R"([["2089b05ecca3d829"]])");
   EXPECT_EQ(aria2::sendLinks(one, allowed).added, 1);
-  EXPECT_EQ(aria2::sendLinks(one, {remote, std::nullopt, ""}).added, 1);         // no secret to give away
+  answerSend(server, R"([["2089b05ecca3d829"]])");
+  EXPECT_EQ(aria2::sendLinks(one, {remote, std::nullopt, ""}).added, 1);  // no secret to give away
+  answerSend(server, R"([["2089b05ecca3d829"]])");
   EXPECT_EQ(aria2::sendLinks(one, {server.url("/jsonrpc"), "s", ""}).added, 1);  // loopback
-  EXPECT_EQ(server.requests().size(), 3u);
+  EXPECT_EQ(server.requests().size(), 6u);
   server.stop();
 }
 
-TEST(Aria2Rpc, PostsJsonWithoutCookiesAndKeepsNone) {
+TEST(Aria2Rpc, PostsOneBatchWithRefererAndTheSitesCookiesOnlyForItsHost) {
   vidorra::test::RawHttpServer server;
-  server.on("/jsonrpc", vidorra::test::respond(R"({"jsonrpc":"2.0","id":"vidorra-1","result":"0123456789abcdef"})",
-                                               "Set-Cookie: engine=1; path=/\r\n"));
+  answerSend(server, R"([["0123456789abcdef"],["0123456789abcdee"]])", "Set-Cookie: engine=1; path=/\r\n");
   server.on("/page", vidorra::test::respond("page"));
-  // A site on the same host (cookies ignore ports) set a cookie earlier.
+  // The catalogue site, on this host (cookies ignore ports), set a cookie
+  // earlier; another site one of its own.
   net::setCookie("127.0.0.1", "site", "secret-session; path=/");
+  net::setCookie("h", "other", "elsewhere; path=/");
 
-  const aria2::SendReport r =
-      aria2::sendLinks({{"a", "a.mp4", "http://h/a.mp4"}}, {server.url("/jsonrpc"), "tok", "/dl"});
-  EXPECT_EQ(r.added, 1);
-  ASSERT_TRUE(server.waitForRequests(1, std::chrono::seconds(5)));
-  const std::string request = server.requests().at(0);
-  EXPECT_EQ(request.rfind("POST /jsonrpc HTTP/1.1\r\n", 0), 0u) << request;
-  EXPECT_NE(request.find("\r\nContent-Type: application/json\r\n"), std::string::npos) << request;
-  EXPECT_EQ(request.find("Cookie"), std::string::npos) << request;
-  const json body = json::parse(request.substr(request.find("\r\n\r\n") + 4));
-  EXPECT_EQ(body["method"], "aria2.addUri");
-  EXPECT_EQ(body["params"], (json{"token:tok", {"http://h/a.mp4"}, {{"out", "a.mp4"}, {"dir", "/dl"}}}));
+  const std::string entry = "http://127.0.0.1:8080/Soft/1/2.html";
+  aria2::SendOptions options{server.url("/jsonrpc"), "tok", "/dl"};
+  options.catalogueSite = "http://127.0.0.1:8080";
+  const aria2::SendReport r = aria2::sendLinks({{"a", "a.mp4", "http://h/a.mp4", entry},
+                                                {"b", "", "ed2k://|file|b|1|0|/"},
+                                                {"c", "c.mp4", "http://127.0.0.1:9/down/c.mp4", entry}},
+                                               options);
+  EXPECT_EQ(r.added, 2);
+  EXPECT_EQ(r.leftOut, 1);
+  ASSERT_TRUE(server.waitForRequests(2, std::chrono::seconds(5)));
+  std::vector<json> bodies;
+  for (const std::string& request : server.requests()) {
+    const std::string head = request.substr(0, request.find("\r\n\r\n") + 2);
+    EXPECT_EQ(head.rfind("POST /jsonrpc HTTP/1.1\r\n", 0), 0u) << request;
+    EXPECT_NE(head.find("\r\nContent-Type: application/json\r\n"), std::string::npos) << request;
+    EXPECT_EQ(head.find("Cookie"), std::string::npos) << request;  // the engine gets none of its own
+    bodies.push_back(json::parse(request.substr(request.find("\r\n\r\n") + 4)));
+  }
+  EXPECT_EQ(bodies[0]["method"], "aria2.getVersion");
+  EXPECT_EQ(bodies[0]["params"], json::array({"token:tok"}));
+  // One batch: the two links aria2 fetches, each call with the secret and
+  // the page it came from as its referer; the site's cookie only with the
+  // link on the site's host.
+  EXPECT_EQ(bodies[1]["method"], "system.multicall");
+  EXPECT_EQ(
+      bodies[1]["params"],
+      json::array({json::array(
+          {{{"methodName", "aria2.addUri"},
+            {"params", {"token:tok", {"http://h/a.mp4"}, {{"out", "a.mp4"}, {"dir", "/dl"}, {"referer", entry}}}}},
+           {{"methodName", "aria2.addUri"},
+            {"params",
+             {"token:tok",
+              {"http://127.0.0.1:9/down/c.mp4"},
+              {{"out", "c.mp4"},
+               {"dir", "/dl"},
+               {"referer", entry},
+               {"header", {"Cookie: site=secret-session"}}}}}}})}));
+
+  // Over plain http to another machine the cookies stay home, as the
+  // secret does (without a secret there is nothing to agree to).
+  aria2::SendOptions remote{"http://0.0.0.0:" + std::to_string(server.port()) + "/jsonrpc", std::nullopt, ""};
+  remote.catalogueSite = options.catalogueSite;
+  answerSend(server, R"([["0123456789abcdef"]])");
+  EXPECT_EQ(aria2::sendLinks({{"c", "c.mp4", "http://127.0.0.1:9/down/c.mp4"}}, remote).added, 1);
+  ASSERT_TRUE(server.waitForRequests(4, std::chrono::seconds(5)));
+  EXPECT_EQ(server.requests()[3].find("Cookie"), std::string::npos) << server.requests()[3];
 
   // The engine's cookie was not kept: a later page request of the same
   // host carries the site's cookie only.
   std::string page = server.url("/page");
   visitPage(page);
-  ASSERT_TRUE(server.waitForRequests(2, std::chrono::seconds(5)));
-  const std::string later = server.requests().at(1);
+  ASSERT_TRUE(server.waitForRequests(5, std::chrono::seconds(5)));
+  const std::string later = server.requests().at(4);
   EXPECT_NE(later.find("site=secret-session"), std::string::npos) << later;
   EXPECT_EQ(later.find("engine"), std::string::npos) << later;
+  server.stop();
+}
+
+TEST(Aria2Rpc, BatchAnswersAreMatchedToTheirLinksOneByOne) {
+  using vidorra::test::respond;
+  vidorra::test::RawHttpServer server;
+  const std::string address = server.url("/jsonrpc");
+  const std::vector<links::ExportLink> three = {
+      {"a", "a.mp4", "http://h/a.mp4"}, {"b", "b.mp4", "http://h/b.mp4"}, {"c", "c.mp4", "http://h/c.mp4"}};
+  const std::string gidA = "2089b05ecca3d829", gidC = "d270c8a2e3a1c0b0";
+  const std::string fault = R"({"code":1,"message":"No URI to download.\u001b[2J"})";
+
+  // A fault names its own link's error; the others are added.
+  answerSend(server, "[[\"" + gidA + "\"]," + fault + ",[\"" + gidC + "\"]]");
+  aria2::SendReport r = aria2::sendLinks(three, {address, "s", ""});
+  ASSERT_EQ(r.links.size(), 3u);
+  EXPECT_EQ(r.added, 2);
+  EXPECT_EQ(r.notAdded, 1);
+  EXPECT_EQ(r.links[0].gid, gidA);
+  EXPECT_EQ(r.links[1].state, aria2::LinkOutcome::State::notAdded);
+  EXPECT_EQ(r.links[1].failure, aria2::Failure::errorAnswer);
+  EXPECT_EQ(r.links[1].detail, "No URI to download.\x1b[2J");
+  EXPECT_EQ(r.links[2].gid, gidC);
+
+  // An item that is neither a result nor a fault, or a result without a
+  // download id, spoils its own link only.
+  answerSend(server, "[[\"" + gidA + "\"],5,[\"not-a-gid\"]]");
+  r = aria2::sendLinks(three, {address, "s", ""});
+  EXPECT_EQ(r.added, 1);
+  EXPECT_EQ(r.links[1].detail, "the answer to this call is neither a result nor a fault");
+  EXPECT_EQ(r.links[2].detail, "the answer holds no download id");
+  EXPECT_EQ(r.failure, aria2::Failure::badAnswer);
+
+  // A batch answer of the wrong shape or count: no link counts as added.
+  const struct {
+    std::string result;
+    std::string detail;
+  } whole[] = {
+      {"[[\"" + gidA + "\"],[\"" + gidC + "\"]]", "the answer holds 2 results for 3 calls"},
+      {"[[\"" + gidA + "\"],[\"" + gidA + "\"],[\"" + gidA + "\"],[\"" + gidC + "\"]]",
+       "the answer holds 4 results for 3 calls"},
+      {"\"" + gidA + "\"", "the answer to the batch is not a list"},
+      {R"({"0":["2089b05ecca3d829"]})", "the answer to the batch is not a list"},
+  };
+  for (const auto& c : whole) {
+    answerSend(server, c.result);
+    r = aria2::sendLinks(three, {address, "s", ""});
+    EXPECT_EQ(r.added, 0) << c.result;
+    EXPECT_EQ(r.notAdded, 3) << c.result;
+    EXPECT_EQ(r.failure, aria2::Failure::badAnswer) << c.result;
+    EXPECT_EQ(r.detail, c.detail) << c.result;
+  }
+
+  // A refused secret inside the batch, and an error for the whole batch.
+  answerSend(server,
+             "[" + std::string(R"({"code":1,"message":"Unauthorized"})") + ",[\"" + gidA + "\"],[\"" + gidC + "\"]]");
+  r = aria2::sendLinks(three, {address, "s", ""});
+  EXPECT_EQ(r.failure, aria2::Failure::unauthorized);
+  EXPECT_EQ(r.added, 2);
+  server.next(respond(kVersionAnswer));
+  server.next(respond(R"({"jsonrpc":"2.0","id":"vidorra-batch","error":{"code":1,"message":"busy"}})"));
+  r = aria2::sendLinks(three, {address, "s", ""});
+  EXPECT_EQ(r.failure, aria2::Failure::errorAnswer);
+  EXPECT_EQ(r.notAdded, 3);
+  server.stop();
+}
+
+TEST(Aria2Rpc, StatusesComeInOneBatchAndAForgottenGidIsUnknown) {
+  using vidorra::test::respond;
+  vidorra::test::RawHttpServer server;
+  const std::string address = server.url("/jsonrpc");
+  const std::vector<std::string> gids = {"2089b05ecca3d829", "d270c8a2e3a1c0b0", "0000000000000001"};
+  server.next(respond(
+      R"({"jsonrpc":"2.0","id":"vidorra-status","result":[[{"status":"active","completedLength":"42","totalLength":"100"}],)"
+      R"({"code":1,"message":"GID d270c8a2e3a1c0b0 is not found"},[{"status":"complete","completedLength":"x"}]]})"));
+  aria2::StatusReport r = aria2::tellStatuses(address, "s", gids);
+  ASSERT_EQ(r.failure, aria2::Failure::none) << r.detail;
+  ASSERT_EQ(r.each.size(), 3u);
+  EXPECT_EQ(r.each[0].state, "active");
+  EXPECT_EQ(r.each[0].completed, 42);
+  EXPECT_EQ(r.each[0].total, 100);
+  EXPECT_EQ(r.each[1].state, "unknown");
+  EXPECT_EQ(r.each[2].state, "complete");
+  EXPECT_EQ(r.each[2].completed, -1);  // not a number
+  ASSERT_EQ(server.requests().size(), 1u);
+  const std::string request = server.requests()[0];
+  const json body = json::parse(request.substr(request.find("\r\n\r\n") + 4));
+  EXPECT_EQ(body["method"], "system.multicall");
+  ASSERT_EQ(body["params"][0].size(), 3u);
+  EXPECT_EQ(body["params"][0][1]["params"],
+            (json{"token:s", "d270c8a2e3a1c0b0", {"status", "completedLength", "totalLength"}}));
+
+  server.next(respond(R"({"jsonrpc":"2.0","id":"vidorra-status","result":[[{"status":"active"}]]})"));
+  r = aria2::tellStatuses(address, "s", gids);
+  EXPECT_EQ(r.failure, aria2::Failure::badAnswer);
+  EXPECT_EQ(r.detail, "the answer holds 1 result for 3 calls");
+  EXPECT_TRUE(r.each.empty());
+  server.stop();
+}
+
+// status --watch asks again every second while a download is under way,
+// and Ctrl+C ends it at once with exit status 130.
+TEST(Aria2Rpc, CliStatusWatchRefreshesUntilCtrlC) {
+  vidorra::test::RawHttpServer server;
+  server.otherwise(vidorra::test::respond(
+      R"({"jsonrpc":"2.0","id":"vidorra-status","result":[[{"status":"active","completedLength":"42","totalLength":"100"}]]})"));
+  const std::string folder = "/tmp/vidorra-status-" + std::to_string(::getpid());
+  std::filesystem::create_directories(folder);
+  const std::string historyFile = folder + "/history.sqlite";
+  const std::string settings = folder + "/settings.ini";
+  std::ofstream(settings) << "[Settings]\nHistoryFile=" << historyFile << "\n";
+  ::chmod(settings.c_str(), 0600);
+  {
+    links::History history;
+    ASSERT_TRUE(history.open(historyFile)) << history.error();
+    ASSERT_TRUE(history.add({"http://h/a.mp4", "http://h/e.html", "e", 1, server.url("/jsonrpc"), "2089b05ecca3d829"}));
+  }
+  std::thread interrupter;
+  auto signalled = Clock::time_point();
+  const auto r = vidorra::test::runProgram(VIDORRA_CLI, {"status", "--aria2", server.url("/jsonrpc"), "--watch"},
+                                           {{"VIDORRA_SETTINGS", settings}}, 60, [&](pid_t pid) {
+                                             interrupter = std::thread([&, pid] {
+                                               // Two refreshes printed: the third is asked.
+                                               if (server.waitForRequests(3, std::chrono::seconds(20))) {
+                                                 signalled = Clock::now();
+                                                 ::kill(pid, SIGINT);
+                                               }
+                                             });
+                                           });
+  interrupter.join();
+  ASSERT_NE(signalled, Clock::time_point());
+  EXPECT_LT(Clock::now() - signalled, std::chrono::seconds(5));
+  EXPECT_EQ(r.status, 130) << r.err;
+  const auto out = lines(r.out);
+  ASSERT_GE(out.size(), 2u) << r.out;
+  EXPECT_EQ(out[0], "active\t42%\t42\t100\t2089b05ecca3d829\thttp://h/a.mp4");
+  std::filesystem::remove_all(folder);
   server.stop();
 }

@@ -686,9 +686,13 @@ TEST_F(CliWalkTest, AWalkStopsAtTheRowLimit) {
 // escape may carry any control, C1 included.
 TEST_F(CliTest, Aria2ErrorTextsArePrintedVisibly) {
   RawHttpServer aria2;
-  aria2.on("/jsonrpc", respond(R"({"id":"vidorra-1","jsonrpc":"2.0","error":{"code":1,)"
-                               R"("message":"bad\u001b]0;owned\u0007\r\tlink\u009b2J\u0085\\x"}})",
-                               "Content-Type: application/json\r\n"));
+  // aria2 answers the version, then faults each of the entry's five links
+  // with the text in its batch answer.
+  aria2.next(respond(R"({"id":"vidorra-version","jsonrpc":"2.0","result":{"version":"1.37.0"}})"));
+  const std::string fault = R"({"code":1,"message":"bad\u001b]0;owned\u0007\r\tlink\u009b2J\u0085\\x"})";
+  aria2.next(respond(R"({"id":"vidorra-batch","jsonrpc":"2.0","result":[)" + fault + "," + fault + "," + fault + "," +
+                         fault + "," + fault + "]}",
+                     "Content-Type: application/json\r\n"));
   const std::string entry = "/Soft/" + std::to_string(Site::kLinkDemoCatalogue) + "/" +
                             std::to_string(Site::linkDemoId(Site::kQqdlEntry)) + ".html";
   const auto r = cli({"send", "--url", entry, "--aria2", aria2.url("/jsonrpc")});

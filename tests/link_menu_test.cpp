@@ -174,9 +174,11 @@ class LinkMenu : public test::DemoCatalogueSuite {
       return result.is_array() ? result.size() : 0;
     };
     const nlohmann::json keys = nlohmann::json::array({"gid"});
+    // Waiting first: a download that starts between the two questions is
+    // counted by the first (a send is one batch, so some wait at first).
     waitUntil([&] {
-      return count("aria2.tellActive", nlohmann::json::array({keys})) +
-                 count("aria2.tellWaiting", nlohmann::json::array({0, 100, keys})) ==
+      return count("aria2.tellWaiting", nlohmann::json::array({0, 100, keys})) +
+                 count("aria2.tellActive", nlohmann::json::array({keys})) ==
              0;
     });
     return count("aria2.tellStopped", nlohmann::json::array({0, 100, keys}));

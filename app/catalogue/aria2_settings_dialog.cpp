@@ -1,13 +1,18 @@
 #include "app/catalogue/aria2_settings_dialog.h"
 
+#include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <optional>
 
 #include "app/toolkit/ui.h"
 #include "web/text/gbk.h"
@@ -26,6 +31,36 @@ QLineEdit* field(QWidget* parent, const char* name, const QString& placeholder) 
 std::string utf8Of(const QLineEdit* e) { return e->text().trimmed().toStdString(); }
 
 void showError(const std::string& utf8Text) { ui::messageBox(gbkFromUtf8(utf8Text), ui::kOk, ui::kNoIcon, "错误"_gbk); }
+
+// Text from a server in the dialog: no control characters, not too long
+// (cut at a character's start).
+std::string shown(std::string_view utf8, std::size_t max = 200) {
+  std::size_t cut = std::min(max, utf8.size());
+  while (cut > 0 && cut < utf8.size() && (static_cast<unsigned char>(utf8[cut]) & 0xC0) == 0x80) --cut;
+  std::string s(utf8.substr(0, cut));
+  for (char& c : s)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
+  return cut < utf8.size() ? s + "..." : s;
+}
+
+// What a connection test found, for testResult.
+std::string testResultText(const aria2::VersionReport& r) {
+  switch (r.failure) {
+    case aria2::Failure::none: return "已连接：aria2 " + shown(r.version);
+    case aria2::Failure::unreachable: return "无法连接：没有应答。请确认 aria2 已用 --enable-rpc 启动。";
+    case aria2::Failure::timedOut:
+      return "无法连接：" + std::to_string(Aria2SettingsDialog::kTestTimeoutMs / 1000) + " 秒内没有应答。";
+    case aria2::Failure::cancelled: return "测试已停止。";
+    case aria2::Failure::unauthorized: return "aria2 拒绝了密钥（" + shown(r.detail) + "）。";
+    case aria2::Failure::errorAnswer: return "aria2 返回错误：" + shown(r.detail);
+    case aria2::Failure::badAnswer:
+      return "这个地址的应答不是 aria2 的 JSON-RPC 应答（HTTP " + std::to_string(r.httpStatus) + "：" +
+             shown(r.detail) + "）。";
+    case aria2::Failure::badAddress: return "RPC 地址须以 http:// 或 https:// 开头。";
+    case aria2::Failure::plainHttp: break;
+  }
+  return "密钥不会以明文经过网络发送到另一台机器：请改用 https:// 地址。";
+}
 
 }  // namespace
 
@@ -89,6 +124,19 @@ Aria2SettingsDialog::Aria2SettingsDialog(std::vector<std::string> settingsFiles,
   note->setTextFormat(Qt::PlainText);
   note->setWordWrap(true);
 
+  testButton = new QPushButton(QStringLiteral("测试连接"), this);
+  testButton->setObjectName(QStringLiteral("aria2_测试连接"));
+  connect(testButton, &QPushButton::clicked, this, &Aria2SettingsDialog::testConnection);
+  testResult = new QLabel(this);
+  testResult->setObjectName(QStringLiteral("aria2_测试结果"));
+  // The server's words are shown as they are, never read as markup.
+  testResult->setTextFormat(Qt::PlainText);
+  testResult->setWordWrap(true);
+  testResult->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  auto* testRow = new QHBoxLayout;
+  testRow->addWidget(testButton);
+  testRow->addWidget(testResult, 1);
+
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
   buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("确定"));
   buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("取消"));
@@ -98,7 +146,65 @@ Aria2SettingsDialog::Aria2SettingsDialog(std::vector<std::string> settingsFiles,
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(form);
   layout->addWidget(note);
+  layout->addLayout(testRow);
   layout->addWidget(buttons);
+}
+
+Aria2SettingsDialog::~Aria2SettingsDialog() {
+  // A test under way ends at once; its task hears nothing more of the dialog.
+  if (testCancel_) testCancel_->cancel();
+}
+
+void Aria2SettingsDialog::showTestResult(const std::string& utf8Text) {
+  testResult->setText(QString::fromStdString(utf8Text));
+  testButton->setEnabled(true);
+  testCancel_.reset();
+}
+
+void Aria2SettingsDialog::testConnection() {
+  if (testCancel_) return;
+  const std::string address = utf8Of(addressEdit);
+  if (!aria2::isRpcAddress(address)) {
+    showTestResult("RPC 地址须以 http:// 或 https:// 开头，例如 http://127.0.0.1:6800/jsonrpc。");
+    return;
+  }
+  // The typed secret first (as 确定 would write it), else the file's.
+  std::optional<std::string> secret;
+  if (const std::string typed = secretEdit->text().toStdString(); !typed.empty()) {
+    secret = typed;
+  } else if (const std::string file = utf8Of(secretFileEdit); !file.empty()) {
+    const aria2::SecretRead r = aria2::readSecretFile(file);
+    if (r.problem != aria2::SecretProblem::none) {
+      showTestResult(secretProblemText(file, r));
+      return;
+    }
+    secret = r.secret;
+  }
+  // A secret crosses the network in clear only where the person agreed to it.
+  if (secret && aria2::isPlainHttpToAnotherHost(address) &&
+      !aria2::loadSettings(settingsFiles_).plainHttpConfirmedFor(address)) {
+    aria2::VersionReport refused;
+    refused.failure = aria2::Failure::plainHttp;
+    showTestResult(testResultText(refused));
+    return;
+  }
+  auto cancel = std::make_shared<aria2::Cancel>();
+  testCancel_ = cancel;
+  testButton->setEnabled(false);
+  testResult->setText(QStringLiteral("正在连接..."));
+  QPointer<Aria2SettingsDialog> dialog(this);
+  const bool started = ui::startTask([dialog, cancel, address, secret] {
+    const std::string text = testResultText(aria2::askVersion(address, secret, cancel.get(), kTestTimeoutMs));
+    // Back on the window thread, and only while the dialog is still there.
+    if (QCoreApplication* app = QCoreApplication::instance())
+      QMetaObject::invokeMethod(
+          app,
+          [dialog, text] {
+            if (dialog) dialog->showTestResult(text);
+          },
+          Qt::QueuedConnection);
+  });
+  if (!started) showTestResult("无法测试：程序无法启动测试任务。");
 }
 
 void Aria2SettingsDialog::accept() {

@@ -4,12 +4,15 @@
 
 #include <QDialog>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/links/aria2_client.h"
 
+class QLabel;
 class QLineEdit;
+class QPushButton;
 
 namespace vidorra {
 
@@ -31,13 +34,26 @@ class Aria2SettingsDialog : public QDialog {
   QLineEdit* secretFileEdit;  // "aria2_密钥文件"
   QLineEdit* secretEdit;      // "aria2_密钥" (shown as dots; never filled from the file)
   QLineEdit* directoryEdit;   // "aria2_目录"
+  QPushButton* testButton;    // "aria2_测试连接"
+  QLabel* testResult;         // "aria2_测试结果": aria2's version or why there is none (plain text)
 
   // Checks and writes the settings (and the secret, when one was typed);
   // accepts the dialog when that worked, else shows why and stays open.
   void accept() override;
 
+  // Asks aria2 at the address in the dialog for its version (with the
+  // typed secret, else the secret file's), on a background task within
+  // kTestTimeoutMs; the answer or the error shows in testResult.
+  void testConnection();
+  static constexpr int kTestTimeoutMs = 5000;
+
+  ~Aria2SettingsDialog() override;
+
  private:
+  void showTestResult(const std::string& utf8Text);
+
   std::vector<std::string> settingsFiles_;
+  std::shared_ptr<aria2::Cancel> testCancel_;  // the test under way; null when none
 };
 
 }  // namespace vidorra

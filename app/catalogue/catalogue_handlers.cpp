@@ -372,11 +372,16 @@ int addDownloadLinks(MainWindow& w, const std::vector<OutsideLink>& added) {
   QWidget* cl = w.读_选择列表框_下载链接;
   // Items and links stay aligned: the form's "下载列表" item, which has no
   // link, goes first.
+  CataloguePage& page = CataloguePage::of(w);
   if (ui::checklist::itemCount(cl) != static_cast<int>(state.downloadLinks.size())) {
     ui::checklist::removeAll(cl);
     state.downloadLinks.clear();
     state.downloadLinkNames.clear();
+    page.shownLinks().clear();
+    ++page.shownGeneration();
   }
+  // Every link has its record beside it (an entry's links have theirs).
+  page.shownLinks().resize(state.downloadLinks.size());
   int count = 0;
   for (const OutsideLink& l : added) {
     const auto known = std::find(state.downloadLinks.begin(), state.downloadLinks.end(), l.link);
@@ -386,10 +391,12 @@ int addDownloadLinks(MainWindow& w, const std::vector<OutsideLink>& added) {
     }
     state.downloadLinks.push_back(l.link);
     state.downloadLinkNames.push_back(l.name);
+    page.shownLinks().push_back({l.name, {}, {}, {}, {}});
     ui::checklist::addItem(cl, l.name);
     ui::checklist::setTicked(cl, ui::checklist::itemCount(cl) - 1, true);
     ++count;
   }
+  markSentLinks(w);
   ui::setCurrentPage(w.高级选择夹1, kDetailPage);
   return count;
 }

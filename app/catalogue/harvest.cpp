@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "app/links/real_address.h"
 #include "web/text/gbk.h"
 
 namespace vidorra {
@@ -195,8 +196,11 @@ void Harvest::run() {
     if (!failure.empty()) {
       e.failure = failure;
     } else {
+      // The entry page goes with each of its links: aria2 gets it as the
+      // download's referer.
+      const std::string entry = links::exportedAddress(job.url);
       for (DetailLink& l : parseDetailLinks(catalogueText(fetch->record().page())))
-        e.found.push_back({std::move(l.item), std::move(l.name), std::move(l.address)});
+        e.found.push_back({std::move(l.item), std::move(l.name), std::move(l.address), entry});
     }
     fetch.reset();
     handOnReady();

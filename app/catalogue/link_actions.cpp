@@ -164,6 +164,14 @@ void tickAll(MainWindow& w, bool invert) {
   for (int i = 0; i < n; ++i) ui::checklist::setTicked(cl, i, invert ? !ui::checklist::isTicked(cl, i) : true);
 }
 
+// The full address of an entry page (GBK, as the list or the loaded
+// address gives it) as aria2 gets it for a referer; empty for none.
+std::string refererOf(const std::string& entryAddress) {
+  if (entryAddress.empty()) return {};
+  const bool hasScheme = entryAddress.rfind("http://", 0) == 0 || entryAddress.rfind("https://", 0) == 0;
+  return links::exportedAddress(hasScheme ? entryAddress : "http://" + entryAddress);
+}
+
 }  // namespace
 
 bool aria2SendRunning(MainWindow& w) {
@@ -183,8 +191,10 @@ std::vector<links::ExportLink> tickedLinks(MainWindow& w) {
     if (!ui::checklist::isTicked(cl, i)) continue;
     const auto k = static_cast<std::size_t>(i);
     // The item's own text: a check's mark after it is no part of the link.
+    // The entry page goes to aria2 as the download's referer.
     out.push_back({k < shown.size() ? shown[k].item : ui::checklist::itemText(cl, i),
-                   k < state.downloadLinkNames.size() ? state.downloadLinkNames[k] : "", state.downloadLinks[k]});
+                   k < state.downloadLinkNames.size() ? state.downloadLinkNames[k] : "", state.downloadLinks[k],
+                   k < shown.size() ? refererOf(shown[k].entryAddress) : ""});
   }
   return out;
 }
@@ -302,6 +312,7 @@ void sendToAria2(MainWindow& w, bool again) {
     return;
   }
   aria2::SendOptions options{conf.rpcAddress, secret.secret, conf.directory};
+  options.catalogueSite = settings().catalogueSiteBase;
   // The first send of the secret in clear to another machine asks first;
   // the answer Yes is kept for that address.
   options.plainHttpAllowed = conf.plainHttpConfirmedFor(conf.rpcAddress);

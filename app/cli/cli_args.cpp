@@ -66,10 +66,21 @@ const char* const kUsage =
     "  history [--json] [--clear]       the links handed to aria2, oldest first: time\n"
     "                                   (UTC), GID, address, aria2 address, entry title\n"
     "                                   and entry address; --clear deletes them all\n"
+    "  status [--aria2 ADDRESS] [--secret-file FILE] [--json] [--watch]\n"
+    "                                   the history's downloads sent to that aria2 address\n"
+    "                                   with aria2's state of each (active, waiting,\n"
+    "                                   paused, error, complete, removed; unknown when\n"
+    "                                   aria2 no longer knows it), asked in one request:\n"
+    "                                   STATE<TAB>PERCENT<TAB>COMPLETED<TAB>TOTAL<TAB>GID<TAB>\n"
+    "                                   address (lengths in bytes, - when unknown); json,\n"
+    "                                   {\"downloads\": [{\"address\", \"gid\", \"state\",\n"
+    "                                   \"completed\", \"total\"}]}. --watch asks again every\n"
+    "                                   second until none is active or waiting (json: one\n"
+    "                                   document a line); Ctrl+C ends it\n"
     "  harvest (--category N | --url URL) [--route 1|2|3] [--all [--max-pages N]]\n"
     "                                   [--jobs N] [--format text|aria2|json] [--output FILE]\n"
-    "                                   [--send [--aria2 ADDRESS] [--secret-file FILE]\n"
-    "                                   [--dir DIR] [--insecure-rpc]]\n"
+    "                                   [--check] [--send [--aria2 ADDRESS] [--secret-file FILE]\n"
+    "                                   [--dir DIR] [--insecure-rpc] [--again]]\n"
     "                                   the download links of every entry of the first\n"
     "                                   list page, or with --all of every page (walked as\n"
     "                                   list --all walks them), each entry page fetched\n"
@@ -82,8 +93,11 @@ const char* const kUsage =
     "                                   An entry page that cannot be fetched is named on\n"
     "                                   stderr, the others are still written (exit 1);\n"
     "                                   Ctrl+C writes the entries complete so far.\n"
-    "                                   --send hands every real address to aria2 and\n"
-    "                                   prints what send prints\n"
+    "                                   --check checks each real address once (text or\n"
+    "                                   json, as links --check; json gains \"check\" in\n"
+    "                                   each link). --send hands every real address to\n"
+    "                                   aria2 in one batch and prints what send prints,\n"
+    "                                   skipping what was sent before unless --again\n"
     "\n"
     "options:\n"
     "  --category N        category index from 1 to 49 (see: vidorra-cli categories)\n"
@@ -124,6 +138,8 @@ const char* const kUsage =
     "  --again             send also the addresses the history says were sent to\n"
     "                      this aria2 address before\n"
     "  --clear             delete every row of the history\n"
+    "  --watch             status: ask again every second until no download is\n"
+    "                      active or waiting\n"
     "  --help, -h          print this text\n"
     "\n"
     "exit status:\n"
@@ -133,7 +149,7 @@ const char* const kUsage =
     "     not added to aria2\n"
     "  2  bad arguments\n"
     "  130  list --all or harvest stopped by Ctrl+C (what was read so far was\n"
-    "       written)\n"
+    "       written), status --watch ended by Ctrl+C\n"
     "\n"
     "environment:\n"
     "  VIDORRA_SETTINGS    names the only settings file to read\n"
@@ -272,6 +288,11 @@ const std::vector<OptionSpec>& optionSpecs() {
          a.clear = true;
          return std::string();
        }},
+      {"--watch", false,
+       [](Arguments& a, const std::string&) {
+         a.watch = true;
+         return std::string();
+       }},
       {"--jobs", true,
        [](Arguments& a, const std::string& v) {
          const auto n = parseIndex(v, 9999);
@@ -304,11 +325,11 @@ const std::vector<CommandSpec>& commandSpecs() {
       {"links", {"--url", "--format", "--output", "--json", "--check"}, true},
       {"send", {"--url", "--aria2", "--secret-file", "--dir", "--insecure-rpc", "--again"}, true},
       {"history", {"--json", "--clear"}, false},
+      {"status", {"--aria2", "--secret-file", "--json", "--watch"}, false},
       // The manual page's check reads a command's name and the brace after it
       // from one line.
       // clang-format off
-      {"harvest", {"--category", "--url", "--route", "--all", "--max-pages", "--jobs", "--format", "--output",
-                   "--send", "--aria2", "--secret-file", "--dir", "--insecure-rpc"}, false},
+      {"harvest", {"--category", "--url", "--route", "--all", "--max-pages", "--jobs", "--format", "--output", "--check", "--send", "--aria2", "--secret-file", "--dir", "--insecure-rpc", "--again"}, false},
       // clang-format on
   };
   return specs;
@@ -364,8 +385,9 @@ int parseArguments(int argc, char** argv, Arguments& a) {
     if (a.category && a.url) return usageError(a.command + " takes --category or --url, not both");
     if (!a.category && !a.url) return usageError(a.command + " needs --category N or --url URL");
   }
-  if (a.command == "harvest" && !a.send && (a.aria2 || a.secretFile || a.dir || a.insecureRpc))
-    return usageError("--aria2, --secret-file, --dir and --insecure-rpc go with --send");
+  if (a.command == "harvest" && !a.send && (a.aria2 || a.secretFile || a.dir || a.insecureRpc || a.again))
+    return usageError("--aria2, --secret-file, --dir, --insecure-rpc and --again go with --send");
+  if (a.check && a.send) return usageError("--check prints the links' states; it does not go with --send");
   if (a.send && (a.format || a.output))
     return usageError("--send prints aria2's answers; it takes no --format or --output");
   if (a.maxPages && !a.all) return usageError("--max-pages goes with --all");

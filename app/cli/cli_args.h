@@ -36,6 +36,7 @@ struct Arguments {
   bool check = false;  // links: probe each link
   bool again = false;  // send: also the addresses sent before
   bool clear = false;  // history: delete every row
+  bool watch = false;  // status: refresh until no download is under way
   std::optional<int> jobs;
   bool send = false;
 };

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -20,6 +21,7 @@
 #include "app/core/categories.h"
 #include "app/links/aria2_client.h"
 #include "app/links/link_export.h"
+#include "app/links/real_address.h"
 #include "web/config/paths.h"
 #include "web/config/settings.h"
 #include "web/http/exchange.h"
@@ -58,6 +60,12 @@ std::string field(std::string_view utf8) { return escapeControls(utf8); }
 std::string gbkField(std::string_view gbk) { return escapeControls(out(gbk)); }
 
 }  // namespace
+
+std::string entryAddress(const std::string& utf8Url) {
+  std::string url = resolveAddress(utf8Url);
+  if (url.rfind("http://", 0) != 0 && url.rfind("https://", 0) != 0) url = "http://" + url;
+  return links::exportedAddress(url);
+}
 
 void reportWalkLimit(const ListWalk& walk) {
   if (walk.limitReached() == WalkLimit::pages)
@@ -271,13 +279,14 @@ namespace {
 bool fetchLinks(const Arguments& a, std::vector<links::ExportLink>& result, std::string* title = nullptr) {
   std::string text;
   if (!fetchPage(resolveAddress(*a.url), text)) return false;
+  const std::string entry = entryAddress(*a.url);
   if (title) {
     const Settings& s = settings();
     const std::string sections = detailSections(text, s.detailAdScriptAddress, s.detailSelectScriptAddress);
     *title = out(sections.substr(0, sections.find("\r\n")));
   }
   for (DetailLink& l : parseDetailLinks(text))
-    result.push_back({std::move(l.item), std::move(l.name), std::move(l.address)});
+    result.push_back({std::move(l.item), std::move(l.name), std::move(l.address), entry});
   return true;
 }
 
@@ -374,6 +383,7 @@ std::optional<aria2::SendOptions> aria2SendOptions(const Arguments& a, int& stat
   aria2::SendOptions options;
   options.rpcAddress = a.aria2.value_or(saved.rpcAddress);
   options.directory = a.dir.value_or(saved.directory);
+  options.catalogueSite = settings().catalogueSiteBase;
   status = kBadArguments;
   if (!aria2::isRpcAddress(options.rpcAddress)) {
     usageError("the aria2 address '" + printable(options.rpcAddress) + "' is not an http:// or https:// address");
@@ -404,33 +414,37 @@ int sendToAria2(std::vector<links::ExportLink> found, const aria2::SendOptions& 
   for (links::ExportLink& l : found) {
     const std::string real = links::prepare(l).real;
     if (history && !again && history->wasSent(real, options.rpcAddress)) {
-      std::cout << "-\t" << field(real) << "\talready sent" << std::endl;
+      std::cout << "-\t" << field(real) << "\talready sent\n";
       continue;
     }
     fresh.push_back(std::move(l));
   }
   found = std::move(fresh);
+  std::cout << std::flush;
   std::cerr << "vidorra-cli: sending " << found.size() << " link" << (found.size() == 1 ? "" : "s") << " to aria2 at "
             << printable(options.rpcAddress) << std::endl;
+  std::vector<links::SentLink> added;
   const aria2::SendReport report = aria2::sendLinks(found, options, nullptr, [&](const aria2::LinkOutcome& o) {
     switch (o.state) {
-      case aria2::LinkOutcome::State::added:
-        std::cout << field(o.gid) << '\t' << field(o.address) << std::endl;
-        if (history) {
-          const LinkOrigin origin = originOf ? originOf(o.address) : LinkOrigin{};
-          if (!history->add({o.address, origin.entryAddress, origin.title,
-                             static_cast<std::int64_t>(std::time(nullptr)), options.rpcAddress, o.gid}))
-            std::cerr << "vidorra-cli: the history could not be written: " << printable(history->error()) << "\n";
-        }
+      case aria2::LinkOutcome::State::added: {
+        std::cout << field(o.gid) << '\t' << field(o.address) << '\n';
+        const LinkOrigin origin = originOf ? originOf(o.address) : LinkOrigin{};
+        added.push_back({o.address, origin.entryAddress, origin.title, static_cast<std::int64_t>(std::time(nullptr)),
+                         options.rpcAddress, o.gid});
         break;
+      }
       case aria2::LinkOutcome::State::leftOut:
-        std::cout << "-\t" << field(o.address) << '\t' << leftOutReason(o.scheme) << std::endl;
+        std::cout << "-\t" << field(o.address) << '\t' << leftOutReason(o.scheme) << '\n';
         break;
       case aria2::LinkOutcome::State::notAdded:
-        std::cout << "-\t" << field(o.address) << '\t' << notAddedReason(o) << std::endl;
+        std::cout << "-\t" << field(o.address) << '\t' << notAddedReason(o) << '\n';
         break;
     }
   });
+  std::cout << std::flush;
+  // What aria2 added goes into the history in one transaction.
+  if (history && !history->addAll(added))
+    std::cerr << "vidorra-cli: the history could not be written: " << printable(history->error()) << "\n";
   if (report.failure != aria2::Failure::none)
     std::cerr << "vidorra-cli: " << failureText(options.rpcAddress, report) << "\n";
   std::cerr << "vidorra-cli: " << report.added << " added, " << report.leftOut << " left out, " << report.notAdded
@@ -445,8 +459,93 @@ int runSend(const Arguments& a) {
   std::vector<links::ExportLink> found;
   std::string title;
   if (!fetchLinks(a, found, &title)) return kFetchFailed;
-  const LinkOrigin origin{out(resolveAddress(*a.url)), title};
+  const LinkOrigin origin{entryAddress(*a.url), title};
   return sendToAria2(std::move(found), *options, a.again, [&](const std::string&) { return origin; });
+}
+
+}  // namespace vidorra::cli
+
+namespace vidorra::cli {
+namespace {
+
+// "42%"; "-" when the total is not known (or nothing to fetch).
+std::string percentText(const aria2::DownloadStatus& s) {
+  if (s.total <= 0 || s.completed < 0) return s.state == "complete" ? "100%" : "-";
+  return std::to_string(std::min<std::int64_t>(100, s.completed * 100 / s.total)) + "%";
+}
+
+json lengthJson(std::int64_t n) { return n < 0 ? json(nullptr) : json(n); }
+
+}  // namespace
+
+int runStatus(const Arguments& a) {
+  int status = kOk;
+  const std::optional<aria2::SendOptions> options = aria2SendOptions(a, status);
+  if (!options) return status;
+  const std::unique_ptr<links::History> history = openHistory();
+  if (!history) return kFailed;
+  const auto rows = history->rows();
+  if (!rows) {
+    std::cerr << "vidorra-cli: the history could not be read: " << printable(history->error()) << "\n";
+    return kFailed;
+  }
+  std::vector<links::SentLink> sent;
+  std::vector<std::string> gids;
+  for (const links::SentLink& l : *rows)
+    if (l.aria2Address == options->rpcAddress && aria2::isGid(l.gid)) {
+      sent.push_back(l);
+      gids.push_back(l.gid);
+    }
+
+  Interrupt& interrupt = Interrupt::instance();
+  if (a.watch) interrupt.catchSigint();
+  const bool terminal = isatty(STDOUT_FILENO) == 1;
+  for (bool first = true;; first = false) {
+    const auto started = std::chrono::steady_clock::now();
+    aria2::StatusReport report = aria2::tellStatuses(options->rpcAddress, options->secret, gids, &interrupt.cancel());
+    if (interrupt.interrupted()) return kInterrupted;
+    if (report.failure != aria2::Failure::none) {
+      aria2::SendReport failed;
+      failed.failure = report.failure;
+      failed.detail = report.detail;
+      failed.httpStatus = report.httpStatus;
+      std::cerr << "vidorra-cli: " << failureText(options->rpcAddress, failed) << "\n";
+      return kFailed;
+    }
+    bool running = false;
+    if (a.json) {
+      json list = json::array();
+      for (std::size_t i = 0; i < sent.size(); ++i) {
+        const aria2::DownloadStatus& s = report.each[i];
+        list.push_back({{"address", sent[i].address},
+                        {"gid", sent[i].gid},
+                        {"state", s.state},
+                        {"completed", lengthJson(s.completed)},
+                        {"total", lengthJson(s.total)}});
+      }
+      // Under --watch one document a line, a line each refresh.
+      const json doc = {{"downloads", std::move(list)}};
+      std::cout << (a.watch ? doc.dump(-1, ' ', false, json::error_handler_t::replace)
+                            : doc.dump(2, ' ', false, json::error_handler_t::replace))
+                << "\n";
+    } else {
+      // A terminal shows one table, rewritten each refresh; anything else
+      // gets each refresh after a blank line.
+      if (a.watch && terminal) std::cout << "\x1b[H\x1b[2J";
+      else if (!first) std::cout << "\n";
+      for (std::size_t i = 0; i < sent.size(); ++i) {
+        const aria2::DownloadStatus& s = report.each[i];
+        const auto length = [](std::int64_t n) { return n < 0 ? std::string("-") : std::to_string(n); };
+        std::cout << field(s.state) << '\t' << percentText(s) << '\t' << length(s.completed) << '\t' << length(s.total)
+                  << '\t' << field(sent[i].gid) << '\t' << field(sent[i].address) << '\n';
+      }
+    }
+    std::cout << std::flush;
+    for (const aria2::DownloadStatus& s : report.each) running = running || s.state == "active" || s.state == "waiting";
+    if (!a.watch || !running) return kOk;
+    interrupt.sleepUntil(started + std::chrono::seconds(1));
+    if (interrupt.interrupted()) return kInterrupted;
+  }
 }
 
 }  // namespace vidorra::cli

@@ -29,12 +29,18 @@ std::string printable(std::string_view utf8);
 // Says on stderr that a walk stopped at its page or row limit, and how to
 // raise the page limit; nothing when it did not.
 void reportWalkLimit(const ListWalk& walk);
+// The full address of the entry page at a --url (one beginning with / is
+// on the catalogue site; "http://" in front of one without a scheme), in
+// the exported form: what aria2 gets as a download's referer and the
+// history keeps.
+std::string entryAddress(const std::string& utf8Url);
 
 int runCategories(const Arguments& a);
 int runList(const Arguments& a);
 int runDetail(const Arguments& a);
 int runLinks(const Arguments& a);
 int runSend(const Arguments& a);
+int runStatus(const Arguments& a);
 
 // aria2's address, folder and secret for a send (the options, else the
 // settings); nullopt after the usage error, with the exit status in

@@ -38,6 +38,7 @@ int main(int argc, char** argv) {
   if (a.command == "links") return runLinks(a);
   if (a.command == "send") return runSend(a);
   if (a.command == "history") return runHistory(a);
+  if (a.command == "status") return runStatus(a);
   if (a.command == "harvest") return runHarvest(a);
   return runDetail(a);
 }

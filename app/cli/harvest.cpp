@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "app/cli/cli_commands.h"
 #include "app/cli/interrupt.h"
 #include "app/core/categories.h"
+#include "app/links/link_check.h"
 #include "app/links/link_export.h"
 #include "app/links/real_address.h"
 #include "web/config/settings.h"
@@ -31,6 +33,14 @@ namespace {
 
 using json = nlohmann::json;
 
+// A link's "check" object, as links --check writes it.
+json checkJson(const links::LinkCheck& c) {
+  return {{"state", std::string(links::linkStateName(c.state))},
+          {"size", c.size ? json(*c.size) : json(nullptr)},
+          {"status", c.status ? json(*c.status) : json(nullptr)},
+          {"reason", c.reason}};
+}
+
 // Writes the entries in list order as they become complete, each as soon
 // as it is written: text and aria2 each real address once, in the order it
 // first appears; JSON one document whose entries are written one by one
@@ -40,12 +50,57 @@ using json = nlohmann::json;
 class Writer {
  public:
   Writer(links::ExportFormat format, bool toStdout) : format_(format), toStdout_(toStdout) {}
-  // Collects each real address once (with its link) instead of writing.
-  explicit Writer(std::vector<links::ExportLink>* collect) : Writer(links::ExportFormat::text, false) {
+  // Collects each real address once (with its link, and the entry it
+  // first appeared in) instead of writing.
+  Writer(std::vector<links::ExportLink>* collect, std::unordered_map<std::string, LinkOrigin>* origins)
+      : Writer(links::ExportFormat::text, false) {
     collect_ = collect;
+    origins_ = origins;
+  }
+
+  // Keeps the entries (and collects each real address once into `unique`)
+  // until the links are checked; release() then writes them.
+  void holdForCheck(std::vector<links::ExportLink>* unique) { hold_ = unique; }
+  // Writes the held entries with the state of each real address.
+  void release(const std::unordered_map<std::string, links::LinkCheck>& checks) {
+    checks_ = &checks;
+    hold_ = nullptr;
+    if (format_ != links::ExportFormat::json) {
+      // Text: each real address once, in the order it first appears.
+      std::vector<links::ExportLink> unique;
+      std::vector<links::LinkCheck> states;
+      for (const HarvestEntry& e : held_)
+        for (const links::ExportLink& l : e.found)
+          if (const std::string real = links::prepare(l).real; seen_.insert(real).second) {
+            unique.push_back(l);
+            states.push_back(checkOf(real));
+          }
+      emit(links::checkedListText(unique, states));
+      for (const HarvestEntry& e : held_)
+        if (!e.failure.empty()) write(e);
+    } else {
+      for (const HarvestEntry& e : held_) write(e);
+    }
+    held_.clear();
+  }
+
+  // The state of a real address; an address the check did not reach
+  // (Ctrl+C came first) is an error, as a cancelled check is.
+  links::LinkCheck checkOf(const std::string& real) const {
+    if (checks_) {
+      const auto it = checks_->find(real);
+      if (it != checks_->end()) return it->second;
+    }
+    return {links::LinkState::error, std::nullopt, std::nullopt, "cancelled"};
   }
 
   void write(const HarvestEntry& e) {
+    if (hold_) {
+      for (const links::ExportLink& l : e.found)
+        if (held_seen_.insert(links::prepare(l).real).second) hold_->push_back(l);
+      held_.push_back(e);
+      return;
+    }
     if (!e.failure.empty()) {
       std::cerr << "vidorra-cli: could not fetch " << printable(out(e.url)) << " (" << printable(e.failure) << ")\n";
       failed_.push_back({{"address", out(e.address)}, {"reason", e.failure}});
@@ -53,18 +108,23 @@ class Writer {
     }
     if (format_ == links::ExportFormat::json) {
       json linkList = json::array();
-      for (const links::ExportLink& l : e.found)
-        linkList.push_back({{"item", out(l.item)},
-                            {"name", out(l.name)},
-                            {"address", out(l.address)},
-                            {"real", links::prepare(l).real}});
+      for (const links::ExportLink& l : e.found) {
+        const std::string real = links::prepare(l).real;
+        json one = {{"item", out(l.item)}, {"name", out(l.name)}, {"address", out(l.address)}, {"real", real}};
+        if (checks_) one["check"] = checkJson(checkOf(real));
+        linkList.push_back(std::move(one));
+      }
       emit(std::string(entries_++ == 0 ? "{\n  \"entries\": [\n" : ",\n") +
            element({{"address", out(e.address)}, {"title", out(e.title)}, {"links", std::move(linkList)}}));
       return;
     }
     if (collect_) {
-      for (const links::ExportLink& l : e.found)
-        if (seen_.insert(links::exportedAddress(links::realAddress(l.address))).second) collect_->push_back(l);
+      for (const links::ExportLink& l : e.found) {
+        const std::string real = links::exportedAddress(links::realAddress(l.address));
+        if (!seen_.insert(real).second) continue;
+        collect_->push_back(l);
+        (*origins_)[real] = {l.entry, out(e.title)};
+      }
       return;
     }
     if (format_ == links::ExportFormat::aria2) {
@@ -126,6 +186,11 @@ class Writer {
   std::size_t entries_ = 0;
   std::vector<json> failed_;
   std::vector<links::ExportLink>* collect_ = nullptr;
+  std::unordered_map<std::string, LinkOrigin>* origins_ = nullptr;
+  std::vector<links::ExportLink>* hold_ = nullptr;
+  std::unordered_set<std::string> held_seen_;
+  std::vector<HarvestEntry> held_;
+  const std::unordered_map<std::string, links::LinkCheck>* checks_ = nullptr;
 };
 
 }  // namespace
@@ -153,7 +218,10 @@ int runHarvest(const Arguments& a) {
   interrupt.catchSigint();
   const bool progress = isatty(STDERR_FILENO) == 1;
   std::vector<links::ExportLink> toSend;
-  Writer writer = a.send ? Writer(&toSend) : Writer(format, !a.output);
+  std::unordered_map<std::string, LinkOrigin> origins;
+  Writer writer = a.send ? Writer(&toSend, &origins) : Writer(format, !a.output);
+  std::vector<links::ExportLink> toCheck;
+  if (a.check) writer.holdForCheck(&toCheck);
   int status = kOk;
 
   HarvestOptions options;
@@ -184,6 +252,20 @@ int runHarvest(const Arguments& a) {
     status = kInterrupted;
     std::cerr << "vidorra-cli: stopped after " << harvest.finished() << " of " << harvest.listed() << " entries\n";
   }
+  // --check: each real address once, a few at a time; Ctrl+C leaves the
+  // rest unchecked ("cancelled") and the entries are written all the same.
+  if (a.check) {
+    std::unordered_map<std::string, links::LinkCheck> checks;
+    if (status != kInterrupted) {
+      links::CheckOptions options;
+      options.jobs = a.jobs.value_or(harvestJobsOf(s));
+      options.cancel = &interrupt.cancel();
+      const std::vector<links::LinkCheck> states = links::checkLinks(toCheck, options);
+      for (std::size_t i = 0; i < toCheck.size(); ++i) checks[links::prepare(toCheck[i]).real] = states[i];
+      if (interrupt.interrupted()) status = kInterrupted;
+    }
+    writer.release(checks);
+  }
   reportWalkLimit(walk);
   if (status == kOk && writer.failures() > 0) status = kFetchFailed;
 
@@ -192,7 +274,10 @@ int runHarvest(const Arguments& a) {
       std::cerr << "vidorra-cli: nothing was sent to aria2\n";
       return status;
     }
-    const int sent = sendToAria2(toSend, *sendOptions);
+    const int sent = sendToAria2(toSend, *sendOptions, a.again, [&](const std::string& real) {
+      const auto it = origins.find(real);
+      return it == origins.end() ? LinkOrigin{} : it->second;
+    });
     return status != kOk ? status : sent;
   }
   const std::string text = writer.finish(walk.pagesRead());

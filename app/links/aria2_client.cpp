@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -137,6 +138,20 @@ bool isLoopbackHost(std::string_view host) {
   return parts == 4 && first == 127;
 }
 
+std::string hostOf(std::string_view address) {
+  const auto scheme = address.find("://");
+  if (scheme == std::string_view::npos) return {};
+  std::string_view authority = address.substr(scheme + 3);
+  authority = authority.substr(0, authority.find_first_of("/?#"));
+  if (const auto at = authority.rfind('@'); at != std::string_view::npos) authority.remove_prefix(at + 1);
+  std::string_view host = authority;
+  if (!host.empty() && host.front() == '[') host = host.substr(0, std::min(host.find(']'), host.size() - 1) + 1);
+  else host = host.substr(0, host.find(':'));
+  std::string lower(host);
+  for (char& c : lower) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+  return lower;
+}
+
 bool isPlainHttpToAnotherHost(const std::string& address) {
   constexpr std::string_view kHttp = "http://";
   if (!startsWithIgnoringAsciiCase(address, kHttp)) return false;
@@ -230,7 +245,7 @@ std::string defaultSecretFilePath() { return paths::defaultAria2SecretFile(); }
 // --- One call -------------------------------------------------------------------
 
 CallResult call(const std::string& rpcAddress, const std::string& requestBody, const std::string& id, Cancel* cancel,
-                int timeoutMs) {
+                int timeoutMs, Expect expect, std::optional<std::size_t> batchCalls) {
   CallResult result;
   if (!isRpcAddress(rpcAddress)) {
     result.status = CallResult::Status::badAddress;
@@ -268,7 +283,9 @@ CallResult call(const std::string& rpcAddress, const std::string& requestBody, c
     result.status = CallResult::Status::answered;
     result.httpStatus = httpStatusOf(r.headers);
     // A body cut short is not read: its start may look like a whole answer.
-    if (r.error.empty()) result.answer = parseAnswer(r.body, id);
+    if (r.error.empty())
+      result.answer =
+          batchCalls ? parseMulticallAnswer(r.body, id, *batchCalls, expect) : parseAnswer(r.body, id, expect);
     else result.answer.message = "the answer was cut short (" + r.error + ")";
   }
   return result;
@@ -276,27 +293,85 @@ CallResult call(const std::string& rpcAddress, const std::string& requestBody, c
 
 // --- Sending links --------------------------------------------------------------
 
+namespace {
+
+// What a call that brought no usable answer means for the send; none when
+// an HTTP answer came (the caller reads it).
+Failure failureOf(const CallResult& c) {
+  switch (c.status) {
+    case CallResult::Status::badAddress: return Failure::badAddress;
+    case CallResult::Status::unreachable: return Failure::unreachable;
+    case CallResult::Status::timedOut: return Failure::timedOut;
+    case CallResult::Status::cancelled: return Failure::cancelled;
+    case CallResult::Status::answered: break;
+  }
+  return Failure::none;
+}
+
+// The failure of an answer to a whole request: an error answer (a refused
+// secret, or another error) or one that is not aria2's; none for a result
+// that came with HTTP status 200.
+Failure answerFailure(const CallResult& c, std::string& detail) {
+  if (const Failure f = failureOf(c); f != Failure::none) return f;
+  switch (c.answer.kind) {
+    case Answer::Kind::malformed: detail = c.answer.message; return Failure::badAnswer;
+    case Answer::Kind::error:
+      detail = c.answer.message;
+      return isUnauthorized(c.answer) ? Failure::unauthorized : Failure::errorAnswer;
+    case Answer::Kind::result:
+      // aria2 answers a result with 200 only; another status is not aria2
+      // saying it did what was asked.
+      if (c.httpStatus != 200) {
+        detail = "a result with HTTP status " + std::to_string(c.httpStatus);
+        return Failure::badAnswer;
+      }
+      break;
+  }
+  return Failure::none;
+}
+
+// A secret in clear to another machine is refused before any request.
+bool refusesPlainHttp(const std::string& rpcAddress, const std::optional<std::string>& secret, bool allowed) {
+  return secret && !allowed && isPlainHttpToAnotherHost(rpcAddress);
+}
+
+constexpr const char* kPlainHttpDetail = "the secret would be sent unencrypted over http to another machine";
+
+}  // namespace
+
+VersionReport askVersion(const std::string& rpcAddress, const std::optional<std::string>& secret, Cancel* cancel,
+                         int timeoutMs) {
+  VersionReport report;
+  const std::string id = "vidorra-version";
+  CallResult c = call(rpcAddress, requestText(id, "aria2.getVersion", secret), id, cancel, timeoutMs, Expect::version);
+  report.httpStatus = c.httpStatus;
+  report.failure = answerFailure(c, report.detail);
+  if (report.failure != Failure::none) return report;
+  if (c.answer.version.empty()) {
+    report.failure = Failure::badAnswer;
+    report.detail = "the answer to aria2.getVersion names no version";
+    return report;
+  }
+  report.version = std::move(c.answer.version);
+  return report;
+}
+
 SendReport sendLinks(const std::vector<links::ExportLink>& links, const SendOptions& options, Cancel* cancel,
                      const std::function<void(const LinkOutcome&)>& onEach) {
   SendReport report;
-  bool stopped = false;
-  int calls = 0;
   const std::optional<std::string> dir =
       options.directory.empty() ? std::nullopt : std::optional<std::string>(options.directory);
-  const auto fail = [&](Failure f, std::string detail, bool stop) {
-    if (report.failure == Failure::none) {
-      report.failure = f;
-      report.detail = detail;
-    }
-    if (stop) stopped = true;
-    return detail;
-  };
 
-  // The secret never goes in clear to another machine unless the person
-  // agreed to it: the send is refused before its first request.
-  if (options.secret && !options.plainHttpAllowed && isPlainHttpToAnotherHost(options.rpcAddress))
-    fail(Failure::plainHttp, "the secret would be sent unencrypted over http to another machine", true);
+  // The catalogue site's cookies go only with links on its host, and cross
+  // the network in clear only where the secret may.
+  const std::string siteHost = hostOf(options.catalogueSite);
+  const bool cookiesMayGo =
+      !siteHost.empty() && (options.plainHttpAllowed || !isPlainHttpToAnotherHost(options.rpcAddress));
 
+  std::vector<Call> calls;
+  std::vector<std::size_t> called;      // index in report.links of each call
+  std::vector<std::string> onSite;      // the addresses on the catalogue site's host ...
+  std::vector<std::size_t> onSiteCall;  // ... and their calls
   for (const links::ExportLink& link : links) {
     const links::PreparedLink p = links::prepare(link);
     LinkOutcome o;
@@ -305,51 +380,113 @@ SendReport sendLinks(const std::vector<links::ExportLink>& links, const SendOpti
       o.state = LinkOutcome::State::leftOut;
       o.scheme = links::schemeOf(p.real);
       ++report.leftOut;
-    } else if (stopped) {
-      o.failure = report.failure;
-      o.detail = report.detail;
-      ++report.notAdded;
     } else {
-      const std::string id = "vidorra-" + std::to_string(++calls);
-      const CallResult c =
-          call(options.rpcAddress, addUriRequest(id, options.secret, p.real, p.fileName, dir), id, cancel);
-      if (c.httpStatus != 0) report.httpStatus = c.httpStatus;
-      switch (c.status) {
-        case CallResult::Status::badAddress: o.failure = Failure::badAddress; break;
-        case CallResult::Status::unreachable: o.failure = Failure::unreachable; break;
-        case CallResult::Status::timedOut: o.failure = Failure::timedOut; break;
-        case CallResult::Status::cancelled: o.failure = Failure::cancelled; break;
-        case CallResult::Status::answered:
-          if (c.answer.kind == Answer::Kind::result && c.httpStatus != 200) {
-            // aria2 answers a result with 200 only; another status with a
-            // download id is not aria2 saying it added the link.
-            o.failure = Failure::badAnswer;
-            o.detail = "a result with HTTP status " + std::to_string(c.httpStatus);
-          } else if (c.answer.kind == Answer::Kind::result && !c.answer.gid.empty()) {
-            o.state = LinkOutcome::State::added;
-            o.gid = c.answer.gid;
-          } else if (c.answer.kind == Answer::Kind::result) {
-            o.failure = Failure::badAnswer;
-            o.detail = "the answer holds no download id";
-          } else if (c.answer.kind == Answer::Kind::malformed) {
-            o.failure = Failure::badAnswer;
-            o.detail = c.answer.message;
-          } else {
-            o.failure = isUnauthorized(c.answer) ? Failure::unauthorized : Failure::errorAnswer;
-            o.detail = c.answer.message;
-          }
-          break;
+      const std::optional<std::string> referer =
+          link.entry.empty() ? std::nullopt : std::optional<std::string>(link.entry);
+      if (cookiesMayGo && hostOf(p.real) == siteHost) {
+        onSite.push_back(p.real);
+        onSiteCall.push_back(calls.size());
       }
-      if (o.state == LinkOutcome::State::added) {
-        ++report.added;
+      calls.push_back({"aria2.addUri", addUriParams(p.real, p.fileName, dir, referer)});
+      called.push_back(report.links.size());
+    }
+    report.links.push_back(std::move(o));
+  }
+  // The site's cookies, asked of the store once for all its links.
+  if (!onSite.empty()) {
+    const std::vector<std::string> headers = net::cookieHeaders(onSite);
+    for (std::size_t k = 0; k < onSite.size(); ++k)
+      if (!headers[k].empty() && !hasControlCharacter(headers[k]))
+        addCookieHeader(calls[onSiteCall[k]].params, headers[k]);
+  }
+
+  // Every link of the batch shares the fate of a request that failed.
+  const auto failAll = [&](Failure f, std::string detail) {
+    report.failure = f;
+    report.detail = std::move(detail);
+    for (const std::size_t i : called) {
+      report.links[i].failure = f;
+      report.links[i].detail = report.detail;
+    }
+    report.notAdded += static_cast<int>(called.size());
+  };
+
+  if (!calls.empty()) {
+    if (refusesPlainHttp(options.rpcAddress, options.secret, options.plainHttpAllowed)) {
+      failAll(Failure::plainHttp, kPlainHttpDetail);
+    } else if (VersionReport v = askVersion(options.rpcAddress, options.secret, cancel); v.failure != Failure::none) {
+      report.httpStatus = v.httpStatus;
+      failAll(v.failure, std::move(v.detail));
+    } else {
+      const std::string id = "vidorra-batch";
+      const CallResult c = call(options.rpcAddress, multicallRequest(id, options.secret, calls), id, cancel,
+                                kCallTimeoutMs, Expect::gid, calls.size());
+      report.httpStatus = c.httpStatus;
+      std::string detail;
+      const Failure f = answerFailure(c, detail);
+      const Answer& batch = c.answer;
+      if (f != Failure::none) {
+        failAll(f, std::move(detail));
       } else {
-        ++report.notAdded;
-        // An error answer about one link spoils that link only.
-        fail(o.failure, o.detail, o.failure != Failure::errorAnswer);
+        for (std::size_t k = 0; k < called.size(); ++k) {
+          LinkOutcome& o = report.links[called[k]];
+          const Answer& one = batch.each[k];
+          if (one.kind == Answer::Kind::result && !one.gid.empty()) {
+            o.state = LinkOutcome::State::added;
+            o.gid = one.gid;
+            ++report.added;
+            continue;
+          }
+          if (one.kind == Answer::Kind::error) {
+            o.failure = isUnauthorized(one) ? Failure::unauthorized : Failure::errorAnswer;
+            o.detail = one.message;
+          } else {
+            o.failure = Failure::badAnswer;
+            o.detail = one.kind == Answer::Kind::result ? "the answer holds no download id" : one.message;
+          }
+          ++report.notAdded;
+          if (report.failure == Failure::none) {
+            report.failure = o.failure;
+            report.detail = o.detail;
+          }
+        }
       }
     }
-    report.links.push_back(o);
-    if (onEach) onEach(report.links.back());
+  }
+  if (onEach)
+    for (const LinkOutcome& o : report.links) onEach(o);
+  return report;
+}
+
+StatusReport tellStatuses(const std::string& rpcAddress, const std::optional<std::string>& secret,
+                          const std::vector<std::string>& gids, Cancel* cancel, int timeoutMs) {
+  StatusReport report;
+  if (gids.empty()) return report;
+  if (refusesPlainHttp(rpcAddress, secret, false)) {
+    report.failure = Failure::plainHttp;
+    report.detail = kPlainHttpDetail;
+    return report;
+  }
+  std::vector<Call> calls;
+  json keys = json::array();
+  for (const char* k : kStatusKeys) keys.push_back(k);
+  for (const std::string& gid : gids) calls.push_back({"aria2.tellStatus", json::array({gid, keys})});
+  const std::string id = "vidorra-status";
+  CallResult c =
+      call(rpcAddress, multicallRequest(id, secret, calls), id, cancel, timeoutMs, Expect::status, calls.size());
+  report.httpStatus = c.httpStatus;
+  report.failure = answerFailure(c, report.detail);
+  if (report.failure != Failure::none) return report;
+  for (Answer& one : c.answer.each) {
+    if (one.kind == Answer::Kind::error && isUnauthorized(one)) {
+      report.failure = Failure::unauthorized;
+      report.detail = one.message;
+      report.each.clear();
+      return report;
+    }
+    DownloadStatus s = std::move(one.status);
+    if (one.kind != Answer::Kind::result || s.state.empty()) s = {"unknown", -1, -1};
+    report.each.push_back(std::move(s));
   }
   return report;
 }

@@ -118,8 +118,11 @@ struct CallResult {
 // Posts one JSON-RPC request: "Content-Type: application/json", no cookie
 // sent, none stored, redirects not followed, at most timeoutMs in all and
 // at most kMaxAnswerBytes of answer.
+// The answer is read as `expect` says; with `batchCalls`, as the answer to
+// a system.multicall of that many calls (parseMulticallAnswer).
 CallResult call(const std::string& rpcAddress, const std::string& requestBody, const std::string& id,
-                Cancel* cancel = nullptr, int timeoutMs = kCallTimeoutMs);
+                Cancel* cancel = nullptr, int timeoutMs = kCallTimeoutMs, Expect expect = Expect::gid,
+                std::optional<std::size_t> batchCalls = std::nullopt);
 
 // --- Sending links ----------------------------------------------------------
 
@@ -163,18 +166,58 @@ struct SendOptions {
   // Send the secret even over plain http to another machine (the person
   // agreed to it); otherwise such a send is refused before any request.
   bool plainHttpAllowed = false;
+  // The catalogue site's address: a link on its host carries the cookies
+  // the program holds for it, no other link does. Empty: no cookies.
+  std::string catalogueSite;
 };
 
-// Sends one aria2.addUri per link aria2 can fetch, in order, with "out"
-// (the safe file name, when there is one) and "dir" (when set). An error
-// answer for one link spoils that link only; no answer, a refused secret
-// or an answer that is not aria2's ends the send, and the links after it
-// are reported as not added. A link counts as added only when aria2
+// The host of an address in lower case, without user part or port; empty
+// when it has none.
+std::string hostOf(std::string_view address);
+
+// Hands the links aria2 can fetch to aria2 in one batch: first
+// aria2.getVersion, so that an address that is not aria2 (or refuses the
+// secret) is told before any link goes out, then one system.multicall of
+// one aria2.addUri per link, in order, with "out" (the safe file name, when
+// there is one), "dir" (when set), "referer" (the link's entry page, when
+// known) and, for a link on the catalogue site's host, a "Cookie" header
+// with the program's cookies for it (never over plain http to another
+// machine unless the person agreed to it). Each answer of the batch is matched to its link: a fault names
+// that link's error and spoils that link only. No answer, a refused secret,
+// an answer that is not aria2's, or a batch answer of the wrong shape or
+// count leaves every link not added. A link counts as added only when aria2
 // answered with HTTP status 200 and a download id. With a secret, an
 // address that is plain http to another machine is refused
 // (Failure::plainHttp, nothing sent) unless options.plainHttpAllowed.
-// `onEach` (when given) hears each outcome as soon as it is known.
+// `onEach` (when given) hears each outcome in order once it is known.
 SendReport sendLinks(const std::vector<links::ExportLink>& links, const SendOptions& options, Cancel* cancel = nullptr,
                      const std::function<void(const LinkOutcome&)>& onEach = {});
+
+// --- Asking aria2 -----------------------------------------------------------
+
+// aria2's answer to aria2.getVersion: its version, or why there is none
+// (badAnswer when the address answers but not as aria2 does).
+struct VersionReport {
+  Failure failure = Failure::none;
+  std::string version;  // Failure::none: aria2's version text, as it gave it
+  std::string detail;   // aria2's message or what was wrong with the answer
+  int httpStatus = 0;
+};
+VersionReport askVersion(const std::string& rpcAddress, const std::optional<std::string>& secret,
+                         Cancel* cancel = nullptr, int timeoutMs = kCallTimeoutMs);
+
+// The state of each download, asked in one system.multicall of
+// aria2.tellStatus: one DownloadStatus per GID, in order, state "unknown"
+// when aria2 answered that call with a fault (it no longer knows the GID).
+// A failure of the request as a whole leaves `each` empty.
+struct StatusReport {
+  Failure failure = Failure::none;
+  std::string detail;
+  int httpStatus = 0;
+  std::vector<DownloadStatus> each;
+};
+StatusReport tellStatuses(const std::string& rpcAddress, const std::optional<std::string>& secret,
+                          const std::vector<std::string>& gids, Cancel* cancel = nullptr,
+                          int timeoutMs = kCallTimeoutMs);
 
 }  // namespace vidorra::aria2

@@ -211,6 +211,30 @@ bool History::add(const SentLink& link) {
   return true;
 }
 
+bool History::addAll(const std::vector<SentLink>& links) {
+  if (!db_) return false;
+  if (links.empty()) return true;
+  // One commit (one sync to disk) for a whole send.
+  if (sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) {
+    error_ = sqlite3_errmsg(db_);
+    return false;
+  }
+  for (const SentLink& l : links) {
+    if (!add(l)) {
+      const std::string why = error_;
+      sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+      error_ = why;
+      return false;
+    }
+  }
+  if (sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
+    error_ = sqlite3_errmsg(db_);
+    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    return false;
+  }
+  return true;
+}
+
 std::optional<std::vector<SentLink>> History::rows() {
   if (!db_) return std::nullopt;
   Statement st(db_, "SELECT address, entry_address, entry_title, sent_at, aria2_address, gid FROM sent ORDER BY id");

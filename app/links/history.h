@@ -58,6 +58,8 @@ class History {
   bool wasSent(const std::string& address, const std::string& aria2Address);
   // Adds one row; false with error() when it could not be written.
   bool add(const SentLink& link);
+  // Adds the rows in one transaction: all of them or none.
+  bool addAll(const std::vector<SentLink>& links);
   // Every row, oldest first.
   std::optional<std::vector<SentLink>> rows();
   // Deletes every row.

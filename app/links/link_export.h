@@ -15,6 +15,9 @@ struct ExportLink {
   std::string item;     // text of its item in the link list
   std::string name;     // the name the page gives it
   std::string address;  // the address as written in the page
+  // The full address of the entry page the link was found on (UTF-8);
+  // aria2 gets it as the download's referer. Empty when not known.
+  std::string entry;
 };
 
 // What leaves the program for one link.

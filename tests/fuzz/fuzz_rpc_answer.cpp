@@ -17,6 +17,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       fuzz::fail("something other than a download id was kept");
     if (a.kind == Kind::malformed && a.message.empty()) fuzz::fail("a refused answer without a reason");
     if (a.kind == Kind::result && !a.message.empty()) fuzz::fail("a result with a message");
+    // The same body as a batch's answer: one answer per call, or none.
+    for (const vidorra::aria2::Expect expect : {vidorra::aria2::Expect::gid, vidorra::aria2::Expect::status}) {
+      const vidorra::aria2::Answer batch = vidorra::aria2::parseMulticallAnswer(body, id, 3, expect);
+      if (batch.kind == Kind::result && batch.each.size() != 3) fuzz::fail("a batch answer of another count");
+      if (batch.kind != Kind::result && !batch.each.empty()) fuzz::fail("answers kept of a refused batch");
+      for (const vidorra::aria2::Answer& one : batch.each)
+        if (one.kind == Kind::malformed && one.message.empty()) fuzz::fail("a refused call without a reason");
+    }
   }
   return 0;
 }

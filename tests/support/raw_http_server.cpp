@@ -72,6 +72,11 @@ void RawHttpServer::otherwise(CannedResponse response) {
   fallback_ = std::move(response);
 }
 
+void RawHttpServer::next(CannedResponse response) {
+  std::lock_guard lock(mutex_);
+  queued_.push_back(std::move(response));
+}
+
 std::vector<std::string> RawHttpServer::requests() const {
   std::lock_guard lock(mutex_);
   return requests_;
@@ -187,7 +192,12 @@ void RawHttpServer::serve(int fd) {
       requests_.push_back(request);
       changed_.notify_all();
       auto it = routes_.find(target);
-      response = it != routes_.end() ? it->second : fallback_;
+      if (!queued_.empty()) {
+        response = std::move(queued_.front());
+        queued_.pop_front();
+      } else {
+        response = it != routes_.end() ? it->second : fallback_;
+      }
     }
     stalling = response.stall;
     if (response.delayMs > 0 && !pause(response.delayMs)) goto done;

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -52,6 +53,9 @@ class RawHttpServer {
   void on(const std::string& target, CannedResponse response);
   // Answer for targets without their own.
   void otherwise(CannedResponse response);
+  // Answer for the next request whatever its target, before any other:
+  // queued answers go out one per request in the order given.
+  void next(CannedResponse response);
 
   // Exact bytes of every request received so far, in arrival order.
   std::vector<std::string> requests() const;
@@ -86,6 +90,7 @@ class RawHttpServer {
   bool stopping_ = false;
   std::map<std::string, CannedResponse> routes_;
   CannedResponse fallback_;
+  std::deque<CannedResponse> queued_;
   std::vector<std::string> requests_;
   std::vector<int> connections_;
   std::size_t accepted_ = 0;

@@ -15,8 +15,11 @@
 #include <chrono>
 #include <climits>
 #include <condition_variable>
+#include <cstdlib>
 #include <ctime>
 #include <deque>
+#include <functional>
+#include <future>
 #include <mutex>
 #include <thread>
 #include <unordered_map>
@@ -126,10 +129,11 @@ Job::~Job() {
 }
 
 struct Operation {
-  enum Kind { Add, Abort, AbortAll, Cookie } kind;
+  enum Kind { Add, Abort, AbortAll, Cookie, Run } kind;
   std::shared_ptr<Job> job;
   std::string cookieLine;
   std::string cookieHost, cookieName, cookiePath;
+  std::function<void(CURL* cookies)> run;  // Run: called on the network thread with the cookie handle
 };
 
 std::string lower(std::string s) {
@@ -199,6 +203,19 @@ std::string headerName(std::string_view line) {
   return lower(trim(line.substr(0, colon)));
 }
 
+// The tab-separated fields of a cookie in Netscape form, as the cookie
+// list gives them: domain, tail match, path, secure, expiry, name, value.
+std::vector<std::string_view> cookieFields(std::string_view line) {
+  std::vector<std::string_view> f;
+  for (std::size_t at = 0;;) {
+    const auto tab = line.find('\t', at);
+    f.push_back(line.substr(at, tab == std::string_view::npos ? std::string_view::npos : tab - at));
+    if (tab == std::string_view::npos) break;
+    at = tab + 1;
+  }
+  return f;
+}
+
 class Engine {
  public:
   std::shared_ptr<Transfer> start(Request request, std::function<void(Response&)> onEnd) {
@@ -222,6 +239,12 @@ class Engine {
   void reopen() {
     std::lock_guard lock(mutex_);
     refusing_ = false;
+  }
+
+  // Runs `task` on the network thread with a handle on the cookie store
+  // (null when none could be made); false once the facility has shut down.
+  bool runWithCookies(std::function<void(CURL*)> task) {
+    return post({Operation::Run, nullptr, {}, {}, {}, {}, std::move(task)});
   }
 
   void setCookie(std::string line, std::string host, std::string name, std::string path) {
@@ -367,13 +390,20 @@ class Engine {
     keep->finish(started, aborted);
   }
 
-  void applyCookie(const Operation& op) {
+  // The handle through which the network thread reads and writes the
+  // shared cookie store; made on first use.
+  CURL* cookieEasy() {
     if (!cookieHandle_) {
       cookieHandle_ = curl_easy_init();
-      if (!cookieHandle_) return;
+      if (!cookieHandle_) return nullptr;
       curl_easy_setopt(cookieHandle_, CURLOPT_SHARE, share_);
       curl_easy_setopt(cookieHandle_, CURLOPT_COOKIEFILE, "");
     }
+    return cookieHandle_;
+  }
+
+  void applyCookie(const Operation& op) {
+    if (!cookieEasy()) return;
     // Other cookies of this name kept for this host under another path go
     // first (the response's own cookie, learned by curl under the page's
     // directory, is the usual one): each name is sent once.
@@ -381,14 +411,7 @@ class Engine {
     std::vector<std::string> expire;
     if (curl_easy_getinfo(cookieHandle_, CURLINFO_COOKIELIST, &cookies) == CURLE_OK) {
       for (curl_slist* c = cookies; c; c = c->next) {
-        std::vector<std::string_view> f;
-        std::string_view line = c->data;
-        for (std::size_t at = 0;;) {
-          const auto tab = line.find('\t', at);
-          f.push_back(line.substr(at, tab == std::string_view::npos ? std::string_view::npos : tab - at));
-          if (tab == std::string_view::npos) break;
-          at = tab + 1;
-        }
+        const std::vector<std::string_view> f = cookieFields(c->data);
         if (f.size() < 7) continue;
         std::string_view domain = f[0];
         if (domain.substr(0, 10) == "#HttpOnly_") domain.remove_prefix(10);
@@ -464,6 +487,7 @@ class Engine {
             while (!running_.empty()) end(running_.begin()->first, true, true);
             break;
           case Operation::Cookie: applyCookie(op); break;
+          case Operation::Run: op.run(cookieEasy()); break;
         }
       }
       if (stop) break;
@@ -625,6 +649,80 @@ bool sameOrigin(const std::string& a, const std::string& b) {
 
 void closeAll() { engine().closeAll(); }
 void reopen() { engine().reopen(); }
+
+std::vector<std::string> cookieHeaders(const std::vector<std::string>& urls) {
+  // The scheme, host and path of each address, as the transfers read them.
+  struct Target {
+    std::string scheme, host, path;
+  };
+  std::vector<Target> targets(urls.size());
+  bool any = false;
+  for (std::size_t i = 0; i < urls.size(); ++i) {
+    CURLU* u = curl_url();
+    if (!u) continue;
+    if (curl_url_set(u, CURLUPART_URL, urls[i].c_str(), 0) == CURLUE_OK) {
+      char *s = nullptr, *h = nullptr, *p = nullptr;
+      if (curl_url_get(u, CURLUPART_SCHEME, &s, 0) == CURLUE_OK &&
+          curl_url_get(u, CURLUPART_HOST, &h, 0) == CURLUE_OK && curl_url_get(u, CURLUPART_PATH, &p, 0) == CURLUE_OK &&
+          (lower(s) == "http" || lower(s) == "https")) {
+        targets[i] = {lower(s), lower(h), p};
+        any = true;
+      }
+      curl_free(s);
+      curl_free(h);
+      curl_free(p);
+    }
+    curl_url_cleanup(u);
+  }
+  std::vector<std::string> none(urls.size());
+  if (!any) return none;
+
+  auto answer = std::make_shared<std::promise<std::vector<std::string>>>();
+  std::future<std::vector<std::string>> headers = answer->get_future();
+  const bool queued = engine().runWithCookies([answer, targets = std::move(targets)](CURL* store) {
+    std::vector<std::string> texts(targets.size());
+    curl_slist* cookies = nullptr;
+    if (store && curl_easy_getinfo(store, CURLINFO_COOKIELIST, &cookies) == CURLE_OK) {
+      const long long now = static_cast<long long>(std::time(nullptr));
+      for (curl_slist* c = cookies; c; c = c->next) {
+        const std::vector<std::string_view> f = cookieFields(c->data);
+        if (f.size() < 7 || f[2].empty()) continue;
+        std::string_view domain = f[0];
+        if (domain.substr(0, 10) == "#HttpOnly_") domain.remove_prefix(10);
+        if (!domain.empty() && domain[0] == '.') domain.remove_prefix(1);
+        const std::string bare = lower(std::string(domain));
+        const std::string_view cookiePath = f[2];
+        const long long expires = std::atoll(std::string(f[4]).c_str());
+        if (expires != 0 && expires <= now) continue;
+        for (std::size_t i = 0; i < targets.size(); ++i) {
+          const Target& t = targets[i];
+          if (t.host.empty()) continue;
+          const bool hostMatches =
+              bare == t.host || (f[1] == "TRUE" && t.host.size() > bare.size() &&
+                                 t.host.compare(t.host.size() - bare.size(), bare.size(), bare) == 0 &&
+                                 t.host[t.host.size() - bare.size() - 1] == '.');
+          const bool pathMatches =
+              t.path.compare(0, cookiePath.size(), cookiePath) == 0 &&
+              (t.path.size() == cookiePath.size() || cookiePath.back() == '/' || t.path[cookiePath.size()] == '/');
+          if (!hostMatches || !pathMatches || (f[3] == "TRUE" && t.scheme != "https")) continue;
+          if (!texts[i].empty()) texts[i] += "; ";
+          texts[i] += std::string(f[5]) + "=" + std::string(f[6]);
+        }
+      }
+      curl_slist_free_all(cookies);
+    }
+    answer->set_value(std::move(texts));
+  });
+  // The network thread answers at once; a facility shutting down gives none.
+  if (!queued || headers.wait_for(std::chrono::seconds(2)) != std::future_status::ready) return none;
+  try {
+    return headers.get();
+  } catch (const std::future_error&) {
+    return none;
+  }
+}
+
+std::string cookieHeader(const std::string& url) { return cookieHeaders({url}).front(); }
 
 void shutdown() { engine().shutdown(); }
 

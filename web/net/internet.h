@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace vidorra::net {
 
@@ -103,6 +104,15 @@ Response perform(Request request);
 // another of the same name stored for it under another path goes. Ordered
 // before every transfer started later.
 void setCookie(const std::string& host, const std::string& name, const std::string& data);
+
+// The Cookie header value ("a=1; b=2") the store holds for an http(s)
+// address: the cookies of its host (or of a domain it lies in) whose path
+// covers the address's path, unexpired, secure ones only for https. Empty
+// when there are none, or the store cannot be asked (shut down; within
+// two seconds at most).
+std::string cookieHeader(const std::string& url);
+// The same for many addresses at once (one question to the store), in order.
+std::vector<std::string> cookieHeaders(const std::vector<std::string>& urls);
 
 // The bytes of a file at `url` (GET through the cookie store, redirects
 // followed), within `totalTimeoutMs` and at most `maxBytes` long (0: no
