@@ -126,8 +126,13 @@ class TaskCloser : public QObject {
 // False, the load ended and the person told, when no task could start.
 bool startLoadTask(MainWindow& w, const std::shared_ptr<FetchCancel>& cancel, std::function<void(MainWindow&)> work) {
   LoadControl& loads = CataloguePage::of(w).loads();
-  // One closer a window, made when it first runs such a task.
-  if (!w.findChild<TaskCloser*>()) w.installEventFilter(new TaskCloser(w));
+  // One closer a window, made when it first runs such a task (marked by a
+  // property: the closer is no meta-object class findChild could tell).
+  constexpr const char* kCloserInstalled = "vidorraLoadTaskCloser";
+  if (!w.property(kCloserInstalled).toBool()) {
+    w.installEventFilter(new TaskCloser(w));
+    w.setProperty(kCloserInstalled, true);
+  }
   loads.enter(cancel);
   const bool started = ui::startTask(w, [cancel, work = std::move(work)](MainWindow& win) {
     work(win);
