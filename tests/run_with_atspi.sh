@@ -10,6 +10,11 @@ for tool in dbus-run-session xvfb-run; do
 done
 [ -x "$launcher" ] || { echo "skipped: $launcher is missing (at-spi2-core)" >&2; exit 77; }
 export QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+# On the X display libxkbcommon-x11 hands strndup bounded names from the
+# server's replies that carry no terminating NUL; the address sanitizer's
+# strict string checks read them as whole C strings and stop the program.
+# Those checks are off here; every other sanitizer check stays on.
+if [ -n "${ASAN_OPTIONS:-}" ]; then export ASAN_OPTIONS="$ASAN_OPTIONS:strict_string_checks=0"; fi
 exec dbus-run-session -- bash -c '
   "$0" --launch-immediately >/dev/null 2>&1 &
   bus=$!
