@@ -30,6 +30,7 @@
 #include "skin/setup.h"
 #include "skin/skin_window.h"
 #include "tests/support/demo_catalogue.h"
+#include "tests/support/dressed_demo_window.h"
 #include "tests/support/dressed_window.h"
 #include "tests/support/gui_events.h"
 #include "tests/support/message_boxes.h"
@@ -491,26 +492,7 @@ TEST_F(AccessibilityTest, FocusFrameIsDrawnInTheHighlightColourAtEveryScale) {
 
 // --- one run with the keyboard alone ---------------------------------------------------------
 
-class KeyboardRunTest : public test::DemoCatalogueSuite {
- protected:
-  void SetUp() override {
-    ASSERT_TRUE(sites->running()) << sites->error;
-    setSettings(sites->settings);
-    releaseProgramState();
-    boxes = std::make_unique<test::MessageBoxRecorder>();
-    w = test::makeDressedWindow();
-    w->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
-  }
-  void TearDown() override {
-    w.reset();
-    skin::releaseSkin();
-    boxes.reset();
-    releaseProgramState();
-  }
-  std::unique_ptr<MainWindow> w;
-  std::unique_ptr<test::MessageBoxRecorder> boxes;
-};
+class KeyboardRunTest : public test::DressedDemoWindow {};
 
 TEST_F(KeyboardRunTest, ReachLoadChooseACategoryOpenAnEntryTickAndCopyItsLinks) {
   MainWindow& win = *w;

@@ -44,19 +44,10 @@
 #include "web/text/gbk.h"
 
 using namespace vidorra;
+using vidorra::test::waitUntil;
 using Site = demo::CatalogueSite;
 
 namespace {
-
-bool waitUntil(const std::function<bool()>& done, int ms = 30000) {
-  QElapsedTimer t;
-  t.start();
-  while (!done()) {
-    if (t.elapsed() > ms) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  }
-  return true;
-}
 
 bool haveBus() { return QDBusConnection::sessionBus().isConnected(); }
 

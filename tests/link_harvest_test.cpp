@@ -33,6 +33,7 @@
 #include "skin/setup.h"
 #include "tests/support/aria2_process.h"
 #include "tests/support/demo_catalogue.h"
+#include "tests/support/dressed_demo_window.h"
 #include "tests/support/dressed_window.h"
 #include "tests/support/gui_events.h"
 #include "tests/support/message_boxes.h"
@@ -44,6 +45,7 @@ using namespace vidorra;
 using vidorra::test::CannedResponse;
 using vidorra::test::RawHttpServer;
 using vidorra::test::respond;
+using vidorra::test::waitUntil;
 using Site = demo::CatalogueSite;
 
 namespace {
@@ -51,38 +53,14 @@ namespace {
 std::string walkPath(int page) { return "/List000/Catalog_93_T" + std::to_string(page) + ".html"; }
 std::string entryPath(int id) { return "/Soft/93/" + std::to_string(id) + ".html"; }
 
-// Handles events until done() or the time is up.
-bool waitUntil(const std::function<bool()>& done, int ms = 30000) {
-  QElapsedTimer t;
-  t.start();
-  while (!done()) {
-    if (t.elapsed() > ms) return false;
-    QApplication::processEvents(QEventLoop::AllEvents, 20);
-  }
-  return true;
-}
-
-class LinkHarvest : public test::DemoCatalogueSuite {
+class LinkHarvest : public test::DressedDemoWindow {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(sites->running()) << sites->error;
-    setSettings(sites->settings);
-    releaseProgramState();
-    boxes = std::make_unique<test::MessageBoxRecorder>();
-    w = test::makeDressedWindow();
-    w->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    DressedDemoWindow::SetUp();
+    if (HasFatalFailure()) return;
     ui::setCurrentPage(w->高级选择夹, 1);
     ui::setCurrentPage(w->高级选择夹1, 0);
     version = utf8FromGbk(linkStatusText(*w));
-  }
-  void TearDown() override {
-    for (QMenu* m : w->findChildren<QMenu*>()) m->hide();
-    w.reset();
-    skin::releaseSkin();
-    boxes.reset();
-    releaseProgramState();
-    setSettings(sites->settings);
   }
 
   void catalogueOn(RawHttpServer& server) {
@@ -147,8 +125,6 @@ class LinkHarvest : public test::DemoCatalogueSuite {
     EXPECT_TRUE(test::widgetPicture(w.get()).save(test::outputDir() + "/linkwin_" + name + ".png")) << name;
   }
 
-  std::unique_ptr<test::MessageBoxRecorder> boxes;
-  std::unique_ptr<MainWindow> w;
   std::string version;
 };
 

@@ -51,6 +51,7 @@
 #include "web/text/gbk.h"
 
 using namespace vidorra;
+using vidorra::test::waitUntil;
 using Site = demo::CatalogueSite;
 
 namespace {
@@ -62,17 +63,6 @@ std::string readAll(const std::string& path) {
   std::stringstream s;
   s << in.rdbuf();
   return s.str();
-}
-
-// Handles events until done() or the time is up.
-bool waitUntil(const std::function<bool()>& done, int ms = 30000) {
-  QElapsedTimer t;
-  t.start();
-  while (!done()) {
-    if (t.elapsed() > ms) return false;
-    QApplication::processEvents(QEventLoop::AllEvents, 20);
-  }
-  return true;
 }
 
 // Runs `act` on the modal dialog of type T as soon as it is shown.

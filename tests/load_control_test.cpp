@@ -31,6 +31,7 @@
 #include "demo/catalogue.h"  // the demo site's content generator
 #include "skin/setup.h"
 #include "tests/support/demo_catalogue.h"
+#include "tests/support/dressed_demo_window.h"
 #include "tests/support/dressed_window.h"
 #include "tests/support/gui_events.h"
 #include "tests/support/message_boxes.h"
@@ -72,26 +73,14 @@ void doubleClick(QWidget* viewport, QPoint at) {
 // Runs `probe` once, `ms` after now, while a handler waits.
 void during(int ms, std::function<void()> probe) { QTimer::singleShot(ms, qApp, std::move(probe)); }
 
-class LoadControlTest : public test::DemoCatalogueSuite {
+class LoadControlTest : public test::DressedDemoWindow {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(sites->running()) << sites->error;
-    setSettings(sites->settings);
-    releaseProgramState();
-    boxes = std::make_unique<test::MessageBoxRecorder>();
-    w = test::makeDressedWindow();
-    w->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    DressedDemoWindow::SetUp();
+    if (HasFatalFailure()) return;
     ui::setCurrentPage(w->高级选择夹, 1);
     ui::setCurrentPage(w->高级选择夹1, 0);
     version = linkStatusText(*w);
-  }
-  void TearDown() override {
-    w.reset();
-    skin::releaseSkin();
-    boxes.reset();
-    releaseProgramState();
-    setSettings(sites->settings);
   }
 
   // The catalogue site is the stalling test server from now on.
@@ -142,8 +131,6 @@ class LoadControlTest : public test::DemoCatalogueSuite {
     return out;
   }
 
-  std::unique_ptr<test::MessageBoxRecorder> boxes;
-  std::unique_ptr<MainWindow> w;
   std::string version;
 };
 

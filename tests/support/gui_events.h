@@ -5,12 +5,26 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWidget>
 
+#include <functional>
+
 namespace vidorra::test {
+
+// Handles events until done() or the time is up; false when the time ran out.
+inline bool waitUntil(const std::function<bool()>& done, int ms = 30000) {
+  QElapsedTimer t;
+  t.start();
+  while (!done()) {
+    if (t.elapsed() > ms) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  }
+  return true;
+}
 
 inline QString outputDir() {
   const QString dir = QStringLiteral(VIDORRA_TEST_OUTPUT_DIR);
