@@ -47,22 +47,6 @@ void cancelSend(MainWindow& w) {
   if (cancel) cancel->cancel();
 }
 
-// Ends a running send when its window is closed, before the window waits
-// for its background tasks.
-class SendCloser : public QObject {
- public:
-  explicit SendCloser(MainWindow& w) : QObject(&w), w_(w) {}
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* e) override {
-    if (e->type() == QEvent::Close) cancelSend(w_);
-    return QObject::eventFilter(watched, e);
-  }
-
- private:
-  MainWindow& w_;
-};
-
 // The settings files of the program directory, in reading order; the last
 // one is where the program's own settings writes go.
 std::vector<std::string> settingsFiles() {
@@ -437,7 +421,9 @@ void installLinkMenu(MainWindow& w) {
   add("链接菜单_设置", "aria2 设置...", editAria2Settings);
   QObject::connect(menu, &QMenu::aboutToShow, window, [window, menu] { updateMenu(*window, menu); });
 
-  w.installEventFilter(new SendCloser(w));
+  // A running send ends when its window closes, before the window waits
+  // for its background tasks.
+  ui::onClose(&w, [window] { cancelSend(*window); });
   QObject::connect(qApp, &QCoreApplication::aboutToQuit, window, [window] { cancelSend(*window); });
 }
 

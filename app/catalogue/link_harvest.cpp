@@ -105,32 +105,17 @@ std::string checkStatusText(const std::vector<links::LinkCheck>& checks, std::si
   return gbkFromUtf8(text);
 }
 
-// Ends the harvests and checks of a window that closes: their fetches end
-// at once and their tasks with them.
-class TaskCloser : public QObject {
- public:
-  explicit TaskCloser(MainWindow& w) : QObject(&w), w_(w) {}
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* e) override {
-    if (e->type() == QEvent::Close) cancelLoads(w_);
-    return QObject::eventFilter(watched, e);
-  }
-
- private:
-  MainWindow& w_;
-};
-
 // A task started under a load's cancel (so Esc and "取消加载" end it); the
 // load ends when the task has done its last step on the window thread.
 // False, the load ended and the person told, when no task could start.
 bool startLoadTask(MainWindow& w, const std::shared_ptr<FetchCancel>& cancel, std::function<void(MainWindow&)> work) {
   LoadControl& loads = CataloguePage::of(w).loads();
-  // One closer a window, made when it first runs such a task (marked by a
-  // property: the closer is no meta-object class findChild could tell).
+  // The harvests and checks of a window that closes end with it (their
+  // fetches at once, their tasks with them): one hook a window, made when
+  // it first runs such a task.
   constexpr const char* kCloserInstalled = "vidorraLoadTaskCloser";
   if (!w.property(kCloserInstalled).toBool()) {
-    w.installEventFilter(new TaskCloser(w));
+    ui::onClose(&w, [&w] { cancelLoads(w); });
     w.setProperty(kCloserInstalled, true);
   }
   loads.enter(cancel);

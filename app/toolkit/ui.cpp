@@ -810,6 +810,12 @@ void onKeyPress(QWidget* w, std::function<void(int)> handler) {
   });
 }
 
+void onClose(QWidget* w, std::function<void()> handler) {
+  new EventHook(w, [handler = std::move(handler)](QEvent* e) {
+    if (e->type() == QEvent::Close) handler();
+  });
+}
+
 void onDoubleClick(QWidget* w, std::function<void()> handler) {
   QWidget* target = w;
   auto* view = qobject_cast<QAbstractItemView*>(w);

@@ -258,5 +258,8 @@ void setAccessibleName(QWidget* w, std::string_view gbk);
 void onKeyPress(QWidget* w, std::function<void(int keyCode)> handler);
 // Double click on a list view, or Enter on its current row.
 void onDoubleClick(QWidget* w, std::function<void()> handler);
+// The window is asked to close (its close event, before the window waits
+// for its background tasks).
+void onClose(QWidget* w, std::function<void()> handler);
 
 }  // namespace vidorra::ui
