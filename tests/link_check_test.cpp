@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -473,16 +474,26 @@ TEST(History, FilesNotTheUsersAloneAreNotUsed) {
 TEST(History, TwoProcessesWritingAtOnceLoseNothing) {
   TempFolder dir;
   const std::string path = dir.path + "/history.sqlite";
+  // Four copies opening one new file at once: the first open of a new file
+  // is where they meet (the journal mode is changed without waiting).
   constexpr int kRows = 150;
-  pid_t children[2];
-  for (int c = 0; c < 2; ++c) {
+  constexpr int kCopies = 4;
+  pid_t children[kCopies];
+  for (int c = 0; c < kCopies; ++c) {
     children[c] = ::fork();
     ASSERT_GE(children[c], 0);
     if (children[c] == 0) {
+      // A child says why it failed: the parent sees only its exit status.
       links::History h;
-      if (!h.open(path)) ::_exit(2);
+      if (!h.open(path)) {
+        std::fprintf(stderr, "child %d: open: %s\n", c, h.error().c_str());
+        ::_exit(2);
+      }
       for (int i = 0; i < kRows; ++i)
-        if (!h.add({"http://a/" + std::to_string(c) + "/" + std::to_string(i), "", "", i, "x", "g"})) ::_exit(3);
+        if (!h.add({"http://a/" + std::to_string(c) + "/" + std::to_string(i), "", "", i, "x", "g"})) {
+          std::fprintf(stderr, "child %d: add %d: %s\n", c, i, h.error().c_str());
+          ::_exit(3);
+        }
       ::_exit(0);
     }
   }
@@ -493,5 +504,5 @@ TEST(History, TwoProcessesWritingAtOnceLoseNothing) {
   }
   links::History h;
   ASSERT_TRUE(h.open(path)) << h.error();
-  EXPECT_EQ(h.rows()->size(), 2u * kRows);
+  EXPECT_EQ(h.rows()->size(), std::size_t{kCopies} * kRows);
 }

@@ -6,8 +6,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <ctime>
+#include <thread>
 
 #include "app/core/sqlite_no_follow.h"
 #include "web/config/paths.h"
@@ -80,21 +82,50 @@ std::string History::file(const std::string& programDir, const std::string& sett
   return paths::userDataFolder() + "/history.sqlite";
 }
 
-bool History::prepareSchema() {
+int History::schemaSteps() {
+  // The file may already be in WAL mode (another copy made it): asking
+  // first leaves it as it is.
+  // (Finalized before the change: a statement still open holds the read
+  // transaction the change cannot be made inside.)
+  std::string current;
+  {
+    Statement mode(db_, "PRAGMA journal_mode");
+    if (!mode.ok() || mode.step() != SQLITE_ROW) return sqlite3_extended_errcode(db_);
+    current = columnText(mode.get(), 0);
+  }
+  int rc = SQLITE_OK;
+  if (current != "wal") {
+    Statement wal(db_, "PRAGMA journal_mode=WAL");
+    if (!wal.ok()) return sqlite3_extended_errcode(db_);
+    rc = wal.step();
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) return sqlite3_extended_errcode(db_);
+  }
   // quick_check reads every page: a damaged file shows here rather than in
   // the middle of a send.
-  const char* steps[] = {"PRAGMA journal_mode=WAL", "PRAGMA quick_check"};
-  for (const char* sql : steps) {
-    Statement st(db_, sql);
-    if (!st.ok()) return false;
-    const int rc = st.step();
-    if (rc != SQLITE_ROW && rc != SQLITE_DONE) return false;
-    if (std::strcmp(sql, "PRAGMA quick_check") == 0 && (rc != SQLITE_ROW || columnText(st.get(), 0) != "ok")) {
-      error_ = "damaged";
-      return false;
-    }
+  Statement check(db_, "PRAGMA quick_check");
+  if (!check.ok()) return sqlite3_extended_errcode(db_);
+  rc = check.step();
+  if (rc != SQLITE_ROW && rc != SQLITE_DONE) return sqlite3_extended_errcode(db_);
+  if (rc != SQLITE_ROW || columnText(check.get(), 0) != "ok") {
+    error_ = "damaged";
+    return SQLITE_CORRUPT;
   }
-  return sqlite3_exec(db_, kSchema, nullptr, nullptr, nullptr) == SQLITE_OK;
+  return sqlite3_exec(db_, kSchema, nullptr, nullptr, nullptr) == SQLITE_OK ? SQLITE_OK : sqlite3_extended_errcode(db_);
+}
+
+bool History::prepareSchema() {
+  // Changing the journal mode takes the file's lock without waiting for it:
+  // when another copy opens the same new file at this moment, SQLite answers
+  // "busy" at once. The steps are tried again within the busy time-out.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyTimeoutMs);
+  for (;;) {
+    const int rc = schemaSteps();
+    if (rc == SQLITE_OK) return true;
+    const int primary = rc & 0xff;
+    if ((primary != SQLITE_BUSY && primary != SQLITE_LOCKED) || std::chrono::steady_clock::now() >= deadline)
+      return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
 }
 
 bool History::open(const std::string& path) {

@@ -67,6 +67,7 @@ class History {
 
  private:
   bool prepareSchema();
+  int schemaSteps();  // SQLite's extended result code
   void close();
 
   sqlite3* db_ = nullptr;
