@@ -10,10 +10,10 @@
 #include <memory>
 
 #include "app/core/program_state.h"
-#include "app/desktop/desktop_page.h"
-#include "app/desktop/single_copy.h"
-#include "app/shell/make_main_window.h"
-#include "app/toolkit/ui.h"
+#include "app/gui/desktop/desktop_page.h"
+#include "app/gui/desktop/single_copy.h"
+#include "app/gui/shell/make_main_window.h"
+#include "app/gui/toolkit/ui.h"
 #include "skin/setup.h"
 #include "web/config/settings.h"
 #include "web/http/exchange.h"

@@ -12,9 +12,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/shell/make_main_window.h"
-#include "app/toolkit/ui.h"
-#include "app/window/main_window.h"
+#include "app/gui/shell/make_main_window.h"
+#include "app/gui/toolkit/ui.h"
+#include "app/gui/window/main_window.h"
 #include "bench/quick.h"
 #include "web/config/settings.h"
 

@@ -13,9 +13,9 @@
 
 #include "app/catalogue/parse.h"
 #include "app/core/categories.h"
-#include "app/shell/make_main_window.h"
-#include "app/toolkit/ui.h"
-#include "app/window/main_window.h"
+#include "app/gui/shell/make_main_window.h"
+#include "app/gui/toolkit/ui.h"
+#include "app/gui/window/main_window.h"
 #include "bench/demo_sites.h"
 #include "bench/quick.h"
 #include "web/config/settings.h"

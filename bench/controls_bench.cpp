@@ -8,8 +8,8 @@
 
 #include <memory>
 
-#include "app/shell/make_main_window.h"
-#include "app/window/main_window.h"
+#include "app/gui/shell/make_main_window.h"
+#include "app/gui/window/main_window.h"
 #include "skin/control_paint.h"
 #include "skin/setup.h"
 #include "skin/skin_window.h"

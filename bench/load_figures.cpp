@@ -20,12 +20,12 @@
 #include <string>
 #include <vector>
 
-#include "app/catalogue/catalogue_handlers.h"
-#include "app/catalogue/list_filter.h"
 #include "app/core/program_state.h"
-#include "app/shell/make_main_window.h"
-#include "app/toolkit/ui.h"
-#include "app/window/main_window.h"
+#include "app/gui/catalogue/catalogue_handlers.h"
+#include "app/gui/catalogue/list_filter.h"
+#include "app/gui/shell/make_main_window.h"
+#include "app/gui/toolkit/ui.h"
+#include "app/gui/window/main_window.h"
 #include "bench/demo_sites.h"
 #include "bench/quick.h"
 #include "demo/catalogue.h"  // the demo site's content generator

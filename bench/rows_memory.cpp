@@ -16,9 +16,9 @@
 #include <string>
 
 #include "app/core/categories.h"
-#include "app/shell/make_main_window.h"
-#include "app/toolkit/ui.h"
-#include "app/window/main_window.h"
+#include "app/gui/shell/make_main_window.h"
+#include "app/gui/toolkit/ui.h"
+#include "app/gui/window/main_window.h"
 #include "tests/support/raw_http_server.h"
 #include "web/config/settings.h"
 

@@ -10,7 +10,7 @@
 #include <memory>
 
 #include "app/core/texts.h"
-#include "app/window/window_dressing.h"
+#include "app/gui/window/window_dressing.h"
 #include "skin/animation_clock.h"
 #include "skin/navbar.h"
 #include "skin/setup.h"

@@ -20,10 +20,10 @@
 #include <string>
 #include <vector>
 
-#include "app/catalogue/list_filter.h"
 #include "app/core/program_state.h"
-#include "app/toolkit/ui.h"
-#include "app/window/main_window.h"
+#include "app/gui/catalogue/list_filter.h"
+#include "app/gui/toolkit/ui.h"
+#include "app/gui/window/main_window.h"
 #include "skin/accessibility.h"
 #include "skin/control_paint.h"
 #include "skin/navbar.h"

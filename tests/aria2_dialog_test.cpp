@@ -21,9 +21,9 @@
 #include <fstream>
 #include <memory>
 
-#include "app/catalogue/aria2_settings_dialog.h"
+#include "app/gui/links/aria2_settings_dialog.h"
+#include "app/gui/toolkit/ui.h"
 #include "app/links/aria2_client.h"
-#include "app/toolkit/ui.h"
 #include "tests/support/aria2_process.h"
 #include "tests/support/gui_events.h"
 #include "tests/support/raw_http_server.h"

@@ -12,12 +12,12 @@
 
 #include <functional>
 
-#include "app/catalogue/catalogue_handlers.h"
 #include "app/core/categories.h"
 #include "app/core/program_state.h"
-#include "app/shell/make_main_window.h"
-#include "app/toolkit/ui.h"
-#include "app/window/main_window.h"
+#include "app/gui/catalogue/catalogue_handlers.h"
+#include "app/gui/shell/make_main_window.h"
+#include "app/gui/toolkit/ui.h"
+#include "app/gui/window/main_window.h"
 #include "demo/catalogue.h"  // the demo site's content generator
 #include "tests/support/demo_catalogue.h"
 #include "tests/support/gui_events.h"

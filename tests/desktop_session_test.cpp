@@ -26,15 +26,15 @@
 #include <memory>
 #include <sstream>
 
-#include "app/catalogue/catalogue_handlers.h"
-#include "app/catalogue/link_actions.h"
 #include "app/core/program_state.h"
-#include "app/desktop/desktop_page.h"
-#include "app/desktop/notify.h"
-#include "app/desktop/single_copy.h"
+#include "app/gui/catalogue/catalogue_handlers.h"
+#include "app/gui/desktop/desktop_page.h"
+#include "app/gui/desktop/notify.h"
+#include "app/gui/desktop/single_copy.h"
+#include "app/gui/links/link_actions.h"
+#include "app/gui/toolkit/ui.h"
+#include "app/gui/window/main_window.h"
 #include "app/links/real_address.h"
-#include "app/toolkit/ui.h"
-#include "app/window/main_window.h"
 #include "skin/setup.h"
 #include "tests/support/child_process.h"
 #include "tests/support/demo_catalogue.h"

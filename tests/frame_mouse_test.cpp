@@ -14,8 +14,8 @@
 #include <memory>
 #include <string>
 
-#include "app/toolkit/ui.h"
-#include "app/window/main_window.h"
+#include "app/gui/toolkit/ui.h"
+#include "app/gui/window/main_window.h"
 #include "skin/setup.h"
 #include "skin/skin_window.h"
 #include "tests/support/dressed_window.h"

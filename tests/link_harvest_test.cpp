@@ -17,18 +17,18 @@
 #include <memory>
 #include <set>
 
-#include "app/catalogue/catalogue_handlers.h"
-#include "app/catalogue/catalogue_page.h"
-#include "app/catalogue/link_actions.h"
-#include "app/catalogue/link_harvest.h"
 #include "app/catalogue/parse.h"
 #include "app/core/program_state.h"
+#include "app/gui/catalogue/catalogue_handlers.h"
+#include "app/gui/catalogue/catalogue_page.h"
+#include "app/gui/catalogue/link_harvest.h"
+#include "app/gui/links/link_actions.h"
+#include "app/gui/toolkit/ui.h"
+#include "app/gui/window/main_window.h"
 #include "app/links/aria2_client.h"
 #include "app/links/history.h"
 #include "app/links/link_check.h"
 #include "app/links/link_export.h"
-#include "app/toolkit/ui.h"
-#include "app/window/main_window.h"
 #include "demo/catalogue.h"  // the demo site's content generator
 #include "skin/setup.h"
 #include "tests/support/aria2_process.h"

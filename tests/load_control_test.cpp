@@ -21,13 +21,13 @@
 #include <memory>
 #include <set>
 
-#include "app/catalogue/catalogue_handlers.h"
-#include "app/catalogue/link_actions.h"
-#include "app/catalogue/list_filter.h"
 #include "app/core/categories.h"
 #include "app/core/program_state.h"
-#include "app/toolkit/ui.h"
-#include "app/window/main_window.h"
+#include "app/gui/catalogue/catalogue_handlers.h"
+#include "app/gui/catalogue/list_filter.h"
+#include "app/gui/links/link_actions.h"
+#include "app/gui/toolkit/ui.h"
+#include "app/gui/window/main_window.h"
 #include "demo/catalogue.h"  // the demo site's content generator
 #include "skin/setup.h"
 #include "tests/support/demo_catalogue.h"

@@ -10,9 +10,9 @@
 #include <QTabBar>
 
 #include "app/core/texts.h"
-#include "app/shell/make_main_window.h"
-#include "app/toolkit/ui.h"
-#include "app/window/main_window.h"
+#include "app/gui/shell/make_main_window.h"
+#include "app/gui/toolkit/ui.h"
+#include "app/gui/window/main_window.h"
 #include "tests/support/gui_events.h"
 #include "tests/support/message_boxes.h"
 #include "tests/support/scoped_settings.h"

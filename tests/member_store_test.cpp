@@ -14,13 +14,13 @@
 #include <vector>
 
 #include "app/core/program_state.h"
+#include "app/gui/member/remembered.h"
+#include "app/gui/member/sign_in.h"
+#include "app/gui/shell/make_main_window.h"
+#include "app/gui/toolkit/ui.h"
+#include "app/gui/window/main_window.h"
 #include "app/member/credential_store.h"
 #include "app/member/library_functions.h"
-#include "app/member/remembered.h"
-#include "app/member/sign_in.h"
-#include "app/shell/make_main_window.h"
-#include "app/toolkit/ui.h"
-#include "app/window/main_window.h"
 #include "tests/support/message_boxes.h"
 #include "tests/support/other_user.h"
 #include "web/config/ini.h"

@@ -12,12 +12,12 @@
 #include <memory>
 
 #include "app/core/categories.h"
+#include "app/gui/member/remembered.h"
+#include "app/gui/member/sign_in.h"
+#include "app/gui/toolkit/ui.h"
+#include "app/gui/window/main_window.h"
 #include "app/member/credential_store.h"
 #include "app/member/library_functions.h"
-#include "app/member/remembered.h"
-#include "app/member/sign_in.h"
-#include "app/toolkit/ui.h"
-#include "app/window/main_window.h"
 #include "tests/support/demo_process.h"
 #include "tests/support/gui_events.h"
 #include "tests/support/message_boxes.h"

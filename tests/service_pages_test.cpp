@@ -16,12 +16,12 @@
 #include <vector>
 
 #include "app/core/program_state.h"
-#include "app/service/plugin_list.h"
+#include "app/gui/service/plugin_list.h"
+#include "app/gui/service/suggestion_page.h"
+#include "app/gui/shell/make_main_window.h"
+#include "app/gui/toolkit/ui.h"
+#include "app/gui/window/main_window.h"
 #include "app/service/plugin_parse.h"
-#include "app/service/suggestion_page.h"
-#include "app/shell/make_main_window.h"
-#include "app/toolkit/ui.h"
-#include "app/window/main_window.h"
 #include "tests/support/demo_process.h"
 #include "tests/support/fifo_probe.h"
 #include "tests/support/gui_events.h"

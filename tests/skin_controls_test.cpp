@@ -26,8 +26,8 @@
 #include <QTabWidget>
 #include <QTreeWidget>
 
-#include "app/toolkit/ui.h"
-#include "app/window/main_window.h"
+#include "app/gui/toolkit/ui.h"
+#include "app/gui/window/main_window.h"
 #include "skin/control_paint.h"
 #include "skin/controls.h"
 #include "skin/setup.h"

@@ -8,7 +8,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-#include "app/window/main_window.h"
+#include "app/gui/window/main_window.h"
 #include "skin/animation_clock.h"
 #include "skin/setup.h"
 #include "skin/skin_window.h"

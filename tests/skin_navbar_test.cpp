@@ -15,7 +15,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/window/main_window.h"
+#include "app/gui/window/main_window.h"
 #include "skin/animation_clock.h"
 #include "skin/controls.h"
 #include "skin/navbar.h"

@@ -16,8 +16,8 @@
 #include <string>
 #include <thread>
 
-#include "app/toolkit/controls.h"
-#include "app/toolkit/ui.h"
+#include "app/gui/toolkit/controls.h"
+#include "app/gui/toolkit/ui.h"
 #include "web/text/gbk.h"
 
 using namespace vidorra;

@@ -22,11 +22,11 @@
 #include <vector>
 
 #include "app/core/program_state.h"
-#include "app/shell/make_main_window.h"
-#include "app/toolkit/ui.h"
-#include "app/window/browser_page.h"
-#include "app/window/creation.h"
-#include "app/window/main_window.h"
+#include "app/gui/shell/make_main_window.h"
+#include "app/gui/toolkit/ui.h"
+#include "app/gui/window/browser_page.h"
+#include "app/gui/window/creation.h"
+#include "app/gui/window/main_window.h"
 #include "tests/support/demo_process.h"
 #include "tests/support/raw_http_server.h"
 #include "web/config/settings.h"

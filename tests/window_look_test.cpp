@@ -31,12 +31,12 @@
 #include <fstream>
 #include <memory>
 
-#include "app/member/remembered.h"
-#include "app/shell/make_main_window.h"
-#include "app/toolkit/controls.h"
-#include "app/toolkit/ui.h"
-#include "app/window/browser_page.h"
-#include "app/window/main_window.h"
+#include "app/gui/member/remembered.h"
+#include "app/gui/shell/make_main_window.h"
+#include "app/gui/toolkit/controls.h"
+#include "app/gui/toolkit/ui.h"
+#include "app/gui/window/browser_page.h"
+#include "app/gui/window/main_window.h"
 #include "skin/navbar.h"
 #include "skin/setup.h"
 #include "skin/skin_window.h"

@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "app/core/program_state.h"
-#include "app/window/main_window.h"
+#include "app/gui/window/main_window.h"
 #include "skin/setup.h"
 #include "tests/support/demo_catalogue.h"
 #include "tests/support/dressed_window.h"

@@ -13,9 +13,9 @@
 #include <memory>
 
 #include "app/core/texts.h"
-#include "app/shell/make_main_window.h"
-#include "app/window/main_window.h"
-#include "app/window/window_dressing.h"
+#include "app/gui/shell/make_main_window.h"
+#include "app/gui/window/main_window.h"
+#include "app/gui/window/window_dressing.h"
 #include "skin/animation_clock.h"
 #include "skin/setup.h"
 #include "tests/support/gui_events.h"

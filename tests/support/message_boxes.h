@@ -5,7 +5,7 @@
 #include <mutex>
 #include <vector>
 
-#include "app/toolkit/ui.h"
+#include "app/gui/toolkit/ui.h"
 
 namespace vidorra::test {
 

@@ -13,12 +13,12 @@
 #include <memory>
 #include <string>
 
+#include "app/gui/member/remembered.h"
+#include "app/gui/shell/make_main_window.h"
+#include "app/gui/toolkit/ui.h"
+#include "app/gui/window/main_window.h"
 #include "app/member/credential_store.h"
 #include "app/member/library_functions.h"
-#include "app/member/remembered.h"
-#include "app/shell/make_main_window.h"
-#include "app/toolkit/ui.h"
-#include "app/window/main_window.h"
 #include "web/config/settings.h"
 
 namespace vidorra::test {
