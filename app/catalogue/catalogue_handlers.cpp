@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/catalogue/catalogue_page.h"
+#include "app/catalogue/download_progress.h"
 #include "app/catalogue/link_actions.h"
 #include "app/catalogue/link_harvest.h"
 #include "app/catalogue/list_filter.h"
@@ -330,6 +331,7 @@ void resetDetailPage(MainWindow& w) {
   programState().downloadLinkNames.clear();
   CataloguePage::of(w).shownLinks().clear();
   ++CataloguePage::of(w).shownGeneration();
+  followDownloads(w);
 }
 
 bool loadEntryDetail(MainWindow& w, const std::string& address) {

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "app/catalogue/catalogue_handlers.h"
+#include "app/catalogue/download_progress.h"
 #include "app/toolkit/ui.h"
 #include "app/window/main_window.h"
 
@@ -55,6 +56,12 @@ CataloguePage& CataloguePage::of(MainWindow& w) {
 void CataloguePage::install(MainWindow& w) {
   loads_.emplace(w);
   installCatalogueHandlers(w);
+  downloadFollower_ = std::make_unique<DownloadFollower>(w);
+}
+
+void CataloguePage::windowGoing(MainWindow& w) {
+  (void)w;
+  if (downloadFollower_) downloadFollower_->stop();
 }
 
 void CataloguePage::setListFilter(std::unique_ptr<ListFilter> filter) { listFilter_ = std::move(filter); }
