@@ -317,3 +317,24 @@ TEST_F(DownloadProgress, RealAria2sStatesReachTheItems) {
   picture("real_marks");
   files.stop();
 }
+
+// Closing the window while a question waits for an aria2 that never
+// answers: the question ends at once (its connection closed), and no box.
+TEST_F(DownloadProgress, ClosingTheWindowEndsAQuestionAtOnce) {
+  RawHttpServer silent;
+  CannedResponse never;
+  never.stall = true;
+  silent.otherwise(never);
+  useAria2(silent.url("/jsonrpc"), secretFile);
+  open(Site::kThunderEntry);
+  recordSent({{0, kGids[0]}}, silent.url("/jsonrpc"));
+  open(Site::kThunderEntry);
+  ASSERT_TRUE(waitForRequests(silent, 1));
+  w->close();
+  // Well within the question's own time limit (5 seconds).
+  EXPECT_TRUE(silent.waitForClientClose(std::chrono::milliseconds(3000)).has_value());
+  ui::waitForTasks();
+  EXPECT_FALSE(follower().following());
+  EXPECT_TRUE(boxes->boxes().empty());
+  silent.stop();
+}
