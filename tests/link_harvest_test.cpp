@@ -299,6 +299,13 @@ class LinkHistory : public LinkHarvest {
     ASSERT_TRUE(waitUntil([this] { return !aria2SendRunning(*w); }));
     ui::waitForTasks();
   }
+  // The item's text followed by the mark of a sent link: "已发送", or
+  // aria2's state of the download once the page has asked for it.
+  static bool markedSent(const QString& item, const QString& text) {
+    for (const char* mark : {"已发送", "等待中", "已完成"})
+      if (item == text + "  " + QString::fromUtf8(mark)) return true;
+    return item.startsWith(text + QStringLiteral("  下载中"));
+  }
 
   std::unique_ptr<test::Aria2Process> aria;
   std::string historyFile;
@@ -312,8 +319,8 @@ TEST_F(LinkHistory, AlreadySentLinksAreSkippedCountedAndMarked) {
   for (int i : {0, 4}) ui::checklist::setTicked(w->读_选择列表框_下载链接, i, true);
   send("链接菜单_发送");
   EXPECT_EQ(status(), version + "  aria2：已添加 2 个链接");
-  EXPECT_EQ(shownItems()[0], before[0] + "  已发送");
-  EXPECT_EQ(shownItems()[4], before[4] + "  已发送");
+  EXPECT_TRUE(markedSent(shownItems()[0], before[0])) << shownItems()[0].toStdString();
+  EXPECT_TRUE(markedSent(shownItems()[4], before[4])) << shownItems()[4].toStdString();
   EXPECT_EQ(shownItems()[1], before[1]);
 
   links::History history;
@@ -339,7 +346,10 @@ TEST_F(LinkHistory, AlreadySentLinksAreSkippedCountedAndMarked) {
   // A fresh load of the entry shows what was sent.
   open();
   const QStringList again = shownItems();
-  for (int i = 0; i < 7; ++i) EXPECT_EQ(again[i], i <= 1 || i == 4 ? before[i] + "  已发送" : before[i]) << i;
+  for (int i = 0; i < 7; ++i) {
+    if (i <= 1 || i == 4) EXPECT_TRUE(markedSent(again[i], before[i])) << again[i].toStdString();
+    else EXPECT_EQ(again[i], before[i]) << i;
+  }
   picture("sent");
   // Another aria2 has had nothing yet.
   ASSERT_TRUE(aria2::saveSettings(sites->settingsPath, {"http://127.0.0.1:1/jsonrpc", "", ""}));

@@ -470,8 +470,9 @@ namespace {
 
 // "42%"; "-" when the total is not known (or nothing to fetch).
 std::string percentText(const aria2::DownloadStatus& s) {
-  if (s.total <= 0 || s.completed < 0) return s.state == "complete" ? "100%" : "-";
-  return std::to_string(std::min<std::int64_t>(100, s.completed * 100 / s.total)) + "%";
+  const std::optional<int> percent = aria2::percentDone(s);
+  if (!percent) return s.state == "complete" ? "100%" : "-";
+  return std::to_string(*percent) + "%";
 }
 
 json lengthJson(std::int64_t n) { return n < 0 ? json(nullptr) : json(n); }

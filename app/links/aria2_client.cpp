@@ -459,10 +459,10 @@ SendReport sendLinks(const std::vector<links::ExportLink>& links, const SendOpti
 }
 
 StatusReport tellStatuses(const std::string& rpcAddress, const std::optional<std::string>& secret,
-                          const std::vector<std::string>& gids, Cancel* cancel, int timeoutMs) {
+                          const std::vector<std::string>& gids, Cancel* cancel, int timeoutMs, bool plainHttpAllowed) {
   StatusReport report;
   if (gids.empty()) return report;
-  if (refusesPlainHttp(rpcAddress, secret, false)) {
+  if (refusesPlainHttp(rpcAddress, secret, plainHttpAllowed)) {
     report.failure = Failure::plainHttp;
     report.detail = kPlainHttpDetail;
     return report;

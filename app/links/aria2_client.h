@@ -209,7 +209,9 @@ VersionReport askVersion(const std::string& rpcAddress, const std::optional<std:
 // The state of each download, asked in one system.multicall of
 // aria2.tellStatus: one DownloadStatus per GID, in order, state "unknown"
 // when aria2 answered that call with a fault (it no longer knows the GID).
-// A failure of the request as a whole leaves `each` empty.
+// A failure of the request as a whole leaves `each` empty. With a secret,
+// an address that is plain http to another machine is refused
+// (Failure::plainHttp, nothing sent) unless `plainHttpAllowed`.
 struct StatusReport {
   Failure failure = Failure::none;
   std::string detail;
@@ -218,6 +220,6 @@ struct StatusReport {
 };
 StatusReport tellStatuses(const std::string& rpcAddress, const std::optional<std::string>& secret,
                           const std::vector<std::string>& gids, Cancel* cancel = nullptr,
-                          int timeoutMs = kCallTimeoutMs);
+                          int timeoutMs = kCallTimeoutMs, bool plainHttpAllowed = false);
 
 }  // namespace vidorra::aria2

@@ -1,5 +1,7 @@
 #include "app/links/aria2_rpc.h"
 
+#include <algorithm>
+
 #include <cstddef>
 #include <cstdint>
 
@@ -227,6 +229,13 @@ bool isGid(std::string_view s) {
   for (const char c : s)
     if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'))) return false;
   return true;
+}
+
+std::optional<int> percentDone(const DownloadStatus& s) {
+  if (s.total <= 0 || s.completed < 0) return std::nullopt;
+  // Wide enough that completed * 100 cannot overflow.
+  const auto percent = static_cast<__int128>(s.completed) * 100 / s.total;
+  return static_cast<int>(std::min<__int128>(percent, 100));
 }
 
 }  // namespace vidorra::aria2

@@ -54,6 +54,10 @@ struct DownloadStatus {
   std::int64_t total = -1;
 };
 
+// How much of a download is done, 0 to 100 (rounded down), for any two
+// lengths aria2 may claim; nothing when the total is not known.
+std::optional<int> percentDone(const DownloadStatus& s);
+
 // How deep an answer may nest arrays and objects. aria2's answers to the
 // requests sent here go two levels deep; a deeper one is refused before
 // any of it is built.

@@ -220,6 +220,16 @@ bool History::wasSent(const std::string& address, const std::string& aria2Addres
   return st.step() == SQLITE_ROW;
 }
 
+std::optional<std::string> History::lastGid(const std::string& address, const std::string& aria2Address) {
+  if (!db_) return std::nullopt;
+  Statement st(db_, "SELECT gid FROM sent WHERE address = ?1 AND aria2_address = ?2 ORDER BY id DESC LIMIT 1");
+  if (!st.ok()) return std::nullopt;
+  st.bind(1, address);
+  st.bind(2, aria2Address);
+  if (st.step() != SQLITE_ROW) return std::nullopt;
+  return columnText(st.get(), 0);
+}
+
 bool History::add(const SentLink& link) {
   if (!db_) return false;
   Statement st(db_,

@@ -56,6 +56,9 @@ class History {
 
   // Whether the address was sent to that aria2 address before.
   bool wasSent(const std::string& address, const std::string& aria2Address);
+  // aria2's download id of the latest send of the address to that aria2
+  // address; nullopt when it was never sent there.
+  std::optional<std::string> lastGid(const std::string& address, const std::string& aria2Address);
   // Adds one row; false with error() when it could not be written.
   bool add(const SentLink& link);
   // Adds the rows in one transaction: all of them or none.

@@ -24,6 +24,7 @@
 #include "app/gui/catalogue/link_harvest.h"
 #include "app/gui/catalogue/list_filter.h"
 #include "app/gui/desktop/notify.h"
+#include "app/gui/links/download_progress.h"
 #include "app/gui/links/link_actions.h"
 #include "app/gui/toolkit/ui.h"
 #include "app/gui/window/main_window.h"
@@ -330,6 +331,7 @@ void resetDetailPage(MainWindow& w) {
   programState().downloadLinkNames.clear();
   CataloguePage::of(w).shownLinks().clear();
   ++CataloguePage::of(w).shownGeneration();
+  followDownloads(w);
 }
 
 bool loadEntryDetail(MainWindow& w, const std::string& address) {

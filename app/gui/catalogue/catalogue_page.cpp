@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "app/gui/catalogue/catalogue_handlers.h"
+#include "app/gui/links/download_progress.h"
 #include "app/gui/toolkit/ui.h"
 #include "app/gui/window/main_window.h"
 
@@ -55,6 +56,12 @@ CataloguePage& CataloguePage::of(MainWindow& w) {
 void CataloguePage::install(MainWindow& w) {
   loads_.emplace(w);
   installCatalogueHandlers(w);
+  downloadFollower_ = std::make_unique<DownloadFollower>(w);
+}
+
+void CataloguePage::windowGoing(MainWindow& w) {
+  (void)w;
+  if (downloadFollower_) downloadFollower_->stop();
 }
 
 void CataloguePage::setListFilter(std::unique_ptr<ListFilter> filter) { listFilter_ = std::move(filter); }

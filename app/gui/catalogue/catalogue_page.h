@@ -63,10 +63,18 @@ struct ShownLink {
   std::string entryAddress;  // GBK: the full address of the entry page it came from
   std::string entryTitle;    // GBK: that entry's title (empty when not known)
   // Shown after the item's text (UTF-8; empty for none): what a check
-  // found ("✓ 1.2 MB"), and "已发送" for an address aria2 was given.
+  // found ("✓ 1.2 MB"), and "已发送" for an address aria2 was given, which
+  // becomes aria2's state of that download while the page follows it
+  // ("下载中 42%", "已完成", "出错"; download_progress.h).
   std::string checkMark;
   std::string sentMark;
+  // The latest send of the link to aria2: aria2's download id and the RPC
+  // address it went to (both empty when the link was not sent).
+  std::string gid;
+  std::string sentTo;
 };
+
+class DownloadFollower;
 
 class CataloguePage : public WindowPage {
  public:
@@ -77,6 +85,7 @@ class CataloguePage : public WindowPage {
   static CataloguePage& of(MainWindow& w);
 
   void install(MainWindow& w) override;
+  void windowGoing(MainWindow& w) override;
 
   LoadControl& loads() { return *loads_; }
   // Null until the page is installed.
@@ -93,6 +102,9 @@ class CataloguePage : public WindowPage {
   // Counts up each time the link list is emptied: a task that ends later
   // marks the items only while it is unchanged.
   std::uint64_t& shownGeneration() { return shownGeneration_; }
+  // Follows aria2's state of the shown links that were sent; null until
+  // the page is installed.
+  DownloadFollower* downloadFollower() { return downloadFollower_.get(); }
 
  private:
   std::optional<LoadControl> loads_;
@@ -102,6 +114,7 @@ class CataloguePage : public WindowPage {
   std::optional<std::string> versionStatus_;
   std::vector<ShownLink> shownLinks_;
   std::uint64_t shownGeneration_ = 0;
+  std::unique_ptr<DownloadFollower> downloadFollower_;
 };
 
 }  // namespace vidorra

@@ -22,6 +22,7 @@
 #include "app/gui/catalogue/link_harvest.h"
 #include "app/gui/desktop/notify.h"
 #include "app/gui/links/aria2_settings_dialog.h"
+#include "app/gui/links/download_progress.h"
 #include "app/gui/toolkit/ui.h"
 #include "app/gui/window/main_window.h"
 #include "app/links/aria2_client.h"
@@ -334,13 +335,13 @@ void sendToAria2(MainWindow& w, bool again) {
     }
     const aria2::SendReport report =
         fresh.empty() ? aria2::SendReport{} : aria2::sendLinks(fresh, options, cancel.get());
-    std::vector<std::size_t> added;  // item indices
+    std::vector<std::pair<std::size_t, std::string>> added;  // item index, aria2's download id
     std::size_t unrecorded = 0;
     for (std::size_t j = 0; j < report.links.size() && j < freshIndex.size(); ++j) {
       const aria2::LinkOutcome& o = report.links[j];
       if (o.state != aria2::LinkOutcome::State::added) continue;
       const std::size_t k = freshIndex[j];
-      added.push_back(indices[k]);
+      added.emplace_back(indices[k], o.gid);
       if (history && !history->add({o.address, utf8FromGbk(origins[k].entryAddress), utf8FromGbk(origins[k].entryTitle),
                                     static_cast<std::int64_t>(std::time(nullptr)), options.rpcAddress, o.gid}))
         ++unrecorded;
@@ -354,11 +355,16 @@ void sendToAria2(MainWindow& w, bool again) {
     ui::onUiThread([&] {
       CataloguePage& page = CataloguePage::of(win);
       if (page.shownGeneration() != generation) return;
-      for (std::size_t i : added) {
+      for (const auto& [i, gid] : added) {
         if (i >= page.shownLinks().size()) continue;
-        page.shownLinks()[i].sentMark = kSentMark;
+        ShownLink& link = page.shownLinks()[i];
+        link.sentMark = kSentMark;
+        link.gid = gid;
+        link.sentTo = options.rpcAddress;
         showLinkMarks(win, static_cast<int>(i));
       }
+      // The new downloads are followed from now on.
+      followDownloads(win);
     });
     {
       std::lock_guard lock(sendState(win).mutex);
@@ -381,7 +387,9 @@ void sendToAria2(MainWindow& w, bool again) {
 void sendTickedLinksToAria2(MainWindow& w) { sendToAria2(w, false); }
 void resendTickedLinksToAria2(MainWindow& w) { sendToAria2(w, true); }
 
-void markSentLinks(MainWindow& w) {
+namespace {
+
+void markSentLinksFromHistory(MainWindow& w) {
   std::vector<ShownLink>& shown = CataloguePage::of(w).shownLinks();
   const std::vector<std::string>& addresses = programState().downloadLinks;
   // Nothing was ever sent while there is no history file: none is made.
@@ -391,11 +399,23 @@ void markSentLinks(MainWindow& w) {
   const std::string rpcAddress = aria2::loadSettings(settingsFiles()).rpcAddress;
   for (std::size_t i = 0; i < shown.size() && i < addresses.size(); ++i) {
     const std::string real = links::prepare({shown[i].item, {}, addresses[i]}).real;
-    const bool sent = history->wasSent(real, rpcAddress);
+    // The latest send is the download followed.
+    const std::optional<std::string> gid = history->lastGid(real, rpcAddress);
+    shown[i].gid = gid.value_or("");
+    shown[i].sentTo = gid ? rpcAddress : "";
+    const bool sent = gid.has_value();
+    // A mark of aria2's state stays until the next answer.
     if (sent == !shown[i].sentMark.empty()) continue;
     shown[i].sentMark = sent ? kSentMark : "";
     showLinkMarks(w, static_cast<int>(i));
   }
+}
+
+}  // namespace
+
+void markSentLinks(MainWindow& w) {
+  markSentLinksFromHistory(w);
+  followDownloads(w);
 }
 
 void editAria2Settings(MainWindow& w) {

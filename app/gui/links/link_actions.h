@@ -28,7 +28,7 @@ void saveTickedLinks(MainWindow& w);
 void sendTickedLinksToAria2(MainWindow& w);
 void resendTickedLinksToAria2(MainWindow& w);
 // Marks "已发送" after each shown link the history holds for the aria2
-// address set now.
+// address set now, and follows those downloads (download_progress.h).
 void markSentLinks(MainWindow& w);
 void editAria2Settings(MainWindow& w);
 

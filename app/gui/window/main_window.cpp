@@ -87,6 +87,8 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
 }
 
 MainWindow::~MainWindow() {
+  // No page starts new work while the window waits below.
+  for (const std::unique_ptr<WindowPage>& p : pages_) p->windowGoing(*this);
   // Background tasks write this window's controls and its pages' state:
   // let them end while both still exist.
   ui::waitForTasks();

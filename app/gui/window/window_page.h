@@ -20,6 +20,11 @@ class WindowPage {
   // Starts what the page runs once the configuration page has been
   // fetched (background tasks). Nothing by default.
   virtual void startAfterConfiguration(MainWindow& w) { (void)w; }
+
+  // The window is about to go (its destructor runs, closed or not): the
+  // page starts no more background work from now on. The window then
+  // waits for the tasks that run. Nothing by default.
+  virtual void windowGoing(MainWindow& w) { (void)w; }
 };
 
 }  // namespace vidorra
