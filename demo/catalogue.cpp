@@ -235,6 +235,17 @@ int CatalogueSite::pageCount(int catalogue) const {
   return 0;
 }
 
+std::string listRowHtml(const std::string& colour, const std::string& date, const std::string& href,
+                        const std::string& title, const std::string& afterLink, bool layoutB, const std::string& size) {
+  std::string h = "        <TR bgcolor=\"" + colour + "\"> \n";
+  h += "          <td>" + date + "</td>\n";
+  h += "          <td> <a href=\"" + href + "\">" + title + "</a>\n";
+  h += afterLink;
+  h += layoutB ? "\n</td>\n" : "</td>\n";
+  h += "          <th>" + size + "</th>\n        </tr>\n";
+  return h;
+}
+
 std::vector<ListRow> CatalogueSite::rows(int catalogue, int page) const {
   std::vector<ListRow> out;
   const int pages = pageCount(catalogue);
@@ -330,12 +341,7 @@ std::optional<std::string> CatalogueSite::listPage(int catalogue, int page) cons
   int n = 0;
   for (const ListRow& row : list) {
     const char* colour = (n++ % 2) ? "#F7F7F7" : "#FFFFFF";
-    h += std::string("        <TR bgcolor=\"") + colour + "\"> \n";
-    h += "          <td>" + row.date + "</td>\n";
-    h += "          <td> <a href=\"" + detailPath(catalogue, row.id) + "\">" + row.title + "</a>\n";
-    h += row.afterLink;
-    h += row.layoutB ? "\n</td>\n" : "</td>\n";
-    h += "          <th>" + row.size + "</th>\n        </tr>\n";
+    h += listRowHtml(colour, row.date, detailPath(catalogue, row.id), row.title, row.afterLink, row.layoutB, row.size);
   }
   h += "</table>\n<div class=\"page\">\n";
   // Paging bar: each link line stands alone, so a link pattern never

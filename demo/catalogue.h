@@ -19,6 +19,13 @@ struct ListRow {
   std::string size;       // header cell: size text or the online-video image tag
 };
 
+// One row of a list page as the catalogue site writes it: layout A closes
+// the link cell right after what follows the link, layout B puts a line
+// break before "</td>". The demo's list pages and the parser's fixtures
+// both write rows with it.
+std::string listRowHtml(const std::string& colour, const std::string& date, const std::string& href,
+                        const std::string& title, const std::string& afterLink, bool layoutB, const std::string& size);
+
 class CatalogueSite {
  public:
   // The seed the demo sites generate their content from unless told otherwise.

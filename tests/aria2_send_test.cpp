@@ -109,19 +109,6 @@ class Aria2Send : public test::DemoCatalogueSuite {
   static std::string detailPath(Site::LinkDemoEntry e) {
     return "/Soft/" + std::to_string(Site::kLinkDemoCatalogue) + "/" + std::to_string(Site::linkDemoId(e)) + ".html";
   }
-  // The entry's links as the page gives them (GBK), from the generator.
-  static std::vector<links::ExportLink> pageLinks(Site::LinkDemoEntry e) {
-    const std::string page = gbkFromUtf8(*site->detailPage(Site::kLinkDemoCatalogue, Site::linkDemoId(e)));
-    std::vector<links::ExportLink> out;
-    const std::string marker = "name=\"down_url\" value=\"";
-    for (auto at = page.find(marker); at != std::string::npos; at = page.find(marker, at + 1)) {
-      const auto from = at + marker.size();
-      const auto name = page.find("\">", page.find("<a href=", from)) + 2;
-      out.push_back(
-          {"", page.substr(name, page.find("</a>", name) - name), page.substr(from, page.find('"', from) - from)});
-    }
-    return out;
-  }
 
   test::RunResult cli(const std::vector<std::string>& args) const {
     return test::runProgram(VIDORRA_CLI, args, {{"VIDORRA_SETTINGS", sites->settingsPath}}, 120);

@@ -7,6 +7,7 @@
 #include <random>
 
 #include "app/catalogue/parse.h"
+#include "demo/catalogue.h"
 #include "web/text/gbk.h"
 
 using namespace vidorra;
@@ -15,37 +16,16 @@ namespace {
 
 const std::string kOnline = "<img src=\"/images/sword03.gif\" alt=\"在线视频\"/>";
 
-// One row of a list page as the catalogue site writes it (UTF-8). Layout A
-// closes the link cell right after what follows the link; layout B puts a
-// line break before "</td>" and ends with the "</tr>" line.
+// One row of a list page as the catalogue site writes it (UTF-8), in
+// layout A or B.
 std::string rowA(const std::string& date, const std::string& href, const std::string& title, const std::string& after,
                  const std::string& size) {
-  return "        <TR bgcolor=\"#FFFFFF\"> \n"
-         "          <td>" +
-         date +
-         "</td>\n"
-         "          <td> <a href=\"" +
-         href + "\">" + title + "</a>\n" + after +
-         "</td>\n"
-         "          <th>" +
-         size +
-         "</th>\n"
-         "        </tr>\n";
+  return demo::listRowHtml("#FFFFFF", date, href, title, after, false, size);
 }
 
 std::string rowB(const std::string& date, const std::string& href, const std::string& title, const std::string& after,
                  const std::string& size) {
-  return "        <TR bgcolor=\"#F7F7F7\"> \n"
-         "          <td>" +
-         date +
-         "</td>\n"
-         "          <td> <a href=\"" +
-         href + "\">" + title + "</a>\n" + after +
-         "\n</td>\n"
-         "          <th>" +
-         size +
-         "</th>\n"
-         "        </tr>\n";
+  return demo::listRowHtml("#F7F7F7", date, href, title, after, true, size);
 }
 
 std::string g(const std::string& utf8) { return gbkFromUtf8(utf8); }

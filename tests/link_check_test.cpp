@@ -56,17 +56,6 @@ struct TempFolder {
 
 class LinkCheckDemo : public test::DemoCatalogueSuite {
  protected:
-  // The entry's links as the page gives them (GBK), from the generator.
-  static std::vector<links::ExportLink> pageLinks(Site::LinkDemoEntry e) {
-    const std::string page = gbkFromUtf8(*site->detailPage(Site::kLinkDemoCatalogue, Site::linkDemoId(e)));
-    std::vector<links::ExportLink> out;
-    const std::string marker = "name=\"down_url\" value=\"";
-    for (auto at = page.find(marker); at != std::string::npos; at = page.find(marker, at + 1)) {
-      const auto from = at + marker.size();
-      out.push_back({"", "", page.substr(from, page.find('"', from) - from)});
-    }
-    return out;
-  }
   static std::string detailPath(Site::LinkDemoEntry e) {
     return "/Soft/" + std::to_string(Site::kLinkDemoCatalogue) + "/" + std::to_string(Site::linkDemoId(e)) + ".html";
   }

@@ -58,8 +58,7 @@ class LinkHarvest : public test::DressedDemoWindow {
   void SetUp() override {
     DressedDemoWindow::SetUp();
     if (HasFatalFailure()) return;
-    ui::setCurrentPage(w->高级选择夹, 1);
-    ui::setCurrentPage(w->高级选择夹1, 0);
+    showCatalogue(0);
     version = utf8FromGbk(linkStatusText(*w));
   }
 

@@ -78,8 +78,7 @@ class LoadControlTest : public test::DressedDemoWindow {
   void SetUp() override {
     DressedDemoWindow::SetUp();
     if (HasFatalFailure()) return;
-    ui::setCurrentPage(w->高级选择夹, 1);
-    ui::setCurrentPage(w->高级选择夹1, 0);
+    showCatalogue(0);
     version = linkStatusText(*w);
   }
 

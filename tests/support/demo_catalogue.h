@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
+#include "app/links/link_export.h"
 #include "demo/catalogue.h"
 #include "tests/support/demo_process.h"
 #include "web/text/gbk.h"
@@ -40,6 +43,22 @@ class DemoCatalogueSuite : public ::testing::Test {
     setSettings(defaultSettings());
   }
   void SetUp() override { ASSERT_TRUE(sites->running()) << sites->error; }
+
+  // A link demo entry's links as its page gives them (GBK: name and
+  // address), from the generator.
+  static std::vector<links::ExportLink> pageLinks(demo::CatalogueSite::LinkDemoEntry e) {
+    using Site = demo::CatalogueSite;
+    const std::string page = gbkFromUtf8(*site->detailPage(Site::kLinkDemoCatalogue, Site::linkDemoId(e)));
+    std::vector<links::ExportLink> out;
+    const std::string marker = "name=\"down_url\" value=\"";
+    for (auto at = page.find(marker); at != std::string::npos; at = page.find(marker, at + 1)) {
+      const auto from = at + marker.size();
+      const auto name = page.find("\">", page.find("<a href=", from)) + 2;
+      out.push_back(
+          {"", page.substr(name, page.find("</a>", name) - name), page.substr(from, page.find('"', from) - from)});
+    }
+    return out;
+  }
 
   static inline DemoSites* sites = nullptr;
   static inline demo::CatalogueSite* site = nullptr;

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "app/core/program_state.h"
+#include "app/gui/toolkit/ui.h"
 #include "app/gui/window/main_window.h"
 #include "skin/setup.h"
 #include "tests/support/demo_catalogue.h"
@@ -38,6 +39,12 @@ class DressedDemoWindow : public DemoCatalogueSuite {
     boxes.reset();
     releaseProgramState();
     setSettings(sites->settings);
+  }
+
+  // The catalogue's page of the window, on its list (0) or detail (1) tab.
+  void showCatalogue(int tab) {
+    ui::setCurrentPage(w->高级选择夹, 1);
+    ui::setCurrentPage(w->高级选择夹1, tab);
   }
 
   std::unique_ptr<MessageBoxRecorder> boxes;
