@@ -395,6 +395,13 @@ bool FrameInput::handle(SkinRecord& r, QEvent* e) {
       break;
     case QEvent::MouseButtonDblClick: {
       auto* me = static_cast<QMouseEvent*>(e);
+      // On a caption button the second press of a double click is one more
+      // press of that button (two clicks), never the caption's maximize as
+      // well.
+      if (me->button() == Qt::LeftButton && hitCaptionButton(r, me->position().toPoint()) != 0) {
+        onLeftDown(r, me);
+        break;
+      }
       r.dragArmed = false;
       // Only the caption zone that no child window covers toggles.
       if (me->button() == Qt::LeftButton && me->position().y() <= r.captionHeight && r.resizable &&

@@ -16,6 +16,7 @@
 
 #include "app/gui/toolkit/ui.h"
 #include "app/gui/window/main_window.h"
+#include "skin/frame_layout.h"
 #include "skin/setup.h"
 #include "skin/skin_window.h"
 #include "tests/support/dressed_window.h"
@@ -81,6 +82,22 @@ TEST_F(FrameMouse, DoubleClickOnTheCaptionMaximizesAndRestores) {
   QTest::mouseDClick(handle, Qt::LeftButton, {}, p);
   QApplication::processEvents();
   EXPECT_FALSE(rec().maximized);
+}
+
+// A double click on the maximize button is two clicks of it: maximized and
+// restored again, with no third toggle from the caption's double click.
+TEST_F(FrameMouse, DoubleClickOnTheMaximizeButtonIsTwoClicks) {
+  const int b = findMaximizeButton(rec());
+  ASSERT_GT(b, 0);
+  const QPoint at = rec().buttons[static_cast<std::size_t>(b - 1)].hit.center().toPoint();
+  ASSERT_EQ(hitCaptionButton(rec(), at), b);
+  QTest::mouseMove(handle, at);
+  QTest::mouseDClick(handle, Qt::LeftButton, {}, at);
+  QApplication::processEvents();
+  EXPECT_FALSE(rec().maximized);
+  QTest::mouseClick(handle, Qt::LeftButton, {}, at);
+  QApplication::processEvents();
+  EXPECT_TRUE(rec().maximized);  // and a single click still toggles once
 }
 
 // Children that take no mouse of their own pass a double click on to the
