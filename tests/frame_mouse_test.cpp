@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QMenu>
 #include <QStyleHints>
 #include <QTest>
 #include <QWindow>
@@ -20,6 +21,7 @@
 #include "skin/setup.h"
 #include "skin/skin_window.h"
 #include "tests/support/dressed_window.h"
+#include "tests/support/gui_events.h"
 
 using namespace vidorra;
 using namespace vidorra::skin;
@@ -177,3 +179,23 @@ TEST_F(FrameMouse, PressDragOnTheCaptionMovesPastTheDragDistance) {
 }
 
 }  // namespace
+
+// The main menu, from the keyboard: F10 opens it under the caption buttons,
+// Esc closes it again.
+using FrameKeys = FrameMouse;
+TEST_F(FrameKeys, F10OpensTheMainMenuUnderTheCaptionButtons) {
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  QMenu* menu = window->菜单;
+  ASSERT_FALSE(menu->isVisible());
+  QTest::keyClick(window.get(), Qt::Key_F10);
+  ASSERT_TRUE(test::waitUntil([&] { return menu->isVisible(); }));
+  const QRect row = skinWindow()->captionButtonsRect(window.get());
+  // Right under the buttons (moved left only as far as the screen needs).
+  const QPoint under = window->mapToGlobal(row.bottomLeft() + QPoint(0, 1));
+  EXPECT_EQ(menu->pos().y(), under.y());
+  EXPECT_LE(menu->pos().x(), under.x());
+  EXPECT_GT(menu->geometry().right(), under.x());
+  QTest::keyClick(menu, Qt::Key_Escape);
+  EXPECT_TRUE(test::waitUntil([&] { return !menu->isVisible(); }));
+}

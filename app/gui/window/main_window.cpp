@@ -13,6 +13,7 @@
 #include "app/gui/toolkit/ui.h"
 #include "app/gui/window/creation.h"
 #include "app/gui/window/window_dressing.h"
+#include "skin/skin_window.h"
 #include "web/config/settings.h"
 #include "web/net/internet.h"
 #include "web/text/gbk.h"
@@ -413,6 +414,14 @@ void MainWindow::connectShellHandlers() {
     key->setContext(Qt::WindowShortcut);
     connect(key, &QShortcut::activated, this, [this, item] { ui::setCurrentPage(高级选择夹, item - 1); });
   }
+  // F10 opens the main menu from the keyboard, under the caption buttons
+  // (the pointer may be anywhere).
+  auto* menuKey = new QShortcut(QKeySequence(Qt::Key_F10), this);
+  menuKey->setContext(Qt::WindowShortcut);
+  connect(menuKey, &QShortcut::activated, this, [this] {
+    const QRect row = skin::skinWindow() ? skin::skinWindow()->captionButtonsRect(this) : QRect();
+    ui::popupMenu(菜单, mapToGlobal(row.isValid() ? row.bottomLeft() + QPoint(0, 1) : QPoint(width() / 2, 30)));
+  });
   connect(按钮_个人信息显隐, &QPushButton::clicked, this, &MainWindow::toggleMemberCard);
   ui::onLeftRelease(图片框_头像, [this] { ui::setCurrentPage(高级选择夹, kSignInPage); });
   connect(菜单_查看帮助, &QAction::triggered, this, &MainWindow::showHelp);
