@@ -97,6 +97,8 @@ bool isPortable(const std::string& programDir) {
   return ::stat(inProgramDir(programDir, kPortableMarker).c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+std::vector<std::string> settingsFiles() { return settingsFiles(programDirectory()); }
+
 std::vector<std::string> settingsFiles(const std::string& programDir) {
   if (std::string file = settingsOverride(); !file.empty()) return {file};
   if (isPortable(programDir)) return {shippedSettingsFile(programDir)};

@@ -54,6 +54,8 @@ bool sameFile(const struct stat& a, const struct stat& b);
 // The settings files in reading order: a key found in a later file wins
 // over the same key in an earlier one.
 std::vector<std::string> settingsFiles(const std::string& programDir);
+// The same for the running program (its program directory).
+std::vector<std::string> settingsFiles();
 // The settings file that the program's own settings writes go to.
 std::string settingsWriteFile(const std::string& programDir);
 // The settings file shipped in the program directory.

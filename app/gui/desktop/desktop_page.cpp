@@ -43,13 +43,9 @@ constexpr int kMaxNamed = 5;
 // text, the key to press included, fits the bar's first part.
 constexpr std::size_t kOfferBytes = 40;
 
-std::vector<std::string> settingsFiles() {
-  return paths::settingsFiles(QCoreApplication::applicationDirPath().toStdString());
-}
-
 bool watchSettingOn() {
   std::optional<std::string> value;
-  for (const std::string& path : settingsFiles())
+  for (const std::string& path : paths::settingsFiles())
     if (auto v = ini::readKey(path, kSection, kWatchKey)) value = std::move(v);
   return value && *value == "1";
 }
@@ -123,7 +119,7 @@ void DesktopPage::setWatchingClipboard(MainWindow& w, bool on) {
   watchClipboard_ = on;
   if (toggle_) toggle_->setChecked(on);
   if (!on) dropOffer(w);
-  const std::string file = settingsFiles().back();
+  const std::string file = paths::settingsFiles().back();
   std::string why;
   if (!paths::makeFolderOf(file, &why) || !ini::writeKey(file, kSection, kWatchKey, on ? "1" : "0", &why))
     ui::messageBox(gbkFromUtf8("无法保存设置（" + file + "）：" + why + "\r\n这次运行仍按此设置。"), ui::kOk,

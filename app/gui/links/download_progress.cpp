@@ -116,7 +116,7 @@ void DownloadFollower::tick() {
     if (!shown[i].sentMark.empty() && aria2::isGid(shown[i].gid)) asked.push_back({i, shown[i].gid, shown[i].sentTo});
   // The same settings and secret file the window's send uses, read on the
   // task: aria2's address may have changed since the links were sent.
-  std::vector<std::string> files = paths::settingsFiles(QCoreApplication::applicationDirPath().toStdString());
+  std::vector<std::string> files = paths::settingsFiles();
   const std::uint64_t generation = page.shownGeneration();
   auto cancel = std::make_shared<aria2::Cancel>();
   cancel_ = cancel;

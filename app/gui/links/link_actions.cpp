@@ -48,12 +48,6 @@ void cancelSend(MainWindow& w) {
   if (cancel) cancel->cancel();
 }
 
-// The settings files of the program directory, in reading order; the last
-// one is where the program's own settings writes go.
-std::vector<std::string> settingsFiles() {
-  return paths::settingsFiles(QCoreApplication::applicationDirPath().toStdString());
-}
-
 void errorBox(const std::string& utf8Text) { ui::messageBox(gbkFromUtf8(utf8Text), ui::kOk, ui::kNoIcon, "错误"_gbk); }
 
 // Text from aria2 in a message: no control characters, not too long.
@@ -258,9 +252,7 @@ std::vector<std::size_t> tickedIndices(MainWindow& w) {
   return out;
 }
 
-std::string historyPath() {
-  return links::History::file(QCoreApplication::applicationDirPath().toStdString(), settings().HistoryFile);
-}
+std::string historyPath() { return links::History::file(paths::programDirectory(), settings().HistoryFile); }
 
 // Opens the history; a damaged file moved aside is told in a box (once: the
 // fresh file is not damaged). Null when it cannot be used.
@@ -286,7 +278,7 @@ void sendToAria2(MainWindow& w, bool again) {
   for (std::size_t i : indices)
     origins.push_back(i < CataloguePage::of(w).shownLinks().size() ? CataloguePage::of(w).shownLinks()[i]
                                                                    : ShownLink{});
-  const aria2::Settings conf = aria2::loadSettings(settingsFiles());
+  const aria2::Settings conf = aria2::loadSettings(paths::settingsFiles());
   if (!aria2::isRpcAddress(conf.rpcAddress)) {
     errorBox("aria2 的 RPC 地址无效：" + shown(conf.rpcAddress) + "\r\n请在“aria2 设置...”中修改。");
     return;
@@ -306,7 +298,7 @@ void sendToAria2(MainWindow& w, bool again) {
     options.plainHttpAllowed = true;
     aria2::Settings keep = conf;
     keep.plainHttpConfirmed = conf.rpcAddress;
-    if (std::string error; !aria2::saveSettings(settingsFiles().back(), keep, &error))
+    if (std::string error; !aria2::saveSettings(paths::settingsFiles().back(), keep, &error))
       errorBox("无法保存设置：" + error + "\r\n这次仍会发送。");
   }
   auto cancel = std::make_shared<aria2::Cancel>();
@@ -396,7 +388,7 @@ void markSentLinksFromHistory(MainWindow& w) {
   if (shown.empty() || addresses.empty() || !paths::fileExists(historyPath())) return;
   const std::unique_ptr<links::History> history = openHistory();
   if (!history) return;
-  const std::string rpcAddress = aria2::loadSettings(settingsFiles()).rpcAddress;
+  const std::string rpcAddress = aria2::loadSettings(paths::settingsFiles()).rpcAddress;
   for (std::size_t i = 0; i < shown.size() && i < addresses.size(); ++i) {
     const std::string real = links::prepare({shown[i].item, {}, addresses[i]}).real;
     // The latest send is the download followed.
@@ -419,7 +411,7 @@ void markSentLinks(MainWindow& w) {
 }
 
 void editAria2Settings(MainWindow& w) {
-  Aria2SettingsDialog dialog(settingsFiles(), &w);
+  Aria2SettingsDialog dialog(paths::settingsFiles(), &w);
   dialog.exec();
 }
 
