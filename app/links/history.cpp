@@ -212,12 +212,7 @@ bool History::open(const std::string& path) {
 }
 
 bool History::wasSent(const std::string& address, const std::string& aria2Address) {
-  if (!db_) return false;
-  Statement st(db_, "SELECT 1 FROM sent WHERE address = ?1 AND aria2_address = ?2 LIMIT 1");
-  if (!st.ok()) return false;
-  st.bind(1, address);
-  st.bind(2, aria2Address);
-  return st.step() == SQLITE_ROW;
+  return lastGid(address, aria2Address).has_value();
 }
 
 std::optional<std::string> History::lastGid(const std::string& address, const std::string& aria2Address) {

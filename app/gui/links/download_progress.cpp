@@ -32,6 +32,13 @@ std::string progressMark(const aria2::DownloadStatus& s) {
   return "已发送";  // removed, unknown, or a word aria2 does not use
 }
 
+namespace {
+
+// A shown link whose download is followed: marked sent, with aria2's id.
+bool followed(const ShownLink& s) { return !s.sentMark.empty() && aria2::isGid(s.gid); }
+
+}  // namespace
+
 // One link asked about: its item and the send it stands for.
 struct DownloadFollower::Asked {
   std::size_t index = 0;
@@ -82,8 +89,7 @@ bool DownloadFollower::wanted() const {
   // Visible only while its tab page and the window's are the ones shown.
   if (!w_.读_选择列表框_下载链接->isVisible()) return false;
   const std::vector<ShownLink>& shown = CataloguePage::of(w_).shownLinks();
-  return std::any_of(shown.begin(), shown.end(),
-                     [](const ShownLink& s) { return !s.sentMark.empty() && aria2::isGid(s.gid); });
+  return std::any_of(shown.begin(), shown.end(), followed);
 }
 
 void DownloadFollower::update() {
@@ -113,7 +119,7 @@ void DownloadFollower::tick() {
   std::vector<Asked> asked;
   const std::vector<ShownLink>& shown = page.shownLinks();
   for (std::size_t i = 0; i < shown.size(); ++i)
-    if (!shown[i].sentMark.empty() && aria2::isGid(shown[i].gid)) asked.push_back({i, shown[i].gid, shown[i].sentTo});
+    if (followed(shown[i])) asked.push_back({i, shown[i].gid, shown[i].sentTo});
   // The same settings and secret file the window's send uses, read on the
   // task: aria2's address may have changed since the links were sent.
   std::vector<std::string> files = paths::settingsFiles();
