@@ -106,10 +106,6 @@ class Aria2Send : public test::DemoCatalogueSuite {
   }
   void TearDown() override { aria.reset(); }
 
-  static std::string detailPath(Site::LinkDemoEntry e) {
-    return "/Soft/" + std::to_string(Site::kLinkDemoCatalogue) + "/" + std::to_string(Site::linkDemoId(e)) + ".html";
-  }
-
   test::RunResult cli(const std::vector<std::string>& args) const {
     return test::runProgram(VIDORRA_CLI, args, {{"VIDORRA_SETTINGS", sites->settingsPath}}, 120);
   }
@@ -247,7 +243,7 @@ TEST_F(Aria2Send, HostileNamesStayInsideTheDownloadFolder) {
 }
 
 TEST_F(Aria2Send, CliSendsAnEntryAndSaysWhatItLeftOut) {
-  const auto r = cli({"send", "--url", detailPath(Site::kThunderEntry), "--aria2", aria->rpcAddress, "--secret-file",
+  const auto r = cli({"send", "--url", linkDemoPath(Site::kThunderEntry), "--aria2", aria->rpcAddress, "--secret-file",
                       secretFile, "--dir", aria->directory + "/cli"});
   ASSERT_EQ(r.status, 0) << r.err;
   const auto out = lines(r.out);
@@ -406,8 +402,8 @@ TEST_F(Aria2Send, CliHarvestChecksEachAddressOnce) {
 // aria2's state of each, asked in one batch; a GID aria2 has forgotten is
 // unknown; --watch ends by itself once nothing is under way.
 TEST_F(Aria2Send, CliStatusShowsAria2sStateOfEachSentDownload) {
-  const auto sent = cli({"send", "--url", detailPath(Site::kThunderEntry), "--aria2", aria->rpcAddress, "--secret-file",
-                         secretFile, "--dir", aria->directory + "/status"});
+  const auto sent = cli({"send", "--url", linkDemoPath(Site::kThunderEntry), "--aria2", aria->rpcAddress,
+                         "--secret-file", secretFile, "--dir", aria->directory + "/status"});
   ASSERT_EQ(sent.status, 0) << sent.err;
   std::vector<std::string> gids;
   for (const std::string& l : lines(sent.out))
@@ -463,7 +459,7 @@ TEST_F(Aria2Send, RealAria2AnswersTheVersionAndStatusesAndKeepsTheReferer) {
   EXPECT_EQ(aria2::askVersion(aria->rpcAddress, std::string("wrong")).failure, aria2::Failure::unauthorized);
 
   std::vector<links::ExportLink> page = pageLinks(Site::kFlashgetEntry);
-  const std::string entry = sites->catalogueBase + detailPath(Site::kFlashgetEntry);
+  const std::string entry = sites->catalogueBase + linkDemoPath(Site::kFlashgetEntry);
   for (links::ExportLink& l : page) l.entry = entry;
   const aria2::SendReport report = aria2::sendLinks(page, {aria->rpcAddress, aria->secret, ""});
   ASSERT_GT(report.added, 0);
@@ -486,7 +482,7 @@ TEST_F(Aria2Send, CliFailuresHaveClearMessagesAndExitStatuses) {
   // A wrong secret: nothing is added, every fetchable link says so.
   const std::string wrong = aria->home + "/wrong.secret";
   ASSERT_TRUE(aria2::writeSecretFile(wrong, "not-the-secret"));
-  auto r = cli({"send", "--url", detailPath(Site::kQqdlEntry), "--aria2", aria->rpcAddress, "--secret-file", wrong});
+  auto r = cli({"send", "--url", linkDemoPath(Site::kQqdlEntry), "--aria2", aria->rpcAddress, "--secret-file", wrong});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("refused the secret"), std::string::npos) << r.err;
   EXPECT_NE(r.out.find("\tnot added: aria2 refused the secret\n"), std::string::npos) << r.out;
@@ -495,14 +491,14 @@ TEST_F(Aria2Send, CliFailuresHaveClearMessagesAndExitStatuses) {
 
   // aria2 not running there.
   const std::string nobody = "http://127.0.0.1:" + std::to_string(test::freeLoopbackPort()) + "/jsonrpc";
-  r = cli({"send", "--url", detailPath(Site::kQqdlEntry), "--aria2", nobody, "--secret-file", secretFile});
+  r = cli({"send", "--url", linkDemoPath(Site::kQqdlEntry), "--aria2", nobody, "--secret-file", secretFile});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("aria2 at " + nobody + " did not answer"), std::string::npos) << r.err;
   EXPECT_EQ(lines(r.out).size(), 7u);
   EXPECT_NE(r.out.find("\tnot added: aria2 did not answer\n"), std::string::npos) << r.out;
 
   // aria2 answering one link with an error: the others are added.
-  r = cli({"send", "--url", detailPath(Site::kHostileNamesEntry), "--aria2", aria->rpcAddress, "--secret-file",
+  r = cli({"send", "--url", linkDemoPath(Site::kHostileNamesEntry), "--aria2", aria->rpcAddress, "--secret-file",
            secretFile});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("answered with an error: No URI to download."), std::string::npos) << r.err;
@@ -556,7 +552,7 @@ TEST_F(Aria2Send, CliSkipsWhatWasSentUnlessAgainAndKeepsTheHistory) {
   }
   ::chmod(historyFile.c_str(), 0600);
   const std::vector<std::string> send = {
-      "send", "--url", detailPath(Site::kThunderEntry), "--aria2", aria->rpcAddress, "--secret-file", secretFile};
+      "send", "--url", linkDemoPath(Site::kThunderEntry), "--aria2", aria->rpcAddress, "--secret-file", secretFile};
   auto r = cli(send);
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.err.find("history file " + historyFile + " was damaged; it was moved to " + historyFile + ".damaged-"),
@@ -589,7 +585,7 @@ TEST_F(Aria2Send, CliSkipsWhatWasSentUnlessAgainAndKeepsTheHistory) {
     EXPECT_EQ(rows[i]["address"], sent[i]);
     EXPECT_EQ(rows[i]["gid"], gids[i]);
     EXPECT_EQ(rows[i]["aria2"], aria->rpcAddress);
-    EXPECT_EQ(rows[i]["entry"], sites->catalogueBase + detailPath(Site::kThunderEntry));
+    EXPECT_EQ(rows[i]["entry"], sites->catalogueBase + linkDemoPath(Site::kThunderEntry));
     EXPECT_EQ(rows[i]["title"].get<std::string>().rfind("迅雷专用链接 thunder 示例", 0), 0u) << rows[i]["title"];
     EXPECT_EQ(rows[i]["time"].get<std::string>().size(), 20u) << rows[i]["time"];  // 2026-12-14T11:22:33Z
   }
@@ -616,7 +612,7 @@ TEST_F(Aria2Send, CliRefusesTheSecretOverPlainHttpToAnotherMachineUnlessTold) {
   // 0.0.0.0 reaches this machine's aria2 (Linux connects it to loopback)
   // but is no loopback address: it stands for another machine here.
   const std::string remote = "http://0.0.0.0:" + std::to_string(aria->port) + "/jsonrpc";
-  const std::vector<std::string> send = {"send",          "--url",   detailPath(Site::kQqdlEntry), "--aria2", remote,
+  const std::vector<std::string> send = {"send",          "--url",   linkDemoPath(Site::kQqdlEntry), "--aria2", remote,
                                          "--secret-file", secretFile};
   auto r = cli(send);
   EXPECT_EQ(r.status, 2);
@@ -656,13 +652,13 @@ TEST_F(Aria2Send, CliRefusesTheSecretOverPlainHttpToAnotherMachineUnlessTold) {
 
   // Without a secret there is nothing to give away: the send goes ahead
   // (and this aria2 refuses it for want of its secret).
-  r = cli({"send", "--url", detailPath(Site::kQqdlEntry), "--aria2", remote, "--again"});
+  r = cli({"send", "--url", linkDemoPath(Site::kQqdlEntry), "--aria2", remote, "--again"});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("refused the secret"), std::string::npos) << r.err;
 }
 
 TEST_F(Aria2Send, CliLinksInEachFormatAndAnInputFileForAria2c) {
-  const std::string path = detailPath(Site::kFlashgetEntry);
+  const std::string path = linkDemoPath(Site::kFlashgetEntry);
   const std::vector<links::ExportLink> page = pageLinks(Site::kFlashgetEntry);
 
   auto r = cli({"links", "--url", path});

@@ -49,12 +49,6 @@ class CliTest : public test::DemoCatalogueSuite {
   static std::string listPath(int page) {
     return "/List000/Catalog_" + std::to_string(kCatalogue) + "_T" + std::to_string(page) + ".html";
   }
-  // An entry whose links aria2 can fetch.
-  static std::string linkDemoPath() {
-    using Site = demo::CatalogueSite;
-    return "/Soft/" + std::to_string(Site::kLinkDemoCatalogue) + "/" +
-           std::to_string(Site::linkDemoId(Site::kThunderEntry)) + ".html";
-  }
   std::string counter(int page) const {
     return std::to_string(page) + "/" + std::to_string(site->pageCount(kCatalogue));
   }
@@ -239,7 +233,7 @@ TEST_F(CliTest, OutputIntoANamedPipeIsRefused) {
   ASSERT_NE(::mkdtemp(dir), nullptr);
   const std::string pipe = std::string(dir) + "/links.txt";
   ASSERT_EQ(::mkfifo(pipe.c_str(), 0666), 0);
-  const auto r = cli({"links", "--url", linkDemoPath(), "--output", pipe});
+  const auto r = cli({"links", "--url", linkDemoPath(demo::CatalogueSite::kThunderEntry), "--output", pipe});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("vidorra-cli: could not write " + pipe + ": a named pipe (FIFO), not a regular file"),
             std::string::npos)
@@ -288,7 +282,7 @@ TEST_F(CliTest, SettingsPlantedByAnotherUserAreNotTaken) {
 
   test::RawHttpServer aria2;
   aria2.otherwise(test::respond(R"({"jsonrpc":"2.0","id":"x","error":{"code":1,"message":"no"}})"));
-  const std::string entry = linkDemoPath();
+  const std::string entry = linkDemoPath(demo::CatalogueSite::kThunderEntry);
   const auto r =
       test::runProgram(test::setprivProgram(),
                        test::setprivArgs(victim, (program / "vidorra-cli").string(),
@@ -693,8 +687,7 @@ TEST_F(CliTest, Aria2ErrorTextsArePrintedVisibly) {
   aria2.next(respond(R"({"id":"vidorra-batch","jsonrpc":"2.0","result":[)" + fault + "," + fault + "," + fault + "," +
                          fault + "," + fault + "]}",
                      "Content-Type: application/json\r\n"));
-  const std::string entry = "/Soft/" + std::to_string(Site::kLinkDemoCatalogue) + "/" +
-                            std::to_string(Site::linkDemoId(Site::kQqdlEntry)) + ".html";
+  const std::string entry = linkDemoPath(Site::kQqdlEntry);
   const auto r = cli({"send", "--url", entry, "--aria2", aria2.url("/jsonrpc")});
   EXPECT_EQ(r.status, 1);
   const std::string shown = "bad\\x1b]0;owned\\x07\\r\\tlink\\u009b2J\\u0085\\\\x";

@@ -202,8 +202,7 @@ TEST_F(DesktopSession, ASecondLaunchHandsItsLinksToTheFirstAndEnds) {
 }
 
 TEST_F(DesktopSession, OpenWithAnEntryAddressOpensTheEntryAsADoubleClickDoes) {
-  const std::string entry = "/Soft/" + std::to_string(Site::kLinkDemoCatalogue) + "/" +
-                            std::to_string(Site::linkDemoId(Site::kThunderEntry)) + ".html";
+  const std::string entry = linkDemoPath(Site::kThunderEntry);
   const QDBusMessage answer =
       call(QStringLiteral("Open"), {QStringList{QString::fromStdString(sites->catalogueBase + entry)}, QVariantMap()});
   ASSERT_EQ(answer.type(), QDBusMessage::ReplyMessage) << answer.errorMessage().toStdString();

@@ -85,8 +85,7 @@ class DownloadProgress : public test::DressedDemoWindow {
     secretFile = home + "/aria2.secret";
     ASSERT_TRUE(aria2::writeSecretFile(secretFile, kSecret));
     // The detail page on screen.
-    ui::setCurrentPage(w->高级选择夹, kLoadPage);
-    ui::setCurrentPage(w->高级选择夹1, kDetailPage);
+    showCatalogue(kDetailPage);
   }
   void TearDown() override {
     DressedDemoWindow::TearDown();
@@ -99,8 +98,7 @@ class DownloadProgress : public test::DressedDemoWindow {
   // What a double click on the entry's row does.
   void open(Site::LinkDemoEntry e) {
     resetDetailPage(*w);
-    loadEntryDetail(*w, sites->catalogueBase + "/Soft/" + std::to_string(Site::kLinkDemoCatalogue) + "/" +
-                            std::to_string(Site::linkDemoId(e)) + ".html");
+    loadEntryDetail(*w, sites->catalogueBase + linkDemoPath(e));
   }
   // History rows for shown items, as a send to `address` writes them.
   void recordSent(const std::vector<std::pair<int, std::string>>& itemGids, const std::string& address) {

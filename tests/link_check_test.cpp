@@ -54,12 +54,7 @@ struct TempFolder {
   std::string path;
 };
 
-class LinkCheckDemo : public test::DemoCatalogueSuite {
- protected:
-  static std::string detailPath(Site::LinkDemoEntry e) {
-    return "/Soft/" + std::to_string(Site::kLinkDemoCatalogue) + "/" + std::to_string(Site::linkDemoId(e)) + ".html";
-  }
-};
+class LinkCheckDemo : public test::DemoCatalogueSuite {};
 
 struct Expected {
   const char* path;  // how the real address ends
@@ -186,7 +181,7 @@ TEST_F(LinkCheckDemo, CliPrintsStatesInTextAndJsonAndExitsZero) {
   const auto cli = [&](const std::vector<std::string>& args) {
     return test::runProgram(VIDORRA_CLI, args, {{"VIDORRA_SETTINGS", sites->settingsPath}}, 60);
   };
-  const auto text = cli({"links", "--url", detailPath(Site::kCheckEntry), "--check"});
+  const auto text = cli({"links", "--url", linkDemoPath(Site::kCheckEntry), "--check"});
   ASSERT_EQ(text.status, 0) << text.err;
   std::istringstream lines(text.out);
   std::vector<std::string> rows;
@@ -200,7 +195,7 @@ TEST_F(LinkCheckDemo, CliPrintsStatesInTextAndJsonAndExitsZero) {
   EXPECT_EQ(rows[8], "error\t-\thttp://127.0.0.1:1/refused.mp4");
   EXPECT_EQ(rows[11], "unchecked\t-\tthunder://QUFodHRwOi8v%%%");
 
-  const auto js = cli({"links", "--url", detailPath(Site::kCheckEntry), "--check", "--json"});
+  const auto js = cli({"links", "--url", linkDemoPath(Site::kCheckEntry), "--check", "--json"});
   ASSERT_EQ(js.status, 0) << js.err;
   const json doc = json::parse(js.out);
   ASSERT_EQ(doc.size(), std::size(kCheckEntry));
@@ -210,7 +205,7 @@ TEST_F(LinkCheckDemo, CliPrintsStatesInTextAndJsonAndExitsZero) {
   EXPECT_EQ(doc[9]["real"], links::prepare(pageLinks(Site::kCheckEntry)[9]).real);
 
   // The aria2 input file has no room for a state.
-  EXPECT_EQ(cli({"links", "--url", detailPath(Site::kCheckEntry), "--check", "--format", "aria2"}).status, 2);
+  EXPECT_EQ(cli({"links", "--url", linkDemoPath(Site::kCheckEntry), "--check", "--format", "aria2"}).status, 2);
 }
 
 TEST_F(LinkCheckDemo, AHundredLinksAreAllThere) {

@@ -223,8 +223,7 @@ TEST_F(LinkHarvest, EscapeKeepsWhatWasRead) {
 TEST_F(LinkHarvest, CheckMarksEachItemWithItsState) {
   const int id = Site::linkDemoId(Site::kCheckEntry);
   resetDetailPage(*w);
-  loadEntryDetail(*w, sites->catalogueBase + "/Soft/" + std::to_string(Site::kLinkDemoCatalogue) + "/" +
-                          std::to_string(id) + ".html");
+  loadEntryDetail(*w, sites->catalogueBase + linkDemoPath(Site::kCheckEntry));
   ui::setCurrentPage(w->高级选择夹1, kDetailPage);
   const QStringList before = shownItems();
   ASSERT_EQ(before.size(), 12);
@@ -245,8 +244,7 @@ TEST_F(LinkHarvest, CheckMarksEachItemWithItsState) {
 
   // Two ticked links: only they are checked.
   resetDetailPage(*w);
-  loadEntryDetail(*w, sites->catalogueBase + "/Soft/" + std::to_string(Site::kLinkDemoCatalogue) + "/" +
-                          std::to_string(id) + ".html");
+  loadEntryDetail(*w, sites->catalogueBase + linkDemoPath(Site::kCheckEntry));
   ui::checklist::setTicked(w->读_选择列表框_下载链接, 5, true);
   ui::checklist::setTicked(w->读_选择列表框_下载链接, 0, true);
   choose(w->读_选择列表框_下载链接, "链接菜单", "链接菜单_检查");
@@ -288,8 +286,7 @@ class LinkHistory : public LinkHarvest {
   }
   void open() {
     resetDetailPage(*w);
-    entry = sites->catalogueBase + "/Soft/" + std::to_string(Site::kLinkDemoCatalogue) + "/" +
-            std::to_string(Site::linkDemoId(Site::kThunderEntry)) + ".html";
+    entry = sites->catalogueBase + linkDemoPath(Site::kThunderEntry);
     loadEntryDetail(*w, entry);
     ui::setCurrentPage(w->高级选择夹1, kDetailPage);
   }
@@ -369,8 +366,7 @@ TEST_F(LinkHarvest, EscapeStopsACheck) {
   setSettings(s);
   const int id = Site::linkDemoId(Site::kCheckEntry);
   resetDetailPage(*w);
-  loadEntryDetail(*w, sites->catalogueBase + "/Soft/" + std::to_string(Site::kLinkDemoCatalogue) + "/" +
-                          std::to_string(id) + ".html");
+  loadEntryDetail(*w, sites->catalogueBase + linkDemoPath(Site::kCheckEntry));
   // The sixth link leads to the silent server from now on.
   programState().downloadLinks[5] = server.url("/never.mp4");
   const QStringList before = shownItems();

@@ -129,8 +129,7 @@ class LinkMenu : public test::DemoCatalogueSuite {
   // What a double click on the entry's row does.
   void open(Site::LinkDemoEntry e) {
     resetDetailPage(*w);
-    loadEntryDetail(*w, sites->catalogueBase + "/Soft/" + std::to_string(Site::kLinkDemoCatalogue) + "/" +
-                            std::to_string(Site::linkDemoId(e)) + ".html");
+    loadEntryDetail(*w, sites->catalogueBase + linkDemoPath(e));
   }
   void tick(std::initializer_list<int> items) {
     for (int i : items) ui::checklist::setTicked(w->读_选择列表框_下载链接, i, true);

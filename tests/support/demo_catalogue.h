@@ -44,6 +44,11 @@ class DemoCatalogueSuite : public ::testing::Test {
   }
   void SetUp() override { ASSERT_TRUE(sites->running()) << sites->error; }
 
+  // A link demo entry's page, as an address on the catalogue site.
+  static std::string linkDemoPath(demo::CatalogueSite::LinkDemoEntry e) {
+    using Site = demo::CatalogueSite;
+    return "/Soft/" + std::to_string(Site::kLinkDemoCatalogue) + "/" + std::to_string(Site::linkDemoId(e)) + ".html";
+  }
   // A link demo entry's links as its page gives them (GBK: name and
   // address), from the generator.
   static std::vector<links::ExportLink> pageLinks(demo::CatalogueSite::LinkDemoEntry e) {
