@@ -10,12 +10,16 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "tests/support/raw_http_server.h"
 #include "web/http/exchange.h"
+#include "web/http/fetch.h"
 #include "web/http/visit_page.h"
+#include "web/net/address_rule.h"
 #include "web/net/internet.h"
 
 using namespace vidorra;
@@ -238,4 +242,106 @@ TEST(Origins, SameSchemeHostAndPortAsTransfersReadThem) {
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
+}
+
+TEST(AddressRule, EachAddressHasItsKind) {
+  using net::AddressKind;
+  struct Case {
+    const char* text;
+    std::optional<AddressKind> kind;
+  };
+  const Case cases[] = {
+      {"8.8.8.8", AddressKind::publicAddress},
+      {"93.184.216.34", AddressKind::publicAddress},
+      {"127.0.0.1", AddressKind::loopback},
+      {"127.255.0.9", AddressKind::loopback},
+      {"10.1.2.3", AddressKind::privateUse},
+      {"172.16.0.1", AddressKind::privateUse},
+      {"172.31.255.255", AddressKind::privateUse},
+      {"172.32.0.1", AddressKind::publicAddress},
+      {"192.168.1.1", AddressKind::privateUse},
+      {"100.64.0.1", AddressKind::privateUse},
+      {"169.254.169.254", AddressKind::linkLocal},
+      {"224.0.0.1", AddressKind::multicast},
+      {"0.0.0.0", AddressKind::unspecified},
+      {"255.255.255.255", AddressKind::reserved},
+      {"::1", AddressKind::loopback},
+      {"[::1]", AddressKind::loopback},
+      {"::", AddressKind::unspecified},
+      {"::ffff:127.0.0.1", AddressKind::loopback},
+      {"[::ffff:7f00:1]", AddressKind::loopback},
+      {"::ffff:10.0.0.1", AddressKind::privateUse},
+      {"::ffff:8.8.8.8", AddressKind::publicAddress},
+      {"::127.0.0.1", AddressKind::loopback},
+      {"64:ff9b::a9fe:a9fe", AddressKind::linkLocal},
+      {"fc00::1", AddressKind::uniqueLocal},
+      {"fd12:3456::1", AddressKind::uniqueLocal},
+      {"fe80::1", AddressKind::linkLocal},
+      {"fe80::1%eth0", AddressKind::linkLocal},
+      {"fec0::1", AddressKind::privateUse},
+      {"ff02::1", AddressKind::multicast},
+      {"2001:4860:4860::8888", AddressKind::publicAddress},
+      {"localhost", std::nullopt},
+      {"2130706433", std::nullopt},  // a name to the resolver, which reads it as 127.0.0.1
+      {"", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(net::classifyAddressText(c.text), c.kind) << c.text;
+
+  // Names go through the system's resolver; what it gives is classified.
+  const auto resolved =
+      net::resolveKinds({"localhost", "2130706433", "127.1", "no-such-host.invalid"}, std::chrono::seconds(5));
+  ASSERT_EQ(resolved.size(), 4u);
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(resolved[i].has_value()) << i;
+    for (const net::AddressKind k : *resolved[i]) EXPECT_FALSE(net::isPublic(k)) << i;
+  }
+  EXPECT_FALSE(resolved[3].has_value());
+}
+
+// Every kind of request a page causes refuses a hop to this machine that
+// is no trusted site, the first hop as much as a redirect; a trusted site
+// is reached. The recorder stands for a service on this machine.
+TEST(AddressRule, RequestsAPageCausedReachNoServiceOfThisMachine) {
+  test::RawHttpServer recorder;
+  test::RawHttpServer page("127.0.0.7");
+  page.on("/moved",
+          test::respond("", "Location: " + recorder.url("/jsonrpc?method=aria2.addUri") + "\r\n", "302 Found"));
+  page.on("/picture", test::respond("PNG"));
+  const std::string site = "http://" + page.hostPort();
+
+  // A raw request (link checks), an exchange (harvest pages) and a picture
+  // download.
+  const auto raw = [&](const std::string& url, const std::vector<std::string>& trusted) {
+    net::Request r;
+    r.url = url;
+    r.publicOnly = true;
+    r.trustedSites = trusted;
+    net::Response response = net::perform(std::move(r));
+    return response.error.empty() ? response.body : "error: " + response.error;
+  };
+  const auto exchange = [&](const std::string& url, const std::vector<std::string>& trusted) {
+    ExchangeRecord record;
+    record.address() = url;
+    record.method() = "GET";
+    record.followRedirects() = "\xD5\xE6";
+    record.publicOnly = true;
+    record.trustedSites = trusted;
+    auto fetch = Fetch::exchange(std::move(record), std::chrono::seconds(10));
+    fetch->wait();
+    return fetch->record().failure.empty() ? fetch->record().page() : "error: " + fetch->record().failure;
+  };
+  const auto picture = [&](const std::string& url, const std::vector<std::string>& trusted) {
+    const std::string bytes = net::downloadFromPage(url, trusted, 10000);
+    return bytes.empty() ? std::string("error: ") + net::kPrivateAddressRefused : bytes;
+  };
+  const std::string refused = std::string("error: ") + net::kPrivateAddressRefused;
+  for (const auto& get : {std::function(raw), std::function(exchange), std::function(picture)}) {
+    EXPECT_EQ(get(page.url("/moved"), {site}), refused);
+    EXPECT_EQ(get(page.url("/picture"), {}), refused);
+    EXPECT_EQ(get(page.url("/picture"), {site}), "PNG");
+  }
+  EXPECT_TRUE(recorder.requests().empty());
+  // Each kind asked the trusted page twice (the redirect, the picture);
+  // the untrusted request never reached it.
+  EXPECT_EQ(page.requests().size(), 6u);
 }

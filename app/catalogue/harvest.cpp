@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "app/links/real_address.h"
+#include "web/config/settings.h"
 #include "web/text/gbk.h"
 
 namespace vidorra {
@@ -34,11 +35,17 @@ std::string hostKey(const std::string& url) {
   return key;
 }
 
-std::shared_ptr<Fetch> startGet(const std::string& url, std::chrono::milliseconds limit, FetchCancel& cancel) {
+// A redirect of a list or entry page may lead off the site: only to a
+// public address, or back to one of the configured sites.
+std::shared_ptr<Fetch> startGet(const std::string& url, const std::string& siteBase, std::chrono::milliseconds limit,
+                                FetchCancel& cancel) {
   ExchangeRecord record;
   record.address() = url;
   record.method() = "GET";
   record.followRedirects() = "真"_gbk;
+  record.publicOnly = true;
+  record.trustedSites = siteBases(settings());
+  record.trustedSites.push_back(siteBase);
   return Fetch::exchange(std::move(record), limit, &cancel);
 }
 
@@ -103,7 +110,7 @@ void Harvest::run() {
   const auto start = [&](Job job) {
     ++busy[job.host];
     if (delay.count() > 0) lastStart[job.host] = Clock::now();
-    auto fetch = startGet(job.url, options_.limit, cancel);
+    auto fetch = startGet(job.url, options_.siteBase, options_.limit, cancel);
     running.emplace(fetch.get(), std::move(job));
     group.add(std::move(fetch));
   };

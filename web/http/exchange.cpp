@@ -207,6 +207,8 @@ std::shared_ptr<net::Transfer> startExchange(ExchangeRecord& record, std::functi
   request.useCookieStore = !(flags & kFlagNoCookies);
   request.stallTimeoutMs = record.stallLimitMs;
   request.maxBodyBytes = maxResponseBytes();
+  request.publicOnly = record.publicOnly;
+  request.trustedSites = record.trustedSites;
 
   return net::start(std::move(request),
                     [&record, host = std::move(host), onEnd = std::move(onEnd)](net::Response& response) {

@@ -27,6 +27,10 @@ struct ExchangeRecord {
   // why it failed (empty when it did not).
   long stallLimitMs = 0;
   std::string failure;
+  // For an address a page gave: connect only to public addresses or to
+  // the trusted sites (net::Request::publicOnly).
+  bool publicOnly = false;
+  std::vector<std::string> trustedSites;
   // Field n, counted from 1.
   std::string& field(int n) { return fields.at(static_cast<std::size_t>(n - 1)); }
   const std::string& field(int n) const { return fields.at(static_cast<std::size_t>(n - 1)); }

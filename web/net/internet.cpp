@@ -1,11 +1,13 @@
 // The internet facility over libcurl: one network thread, one multi handle,
 // one cookie store (a curl share used only on that thread).
 #include "web/net/internet.h"
+#include "web/net/address_rule.h"
 #include "web/text/text_helpers.h"
 
 #include <curl/curl.h>
 #include <string.h>
 #include <sys/eventfd.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -56,6 +58,7 @@ class Job final : public Transfer, public std::enable_shared_from_this<Job> {
     out.started = response.started;
     out.aborted = response.aborted;
     out.error.swap(response.error);
+    out.refusedAddress = response.refusedAddress;
     out.effectiveUrl.swap(response.effectiveUrl);
     out.headers.swap(response.headers);
     out.body.swap(response.body);
@@ -114,6 +117,7 @@ class Job final : public Transfer, public std::enable_shared_from_this<Job> {
   Clock::duration stallLimit{};
   std::uint64_t bodyLimit = 0;
   std::size_t headerBytes = 0;
+  std::vector<std::string> trustedOrigins;  // publicOnly: the trusted sites' origins
 
  private:
   std::function<void(Response&)> onEnd_;
@@ -193,6 +197,41 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
   }
   job->response.headers.append(line);
   return size * count;
+}
+
+// True when a page-caused transfer may talk to `kind` of address on the hop
+// it is on now (the address curl is requesting, redirects included): a
+// public one, or any when that hop is one of the trusted sites. The address
+// checked is the one connected to, whatever name led to it. A refusal is
+// noted in the response.
+bool mayReach(Job& job, AddressKind kind) {
+  if (!job.request.publicOnly || isPublic(kind)) return true;
+  char* url = nullptr;
+  if (!job.trustedOrigins.empty() && curl_easy_getinfo(job.easy, CURLINFO_EFFECTIVE_URL, &url) == CURLE_OK && url) {
+    const std::optional<std::string> origin = originOf(url);
+    if (origin && std::find(job.trustedOrigins.begin(), job.trustedOrigins.end(), *origin) != job.trustedOrigins.end())
+      return true;
+  }
+  job.response.refusedAddress = true;
+  job.response.error = kPrivateAddressRefused;
+  return false;
+}
+
+// Opens every socket of a transfer: a connection a page-caused transfer
+// may not make is never opened.
+curl_socket_t onOpenSocket(void* user, curlsocktype purpose, curl_sockaddr* address) {
+  auto* job = static_cast<Job*>(user);
+  if (purpose == CURLSOCKTYPE_IPCXN && !mayReach(*job, classifyAddress(&address->addr))) return CURL_SOCKET_BAD;
+  return ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+}
+
+// Called before each request goes out, on a new connection or one taken
+// from the cache: a cached connection to aria2's port, opened by a request
+// that had no rule, is no way around it.
+int onPrerequest(void* user, char* primaryIp, char*, int, int) {
+  auto* job = static_cast<Job*>(user);
+  const std::optional<AddressKind> kind = classifyAddressText(primaryIp ? primaryIp : "");
+  return mayReach(*job, kind.value_or(AddressKind::unspecified)) ? CURL_PREREQFUNC_OK : CURL_PREREQFUNC_ABORT;
 }
 
 // Name of a header line ("Accept" of "Accept: */*"), lower case; empty when
@@ -338,6 +377,14 @@ class Engine {
     set(CURLOPT_HEADERFUNCTION, onHeader);
     set(CURLOPT_HEADERDATA, static_cast<void*>(&job));
     set(CURLOPT_PRIVATE, static_cast<void*>(&job));
+    set(CURLOPT_OPENSOCKETFUNCTION, onOpenSocket);
+    set(CURLOPT_OPENSOCKETDATA, static_cast<void*>(&job));
+    if (r.publicOnly) {
+      set(CURLOPT_PREREQFUNCTION, onPrerequest);
+      set(CURLOPT_PREREQDATA, static_cast<void*>(&job));
+    }
+    for (const std::string& site : r.trustedSites)
+      if (const std::optional<std::string> origin = originOf(site)) job.trustedOrigins.push_back(*origin);
     if (r.useCookieStore) {
       set(CURLOPT_SHARE, share_);
       set(CURLOPT_COOKIEFILE, "");
@@ -503,6 +550,9 @@ class Engine {
         if (msg->data.result == CURLE_FILESIZE_EXCEEDED && job->response.error.empty()) {
           job->response.error = "the body is larger than " + std::to_string(job->bodyLimit) + " bytes";
         }
+        // A refused address keeps its own reason over curl's "could not
+        // connect" (another address of the name may have failed otherwise).
+        if (msg->data.result != CURLE_OK && job->response.refusedAddress) job->response.error = kPrivateAddressRefused;
         if (msg->data.result != CURLE_OK && job->response.error.empty()) {
           job->response.error = job->errorBuffer[0] ? job->errorBuffer : curl_easy_strerror(msg->data.result);
         }
@@ -620,31 +670,21 @@ std::string download(const std::string& url, long totalTimeoutMs, std::uint64_t 
   return response.started && !response.aborted && response.error.empty() ? std::move(response.body) : std::string{};
 }
 
+std::string downloadFromPage(const std::string& url, const std::vector<std::string>& trustedSites, long totalTimeoutMs,
+                             std::uint64_t maxBytes) {
+  Request request;
+  request.url = url;
+  request.totalTimeoutMs = totalTimeoutMs;
+  request.maxBodyBytes = maxBytes;
+  request.publicOnly = true;
+  request.trustedSites = trustedSites;
+  Response response = perform(std::move(request));
+  return response.started && !response.aborted && response.error.empty() ? std::move(response.body) : std::string{};
+}
+
 bool sameOrigin(const std::string& a, const std::string& b) {
-  struct Origin {
-    std::string scheme, host, port;
-    bool ok = false;
-  };
-  const auto origin = [](const std::string& address) {
-    Origin o;
-    CURLU* u = curl_url();
-    if (!u) return o;
-    if (curl_url_set(u, CURLUPART_URL, address.c_str(), 0) == CURLUE_OK) {
-      char *scheme = nullptr, *host = nullptr, *port = nullptr;
-      if (curl_url_get(u, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
-          curl_url_get(u, CURLUPART_HOST, &host, 0) == CURLUE_OK &&
-          curl_url_get(u, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK) {
-        o = Origin{lower(scheme), lower(host), port, true};
-      }
-      curl_free(scheme);
-      curl_free(host);
-      curl_free(port);
-    }
-    curl_url_cleanup(u);
-    return o;
-  };
-  const Origin x = origin(a), y = origin(b);
-  return x.ok && y.ok && x.scheme == y.scheme && x.host == y.host && x.port == y.port;
+  const std::optional<std::string> x = originOf(a), y = originOf(b);
+  return x && y && *x == *y;
 }
 
 void closeAll() { engine().closeAll(); }

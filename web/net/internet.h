@@ -56,6 +56,12 @@ struct Request {
   long totalTimeoutMs = 0;  // 0: no overall limit
   // Largest body accepted; past it the transfer stops and fails. 0: none.
   std::uint64_t maxBodyBytes = 0;
+  // For a request a page caused: every connection, on every hop, goes only
+  // to a public address (web/net/address_rule.h), unless the hop's address
+  // has the origin of one of `trustedSites` (the sites the settings name).
+  // A refused connection ends the transfer with kPrivateAddressRefused.
+  bool publicOnly = false;
+  std::vector<std::string> trustedSites;
 };
 
 struct Response {
@@ -65,6 +71,9 @@ struct Response {
   // body past its bound, a refused connection ...); empty when it ended
   // normally. A failed transfer's body and headers are what had arrived.
   std::string error;
+  // A connection was refused by the request's publicOnly rule (error then
+  // says so).
+  bool refusedAddress = false;
   std::string effectiveUrl;  // address of the final response, after redirects
   std::string headers;       // raw header block of the final response (status line to blank line)
   std::string body;
@@ -118,6 +127,10 @@ std::vector<std::string> cookieHeaders(const std::vector<std::string>& urls);
 // followed), within `totalTimeoutMs` and at most `maxBytes` long (0: no
 // bound); empty on any failure.
 std::string download(const std::string& url, long totalTimeoutMs = 60000, std::uint64_t maxBytes = 0);
+// The same for a file whose address a page gave (a picture): it is fetched
+// only from public addresses or the `trustedSites` (Request::publicOnly).
+std::string downloadFromPage(const std::string& url, const std::vector<std::string>& trustedSites,
+                             long totalTimeoutMs = 60000, std::uint64_t maxBytes = 0);
 
 // True when both addresses name the same scheme, host and port, as the
 // transfers themselves read addresses (so "http://a@b/" is host b).

@@ -265,7 +265,7 @@ std::string downloadAvatar(const std::string& url) {
     std::lock_guard lock(downloaderMutex());
     d = downloader();
   }
-  return d ? d(url) : net::download(url, kAvatarTimeLimitMs, maxResponseBytes());
+  return d ? d(url) : net::downloadFromPage(url, siteBases(settings()), kAvatarTimeLimitMs, maxResponseBytes());
 }
 }  // namespace
 
