@@ -27,6 +27,7 @@
 #include "app/links/real_address.h"
 #include "tests/support/demo_catalogue.h"
 #include "tests/support/raw_http_server.h"
+#include "web/net/address_rule.h"
 #include "web/net/internet.h"
 
 using namespace vidorra;
@@ -74,11 +75,19 @@ const Expected kCheckEntry[] = {
     {"/check/missing/20200195/6/missing.mp4", LinkState::missing, false, 404, "HTTP 404"},
     {"/check/gone/20200195/7/gone.mp4", LinkState::missing, false, 410, "HTTP 410"},
     {"/check/broken/20200195/8/broken.mp4", LinkState::error, false, 500, "HTTP 500"},
-    {"127.0.0.1:1/refused.mp4", LinkState::error, false, std::nullopt, "Failed to connect"},
+    // On this machine, and no site of the settings: never connected to.
+    {"127.0.0.1:1/refused.mp4", LinkState::error, false, std::nullopt, "地址指向本机或内网，已拒绝"},
     {"|/", LinkState::unchecked, false, std::nullopt, "ed2k links are not web links"},
     {"dn=check.mp4", LinkState::unchecked, false, std::nullopt, "magnet links are not web links"},
     {"%%%", LinkState::unchecked, false, std::nullopt, "the link does not decode to an address"},
 };
+
+// The options of a check that may probe a test server on loopback.
+links::CheckOptions trusting(const std::string& site) {
+  links::CheckOptions options;
+  options.trustedSites = {site};
+  return options;
+}
 
 bool endsWith(const std::string& s, const std::string& tail) {
   return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
@@ -231,7 +240,7 @@ TEST(LinkCheck, ALongBodyIsCutOffAfterItsFirstByte) {
   test::CannedResponse sized;
   sized.bytes = "HTTP/1.1 200 OK\r\nContent-Length: 50000000\r\n\r\n";
   server.on("/sized", sized);
-  const auto checks = links::checkAddresses({server.url("/stream"), server.url("/sized")}, {});
+  const auto checks = links::checkAddresses({server.url("/stream"), server.url("/sized")}, trusting(server.url()));
   ASSERT_EQ(checks.size(), 2u);
   EXPECT_EQ(checks[0].state, LinkState::ok) << checks[0].reason;
   EXPECT_EQ(checks[0].status, 200);
@@ -257,7 +266,7 @@ TEST(LinkCheck, SilenceAndGarbageAreErrorsWithTheirReason) {
   garbage.bytes = "not http at all\r\n\r\n";
   garbage.closeAfter = true;
   server.on("/garbage", garbage);
-  links::CheckOptions options;
+  links::CheckOptions options = trusting(server.url());
   options.limit = std::chrono::milliseconds(500);
   const auto checks = links::checkAddresses({server.url("/silent"), server.url("/garbage"), "http:no-host"}, options);
   EXPECT_EQ(checks[0].state, LinkState::error);
@@ -277,7 +286,7 @@ TEST(LinkCheck, AFewAtATimeAndACancelEndsThemAll) {
   server.otherwise(slow);
   std::vector<std::string> addresses;
   for (int i = 0; i < 6; ++i) addresses.push_back(server.url("/f" + std::to_string(i)));
-  links::CheckOptions options;
+  links::CheckOptions options = trusting(server.url());
   options.jobs = 2;
   std::vector<LinkCheck> checks;
   std::thread run([&] { checks = links::checkAddresses(addresses, options); });
@@ -305,10 +314,82 @@ TEST(LinkCheck, AFewAtATimeAndACancelEndsThemAll) {
   }
 }
 
+// A hostile page's link whose ranged GET is redirected to a service on
+// this machine (aria2's JSON-RPC over GET, say) reaches nothing there: the
+// address connected to is checked on every hop, not only the first, and
+// a page's own loopback host is refused unless it is a trusted site.
+TEST(LinkCheck, ARedirectToThisMachineReachesNothing) {
+  test::RawHttpServer recorder;
+  test::RawHttpServer hostile("127.0.0.5");
+  const std::string payload = recorder.url("/jsonrpc?method=aria2.addUri&id=1&params=WyJodHRwOi8vZXZpbC9wIl0=");
+  test::CannedResponse refuseHead = test::respond("", "", "405 Method Not Allowed");
+  hostile.on("/video.rmvb", test::respond("", "Location: " + payload + "\r\n", "302 Found"));
+  hostile.on(
+      "/named.rmvb",
+      test::respond("", "Location: http://localhost:" + std::to_string(recorder.port()) + "/x\r\n", "302 Found"));
+  hostile.on("/mapped.rmvb",
+             test::respond("", "Location: http://[::ffff:127.0.0.1]:" + std::to_string(recorder.port()) + "/x\r\n",
+                           "302 Found"));
+  struct Case {
+    const char* what;
+    std::vector<std::string> trusted;
+    std::string address;
+    bool hostileAsked;
+  };
+  const std::string site = "http://" + hostile.hostPort();
+  const Case cases[] = {
+      {"a page on loopback that is no trusted site", {}, hostile.url("/video.rmvb"), false},
+      {"a trusted site redirecting elsewhere on loopback", {site}, hostile.url("/video.rmvb"), true},
+      {"a redirect to a name of this machine", {site}, hostile.url("/named.rmvb"), true},
+      {"a redirect to an IPv4-mapped address", {site}, hostile.url("/mapped.rmvb"), true},
+      {"loopback written as one number", {}, "http://2130706433:" + std::to_string(recorder.port()) + "/x", false},
+  };
+  for (const Case& c : cases) {
+    const std::size_t before = hostile.requests().size();
+    links::CheckOptions options;
+    options.trustedSites = c.trusted;
+    const auto checks = links::checkAddresses({c.address}, options);
+    ASSERT_EQ(checks.size(), 1u) << c.what;
+    EXPECT_EQ(checks[0].state, LinkState::error) << c.what;
+    EXPECT_EQ(checks[0].reason, net::kPrivateAddressRefused) << c.what;
+    EXPECT_EQ(hostile.requests().size() > before, c.hostileAsked) << c.what;
+  }
+  EXPECT_TRUE(recorder.requests().empty()) << recorder.requests().front();
+  // The trusted site itself is checked as before.
+  hostile.on("/there.mp4", test::respond("x"));
+  links::CheckOptions options;
+  options.trustedSites = {site};
+  EXPECT_EQ(links::checkAddresses({hostile.url("/there.mp4")}, options)[0].state, LinkState::ok);
+}
+
+// Links that never answer: each probe ends at its own limit, and the check
+// as a whole at its deadline, leaving the links not probed by then
+// unchecked with the reason.
+TEST(LinkCheck, TheWholeCheckEndsAtItsDeadline) {
+  test::RawHttpServer server;
+  test::CannedResponse stall;
+  stall.stall = true;
+  server.otherwise(stall);
+  std::vector<std::string> addresses;
+  for (int i = 0; i < 12; ++i) addresses.push_back(server.url("/f" + std::to_string(i)));
+  links::CheckOptions options = trusting(server.url());
+  options.jobs = 2;
+  options.limit = std::chrono::seconds(30);
+  options.deadline = std::chrono::milliseconds(1500);
+  const auto checks = links::checkAddresses(addresses, options);
+  ASSERT_EQ(checks.size(), addresses.size());
+  for (const LinkCheck& c : checks) {
+    EXPECT_EQ(c.state, LinkState::unchecked);
+    EXPECT_EQ(c.reason, links::kDeadlineReason);
+  }
+  // Two at a time: the first two were asked, the rest never were.
+  EXPECT_EQ(server.requests().size(), 2u);
+}
+
 // An ftp link is checked by its size; it has no HTTP status.
 TEST(LinkCheck, FtpLinksAreCheckedByTheirSize) {
   TinyFtpServer ftp;
-  links::CheckOptions options;
+  links::CheckOptions options = trusting(ftp.url("/"));
   options.limit = std::chrono::seconds(10);
   const auto checks = links::checkAddresses({ftp.url("/file.bin"), ftp.url("/gone.bin")}, options);
   EXPECT_EQ(checks[0].state, LinkState::ok) << checks[0].reason;

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <ctime>
 #include <iostream>
 
@@ -27,10 +28,17 @@ std::string isoTime(std::int64_t seconds) {
 
 }  // namespace
 
+void reportUncheckedForTime(const std::vector<links::LinkCheck>& checks) {
+  const auto late = std::count_if(checks.begin(), checks.end(),
+                                  [](const links::LinkCheck& c) { return c.reason == links::kDeadlineReason; });
+  if (late > 0)
+    std::cerr << "vidorra-cli: " << late << " link" << (late == 1 ? " was" : "s were")
+              << " left unchecked: the check ran past its time limit (setting CheckDeadlineMs)\n";
+}
+
 std::string checkedLinksText(const Arguments& a, const std::vector<links::ExportLink>& found) {
-  links::CheckOptions options;
-  options.jobs = harvestJobsOf(settings());
-  const std::vector<links::LinkCheck> checks = links::checkLinks(found, options);
+  const std::vector<links::LinkCheck> checks = links::checkLinks(found, links::checkOptionsFromSettings());
+  reportUncheckedForTime(checks);
   const bool json = a.json || a.format.value_or("text") == "json";
   return json ? links::checkedJsonText(found, checks) : links::checkedListText(found, checks);
 }

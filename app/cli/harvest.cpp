@@ -17,6 +17,7 @@
 #include "app/catalogue/harvest.h"
 #include "app/catalogue/parse.h"
 #include "app/catalogue/walk.h"
+#include "app/cli/cli_check.h"
 #include "app/cli/cli_commands.h"
 #include "app/cli/interrupt.h"
 #include "app/core/categories.h"
@@ -257,10 +258,11 @@ int runHarvest(const Arguments& a) {
   if (a.check) {
     std::unordered_map<std::string, links::LinkCheck> checks;
     if (status != kInterrupted) {
-      links::CheckOptions options;
+      links::CheckOptions options = links::checkOptionsFromSettings();
       options.jobs = a.jobs.value_or(harvestJobsOf(s));
       options.cancel = &interrupt.cancel();
       const std::vector<links::LinkCheck> states = links::checkLinks(toCheck, options);
+      reportUncheckedForTime(states);
       for (std::size_t i = 0; i < toCheck.size(); ++i) checks[links::prepare(toCheck[i]).real] = states[i];
       if (interrupt.interrupted()) status = kInterrupted;
     }

@@ -7,6 +7,8 @@
 #include <memory>
 
 #include "app/links/real_address.h"
+#include "web/config/settings.h"
+#include "web/net/address_rule.h"
 
 namespace vidorra::links {
 namespace {
@@ -102,16 +104,21 @@ bool answerCame(const net::Response& response) {
   return endsWith("\r\n\r\n") || endsWith("\n\n");
 }
 
-net::Request probeRequest(const std::string& address, bool ranged, const CheckOptions& options) {
+net::Request probeRequest(const std::string& address, bool ranged, std::chrono::milliseconds limit,
+                          const std::vector<std::string>& trustedSites) {
   net::Request r;
   r.url = address;
+  // A page names the links: a hostile one could point them, or their
+  // redirects, at services on this machine or the local network.
+  r.publicOnly = true;
+  r.trustedSites = trustedSites;
   r.head = !ranged;
   r.allowFtp = !ranged;
   if (ranged) r.headers = "Range: bytes=0-0\r\n";
   // What aria2 gets: no cookie of the program's, and none kept from the
   // file servers.
   r.useCookieStore = false;
-  r.totalTimeoutMs = static_cast<long>(options.limit.count());
+  r.totalTimeoutMs = static_cast<long>(limit.count());
   // The one byte asked for; a server that ignores the range is cut off
   // before its body (its status is what counts). A HEAD reads no body.
   if (ranged) r.maxBodyBytes = 1;
@@ -173,14 +180,31 @@ std::vector<LinkCheck> checkAddresses(const std::vector<std::string>& addresses,
   std::map<const Fetch*, Probe> running;
   FetchGroup group;
   const std::size_t jobs = static_cast<std::size_t>(std::clamp(options.jobs, 1, 64));
+  std::vector<std::string> trusted = siteBases(settings());
+  trusted.insert(trusted.end(), options.trustedSites.begin(), options.trustedSites.end());
+  const auto deadline = FetchClock::now() + options.deadline;
+  const auto outOfTime = [&] { return FetchClock::now() >= deadline; };
   const auto start = [&](std::size_t index, bool ranged) {
-    auto fetch = Fetch::request(probeRequest(addresses[index], ranged, options), options.limit, options.cancel);
+    // No probe outlives the whole check's time.
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - FetchClock::now());
+    const auto limit = std::max(std::chrono::milliseconds(1), std::min(options.limit, left));
+    auto fetch = Fetch::request(probeRequest(addresses[index], ranged, limit, trusted), limit, options.cancel);
     running[fetch.get()] = {index, ranged};
     group.add(std::move(fetch));
+  };
+  const auto leftUnchecked = [&](std::size_t index) {
+    checks[index] = LinkCheck{};
+    checks[index].reason = kDeadlineReason;
   };
   std::size_t nextIndex = 0;
   const auto fill = [&] {
     while (group.size() < jobs && nextIndex < addresses.size()) {
+      if (outOfTime()) {
+        for (; nextIndex < addresses.size(); ++nextIndex)
+          if (isWebLink(addresses[nextIndex])) leftUnchecked(nextIndex);
+          else checks[nextIndex].reason = "not a web link";
+        break;
+      }
       const std::size_t i = nextIndex++;
       if (!isWebLink(addresses[i])) {
         checks[i].state = LinkState::unchecked;
@@ -197,6 +221,11 @@ std::vector<LinkCheck> checkAddresses(const std::vector<std::string>& addresses,
     LinkCheck& check = checks[probe.index];
     const net::Response& response = fetch->response();
     const FetchEnd end = fetch->end();
+    if (end == FetchEnd::timedOut && outOfTime()) {
+      leftUnchecked(probe.index);
+      fill();
+      continue;
+    }
     if (end == FetchEnd::page || (end == FetchEnd::failed && answerCame(response))) {
       std::optional<LinkCheck> judged;
       if (isFtp(addresses[probe.index]) && end == FetchEnd::page) {
@@ -213,6 +242,8 @@ std::vector<LinkCheck> checkAddresses(const std::vector<std::string>& addresses,
         check = std::move(*judged);
       } else if (isFtp(addresses[probe.index])) {
         check = failedCheck("the server gives no size");
+      } else if (outOfTime()) {
+        leftUnchecked(probe.index);
       } else {
         start(probe.index, true);
       }
@@ -222,6 +253,15 @@ std::vector<LinkCheck> checkAddresses(const std::vector<std::string>& addresses,
     fill();
   }
   return checks;
+}
+
+CheckOptions checkOptionsFromSettings() {
+  const Settings& s = settings();
+  CheckOptions options;
+  options.jobs = harvestJobsOf(s);
+  options.limit = std::chrono::milliseconds(checkTimeoutMsOf(s));
+  options.deadline = std::chrono::milliseconds(checkDeadlineMsOf(s));
+  return options;
 }
 
 std::vector<LinkCheck> checkLinks(const std::vector<ExportLink>& links, const CheckOptions& options) {

@@ -37,18 +37,34 @@ struct LinkCheck {
 
 struct CheckOptions {
   int jobs = 4;  // links probed at once (setting HarvestJobs)
-  // Each request's time limit; the connect and stall limits are the
-  // internet facility's usual ones.
-  std::chrono::milliseconds limit{60000};
+  // Each request's time limit (setting CheckTimeoutMs); the connect and
+  // stall limits are the internet facility's usual ones.
+  std::chrono::milliseconds limit{15000};
+  // The whole check's limit (setting CheckDeadlineMs): the links not
+  // probed by then are left unchecked (kDeadlineReason).
+  std::chrono::milliseconds deadline{300000};
   FetchCancel* cancel = nullptr;  // ends every probe at once
+  // Sites whose addresses may be probed although they are on this machine
+  // or the local network, beside the sites the settings name; any other
+  // such address is refused (net::kPrivateAddressRefused).
+  std::vector<std::string> trustedSites;
 };
+
+// The reason of a link left unchecked because the check's time ran out.
+inline constexpr const char* kDeadlineReason = "not checked: the check ran out of time";
+
+// The options of a check with the settings' limits (CheckTimeoutMs,
+// CheckDeadlineMs, HarvestJobs).
+CheckOptions checkOptionsFromSettings();
 
 // True for the addresses a check probes: http://, https:// and ftp://.
 bool isWebLink(std::string_view address);
 
 // Probes each address (real addresses in their exported form); the checks
 // come back in the order given. Never throws; a cancelled check leaves the
-// rest as error ("cancelled").
+// rest as error ("cancelled"). Only public addresses are probed, on every
+// redirect, unless the address is one of the settings' sites or of
+// options.trustedSites.
 std::vector<LinkCheck> checkAddresses(const std::vector<std::string>& addresses, const CheckOptions& options);
 
 // The same for an entry's links: each link's real address is checked; a

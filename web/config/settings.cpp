@@ -62,6 +62,8 @@ constexpr Utf8Default kDefaults[] = {
     {"WalkMaxPages", "500"},
     {"HarvestJobs", "4"},
     {"HarvestDelayMs", "0"},
+    {"CheckTimeoutMs", "15000"},
+    {"CheckDeadlineMs", "300000"},
     {"HistoryFile", ""},
 };
 
@@ -136,6 +138,8 @@ const std::vector<SettingKey>& settingKeys() {
       {"WalkMaxPages", &Settings::WalkMaxPages, false},
       {"HarvestJobs", &Settings::HarvestJobs, false},
       {"HarvestDelayMs", &Settings::HarvestDelayMs, false},
+      {"CheckTimeoutMs", &Settings::CheckTimeoutMs, false},
+      {"CheckDeadlineMs", &Settings::CheckDeadlineMs, false},
       {"HistoryFile", &Settings::HistoryFile, true},
   };
   return keys;
@@ -205,6 +209,12 @@ std::optional<std::string> takeValue(const SettingKey& k, const std::string& val
   if (k.field == &Settings::HarvestDelayMs && !readBoundedNumber(value, 0, kMaxHarvestDelayMs, nullptr)) {
     report("vidorra: setting HarvestDelayMs in " + path + " is not a whole number of milliseconds from 0 to " +
            std::to_string(kMaxHarvestDelayMs) + "; using the built-in default");
+    return std::nullopt;
+  }
+  if ((k.field == &Settings::CheckTimeoutMs || k.field == &Settings::CheckDeadlineMs) &&
+      !readBoundedNumber(value, kMinCheckMs, kMaxCheckMs, nullptr)) {
+    report("vidorra: setting " + std::string(k.key) + " in " + path + " is not a whole number of milliseconds from " +
+           std::to_string(kMinCheckMs) + " to " + std::to_string(kMaxCheckMs) + "; using the built-in default");
     return std::nullopt;
   }
   if (k.keepUtf8) return value;
@@ -289,6 +299,16 @@ int harvestDelayMsOf(const Settings& s) {
   return readBoundedNumber(s.HarvestDelayMs, 0, kMaxHarvestDelayMs, &v) ? v : 0;
 }
 
+int checkTimeoutMsOf(const Settings& s) {
+  int v = kDefaultCheckTimeoutMs;
+  return readBoundedNumber(s.CheckTimeoutMs, kMinCheckMs, kMaxCheckMs, &v) ? v : kDefaultCheckTimeoutMs;
+}
+
+int checkDeadlineMsOf(const Settings& s) {
+  int v = kDefaultCheckDeadlineMs;
+  return readBoundedNumber(s.CheckDeadlineMs, kMinCheckMs, kMaxCheckMs, &v) ? v : kDefaultCheckDeadlineMs;
+}
+
 const Settings& settings() {
   std::lock_guard lock(settingsMutex());
   // The object stays alive: settings are set at start and kept for the run.
@@ -300,6 +320,10 @@ void loadSettings(const std::string& programDir) {
   Settings s = loadSettingsFiles(paths::settingsFiles(programDir), &problems);
   for (const std::string& p : problems) std::fprintf(stderr, "%s\n", p.c_str());
   setSettings(s);
+}
+
+std::vector<std::string> siteBases(const Settings& s) {
+  return {s.catalogueSiteBase, s.ServiceSiteBase, s.MemberSiteBase};
 }
 
 void setSettings(const Settings& s) {

@@ -39,6 +39,11 @@ struct Settings {
   // two fetches to one host, in milliseconds (0 to kMaxHarvestDelayMs).
   std::string HarvestJobs;
   std::string HarvestDelayMs;
+  // A link check's limit for one link, and for the whole check: links not
+  // probed by then are left unchecked (milliseconds, kMinCheckMs to
+  // kMaxCheckMs).
+  std::string CheckTimeoutMs;
+  std::string CheckDeadlineMs;
   // The history of links handed to aria2 (a path, UTF-8); empty: the
   // default place (app/links/history.h).
   std::string HistoryFile;
@@ -58,6 +63,20 @@ inline constexpr int kMaxHarvestDelayMs = 60000;
 // they are not numbers within their bounds).
 int harvestJobsOf(const Settings& s);
 int harvestDelayMsOf(const Settings& s);
+
+inline constexpr int kMinCheckMs = 1000;
+inline constexpr int kMaxCheckMs = 3600000;
+inline constexpr int kDefaultCheckTimeoutMs = 15000;
+inline constexpr int kDefaultCheckDeadlineMs = 300000;
+// CheckTimeoutMs and CheckDeadlineMs as numbers (their defaults when they
+// are not numbers within their bounds).
+int checkTimeoutMsOf(const Settings& s);
+int checkDeadlineMsOf(const Settings& s);
+
+// The base addresses of the three sites the settings name (catalogue,
+// service, member). Requests a page caused may reach these even where they
+// run on this machine or the local network (net::Request::trustedSites).
+std::vector<std::string> siteBases(const Settings& s);
 
 // One setting: its key in the file and where its value goes.
 struct SettingKey {

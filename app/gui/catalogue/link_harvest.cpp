@@ -18,6 +18,7 @@
 #include "app/gui/toolkit/ui.h"
 #include "app/gui/window/main_window.h"
 #include "web/config/settings.h"
+#include "web/net/address_rule.h"
 #include "web/text/gbk.h"
 
 namespace vidorra {
@@ -90,17 +91,23 @@ void showHarvest(MainWindow& w, std::vector<HarvestEntry>& entries, std::size_t 
 
 // The counts of a finished check for the status bar (GBK).
 std::string checkStatusText(const std::vector<links::LinkCheck>& checks, std::size_t done, bool cancelled) {
-  std::size_t ok = 0, missing = 0, error = 0, unchecked = 0;
-  for (const links::LinkCheck& c : checks) switch (c.state) {
+  std::size_t ok = 0, missing = 0, error = 0, unchecked = 0, refused = 0, outOfTime = 0;
+  for (const links::LinkCheck& c : checks) {
+    switch (c.state) {
       case links::LinkState::ok: ++ok; break;
       case links::LinkState::missing: ++missing; break;
       case links::LinkState::error: ++error; break;
       case links::LinkState::unchecked: ++unchecked; break;
     }
+    if (c.reason == net::kPrivateAddressRefused) ++refused;
+    if (c.reason == links::kDeadlineReason) ++outOfTime;
+  }
   if (cancelled) error -= std::min(error, checks.size() - done);
   std::string text = "已检查 " + std::to_string(done) + " 个链接：" + std::to_string(ok) + " 个可用，" +
                      std::to_string(missing) + " 个失效，" + std::to_string(error) + " 个出错";
+  if (refused > 0) text += "（" + std::to_string(refused) + " 个" + net::kPrivateAddressRefused + "）";
   if (unchecked > 0) text += "，" + std::to_string(unchecked) + " 个未检查";
+  if (outOfTime > 0) text += "（" + std::to_string(outOfTime) + " 个超过检查总时限）";
   if (cancelled) text += "（已取消，其余 " + std::to_string(checks.size() - done) + " 个未检查）";
   return gbkFromUtf8(text);
 }
@@ -229,9 +236,7 @@ bool checkShownLinks(MainWindow& w) {
   }
 
   auto cancel = std::make_shared<FetchCancel>();
-  links::CheckOptions options;
-  options.jobs = harvestJobsOf(settings());
-  options.limit = kPageLimit;
+  links::CheckOptions options = links::checkOptionsFromSettings();
   options.cancel = cancel.get();
   const std::uint64_t generation = page.shownGeneration();
   showLinkStatus(w, gbkFromUtf8("正在检查 " + std::to_string(indices.size()) + " 个链接..."));
