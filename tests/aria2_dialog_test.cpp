@@ -151,3 +151,16 @@ TEST_F(Aria2Dialog, AServersTextIsShownAsPlainTextAndASilentOneEndsInTime) {
   EXPECT_LT(t.elapsed(), 3000);
   server.stop();
 }
+
+// aria2 without a secret obeys any page that reaches its port: the dialog
+// says so while neither a secret file nor a new secret is given.
+TEST_F(Aria2Dialog, WarnsWhileNoSecretIsSet) {
+  Aria2SettingsDialog& d = open("http://127.0.0.1:6800/jsonrpc");
+  EXPECT_FALSE(d.noSecretWarning->isHidden());
+  EXPECT_EQ(d.noSecretWarning->text(), QStringLiteral("没有密钥的 aria2 可被任何网页驱动"));
+  d.secretEdit->setText(QStringLiteral("s3cret"));
+  EXPECT_TRUE(d.noSecretWarning->isHidden());
+  d.secretEdit->clear();
+  d.secretFileEdit->setText(QStringLiteral("/home/someone/.config/vidorra/aria2.secret"));
+  EXPECT_TRUE(d.noSecretWarning->isHidden());
+}

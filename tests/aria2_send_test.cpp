@@ -296,9 +296,11 @@ TEST_F(Aria2Send, CliHarvestSendsEachAddressOnce) {
     else if (i == 1) server.on(path, drop);
     else server.on(path, test::respond("<html>no links</html>"));
   }
+  // The entry pages' files are on the demo site, on this machine: a file
+  // host there is reached only as one of the sites the settings name.
   const std::string settings = aria->home + "/harvest.ini";
-  std::ofstream(settings) << "[Settings]\ncatalogueSiteBase=" << server.url("") << "\nHistoryFile=" << historyFile
-                          << "\n";
+  std::ofstream(settings) << "[Settings]\ncatalogueSiteBase=" << server.url("")
+                          << "\nServiceSiteBase=" << sites->catalogueBase << "\nHistoryFile=" << historyFile << "\n";
   const auto harvest = [&](const std::string& secret, std::vector<std::string> more = {}) {
     std::vector<std::string> args = {
         "harvest",        "--url",         listPath, "--send", "--aria2",
@@ -369,7 +371,8 @@ TEST_F(Aria2Send, CliHarvestChecksEachAddressOnce) {
   const std::string thunderPage = *site->detailPage(Site::kLinkDemoCatalogue, Site::linkDemoId(Site::kThunderEntry));
   server.otherwise(test::respond(thunderPage));
   const std::string settings = aria->home + "/harvest.ini";
-  std::ofstream(settings) << "[Settings]\ncatalogueSiteBase=" << server.url("") << "\n";
+  std::ofstream(settings) << "[Settings]\ncatalogueSiteBase=" << server.url("")
+                          << "\nServiceSiteBase=" << sites->catalogueBase << "\n";
   const auto check = [&](const std::string& format) {
     return test::runProgram(VIDORRA_CLI, {"harvest", "--url", listPath, "--check", "--format", format},
                             {{"VIDORRA_SETTINGS", settings}}, 120);
@@ -792,23 +795,24 @@ TEST(Aria2Rpc, HostileAnswersAreRefusedWithinBounds) {
     const char* what;
     CannedResponse answer;
     std::string detail;
+    aria2::Failure failure;
   } cases[] = {
       {"200,000 nested arrays",
        vidorra::test::respond(R"({"jsonrpc":"2.0","id":"vidorra-version","result":)" + std::string(200000, '[') +
                               std::string(200000, ']') + "}"),
-       "the answer is nested more than 8 levels deep"},
+       "the answer is nested more than 8 levels deep", aria2::Failure::badAnswer},
       {"a huge announced length", endless("HTTP/1.1 200 OK\r\nContent-Length: 536870912\r\n\r\n"),
-       "the answer is longer than 1 MiB"},
+       "the answer is longer than 1 MiB", aria2::Failure::tooLarge},
       {"a huge answer without a length", endless("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n"),
-       "the answer is longer than 1 MiB"},
+       "the answer is longer than 1 MiB", aria2::Failure::tooLarge},
       {"a version with status 500", vidorra::test::respond(added, "", "500 Internal Server Error"),
-       "a result with HTTP status 500"},
-      {"a body cut short", cut, "the answer was cut short"},
+       "a result with HTTP status 500", aria2::Failure::badAnswer},
+      {"a body cut short", cut, "the answer was cut short", aria2::Failure::badAnswer},
   };
   for (const Case& c : cases) {
     server.otherwise(c.answer);
     const aria2::SendReport r = aria2::sendLinks(one, {address, "s", ""});
-    EXPECT_EQ(r.failure, aria2::Failure::badAnswer) << c.what;
+    EXPECT_EQ(r.failure, c.failure) << c.what;
     EXPECT_EQ(r.detail.rfind(c.detail, 0), 0u) << c.what << ": " << r.detail;
     EXPECT_EQ(r.added, 0) << c.what;
   }
@@ -857,9 +861,13 @@ TEST(Aria2Rpc, PostsOneBatchWithRefererAndTheSitesCookiesOnlyForItsHost) {
   net::setCookie("127.0.0.1", "site", "secret-session; path=/");
   net::setCookie("h", "other", "elsewhere; path=/");
 
-  const std::string entry = "http://127.0.0.1:8080/Soft/1/2.html";
+  // The entry page's address carries a session id and a fragment: the file
+  // on the same site gets it without the fragment, another site only the
+  // entry's site.
+  const std::string entry = "http://127.0.0.1:9/Soft/1/2.html?sid=SESSION123#top";
+  const std::string sameSite = "http://127.0.0.1:9/Soft/1/2.html?sid=SESSION123";
   aria2::SendOptions options{server.url("/jsonrpc"), "tok", "/dl"};
-  options.catalogueSite = "http://127.0.0.1:8080";
+  options.catalogueSite = "http://127.0.0.1:9";
   const aria2::SendReport r = aria2::sendLinks({{"a", "a.mp4", "http://h/a.mp4", entry},
                                                 {"b", "", "ed2k://|file|b|1|0|/"},
                                                 {"c", "c.mp4", "http://127.0.0.1:9/down/c.mp4", entry}},
@@ -881,19 +889,20 @@ TEST(Aria2Rpc, PostsOneBatchWithRefererAndTheSitesCookiesOnlyForItsHost) {
   // the page it came from as its referer; the site's cookie only with the
   // link on the site's host.
   EXPECT_EQ(bodies[1]["method"], "system.multicall");
-  EXPECT_EQ(
-      bodies[1]["params"],
-      json::array({json::array(
-          {{{"methodName", "aria2.addUri"},
-            {"params", {"token:tok", {"http://h/a.mp4"}, {{"out", "a.mp4"}, {"dir", "/dl"}, {"referer", entry}}}}},
-           {{"methodName", "aria2.addUri"},
-            {"params",
-             {"token:tok",
-              {"http://127.0.0.1:9/down/c.mp4"},
-              {{"out", "c.mp4"},
-               {"dir", "/dl"},
-               {"referer", entry},
-               {"header", {"Cookie: site=secret-session"}}}}}}})}));
+  EXPECT_EQ(bodies[1]["params"],
+            json::array({json::array({{{"methodName", "aria2.addUri"},
+                                       {"params",
+                                        {"token:tok",
+                                         {"http://h/a.mp4"},
+                                         {{"out", "a.mp4"}, {"dir", "/dl"}, {"referer", "http://127.0.0.1:9/"}}}}},
+                                      {{"methodName", "aria2.addUri"},
+                                       {"params",
+                                        {"token:tok",
+                                         {"http://127.0.0.1:9/down/c.mp4"},
+                                         {{"out", "c.mp4"},
+                                          {"dir", "/dl"},
+                                          {"referer", sameSite},
+                                          {"header", {"Cookie: site=secret-session"}}}}}}})}));
 
   // Over plain http to another machine the cookies stay home, as the
   // secret does (without a secret there is nothing to agree to).
@@ -912,6 +921,43 @@ TEST(Aria2Rpc, PostsOneBatchWithRefererAndTheSitesCookiesOnlyForItsHost) {
   const std::string later = server.requests().at(4);
   EXPECT_NE(later.find("site=secret-session"), std::string::npos) << later;
   EXPECT_EQ(later.find("engine"), std::string::npos) << later;
+  server.stop();
+}
+
+// A page that names an address of this machine or of the local network
+// cannot make aria2 fetch it (aria2 without a secret takes JSON-RPC over
+// GET): such links are left out with the reason, whatever their spelling
+// or wrapper; a link on the configured site is sent as before.
+TEST(Aria2Rpc, LinksToThisMachineOrTheLocalNetworkAreLeftOut) {
+  vidorra::test::RawHttpServer server;
+  answerSend(server, R"([["0123456789abcdef"]])");
+  aria2::SendOptions options{server.url("/jsonrpc"), "tok", ""};
+  options.catalogueSite = "http://127.0.0.1:9";
+  const std::vector<std::string> refused = {
+      "http://127.0.0.1:6800/jsonrpc?method=aria2.addUri&id=1",
+      "http://localhost:9/x.mp4",
+      "http://[::1]:9/x.mp4",
+      "http://[::ffff:127.0.0.1]/x.mp4",
+      "http://10.1.2.3/x.mp4",
+      "http://192.168.0.1/x.mp4",
+      "https://169.254.169.254/latest/meta-data",
+      "ftp://0.0.0.0/x.mp4",
+      "http://2130706433/x.mp4",
+      "http://user@127.0.0.2:9/x.mp4",
+  };
+  std::vector<links::ExportLink> page = {{"ok", "ok.mp4", "http://127.0.0.1:9/down/ok.mp4"}};
+  for (const std::string& a : refused) page.push_back({"x", "x.mp4", a});
+  page.push_back({"w", "w.mp4", "thunder://" + links::encodeBase64("AAhttp://127.0.0.1:6800/jsonrpcZZ")});
+  const aria2::SendReport r = aria2::sendLinks(page, options);
+  EXPECT_EQ(r.added, 1);
+  EXPECT_EQ(r.leftOut, static_cast<int>(refused.size()) + 1);
+  for (std::size_t i = 1; i < r.links.size(); ++i) {
+    EXPECT_EQ(r.links[i].state, aria2::LinkOutcome::State::leftOut) << r.links[i].address;
+    EXPECT_TRUE(r.links[i].refusedAddress) << r.links[i].address;
+  }
+  ASSERT_TRUE(server.waitForRequests(2, std::chrono::seconds(5)));
+  const std::string batch = server.requests()[1];
+  EXPECT_EQ(json::parse(batch.substr(batch.find("\r\n\r\n") + 4))["params"][0].size(), 1u);
   server.stop();
 }
 
@@ -1009,6 +1055,35 @@ TEST(Aria2Rpc, StatusesComeInOneBatchAndAForgottenGidIsUnknown) {
   EXPECT_EQ(r.failure, aria2::Failure::badAnswer);
   EXPECT_EQ(r.detail, "the answer holds 1 result for 3 calls");
   EXPECT_TRUE(r.each.empty());
+
+  // A long history is asked in batches, each within aria2's request size
+  // and the answer bound, and comes back whole and in order.
+  const std::size_t many = 2 * aria2::kStatusBatch + 1;
+  std::vector<std::string> manyGids;
+  for (std::size_t i = 0; i < many; ++i) {
+    char gid[17];
+    std::snprintf(gid, sizeof gid, "%016zx", i);
+    manyGids.push_back(gid);
+  }
+  const auto answerOf = [](std::size_t n, const char* state) {
+    std::string result;
+    for (std::size_t i = 0; i < n; ++i) result += std::string(i ? "," : "") + R"([{"status":")" + state + R"("}])";
+    return respond(R"({"jsonrpc":"2.0","id":"vidorra-status","result":[)" + result + "]}");
+  };
+  const std::size_t before = server.requests().size();
+  server.next(answerOf(aria2::kStatusBatch, "active"));
+  server.next(answerOf(aria2::kStatusBatch, "waiting"));
+  server.next(answerOf(1, "complete"));
+  r = aria2::tellStatuses(address, "s", manyGids);
+  ASSERT_EQ(r.failure, aria2::Failure::none) << r.detail;
+  ASSERT_EQ(r.each.size(), many);
+  EXPECT_EQ(r.each[aria2::kStatusBatch - 1].state, "active");
+  EXPECT_EQ(r.each[aria2::kStatusBatch].state, "waiting");
+  EXPECT_EQ(r.each.back().state, "complete");
+  ASSERT_EQ(server.requests().size(), before + 3);
+  const std::string last = server.requests().back();
+  const json lastBody = json::parse(last.substr(last.find("\r\n\r\n") + 4));
+  EXPECT_EQ(lastBody["params"][0][0]["params"][1], manyGids.back());
   server.stop();
 }
 

@@ -26,6 +26,7 @@
 #include "web/config/settings.h"
 #include "web/http/exchange.h"
 #include "web/http/fetch.h"
+#include "web/net/address_rule.h"
 #include "web/text/gbk.h"
 #include "web/text/text_helpers.h"
 
@@ -345,6 +346,7 @@ std::string notAddedReason(const aria2::LinkOutcome& o) {
     case aria2::Failure::errorAnswer: return "not added: aria2 answered with an error: " + printable(o.detail);
     case aria2::Failure::badAnswer: return "not added: the answer was not aria2's (" + printable(o.detail) + ")";
     case aria2::Failure::badAddress: return "not added: the aria2 address is not an http(s) address";
+    case aria2::Failure::tooLarge: return "not added: the answer was too large to read";
     case aria2::Failure::plainHttp: return "not added: the secret would be sent unencrypted";
     case aria2::Failure::none: break;
   }
@@ -370,6 +372,7 @@ std::string failureText(const std::string& address, const aria2::SendReport& r) 
       return printable(address) + " did not answer like aria2 (HTTP " + std::to_string(r.httpStatus) + ": " +
              printable(r.detail) + ")";
     case aria2::Failure::badAddress: return printable(address) + " is not an http:// or https:// address";
+    case aria2::Failure::tooLarge: return at + " gave an answer too large to read (" + printable(r.detail) + ")";
     case aria2::Failure::plainHttp: return plainHttpText(address);
     case aria2::Failure::none: break;
   }
@@ -434,7 +437,8 @@ int sendToAria2(std::vector<links::ExportLink> found, const aria2::SendOptions& 
         break;
       }
       case aria2::LinkOutcome::State::leftOut:
-        std::cout << "-\t" << field(o.address) << '\t' << leftOutReason(o.scheme) << '\n';
+        std::cout << "-\t" << field(o.address) << '\t'
+                  << (o.refusedAddress ? std::string(net::kPrivateAddressRefused) : leftOutReason(o.scheme)) << '\n';
         break;
       case aria2::LinkOutcome::State::notAdded:
         std::cout << "-\t" << field(o.address) << '\t' << notAddedReason(o) << '\n';

@@ -14,6 +14,8 @@
 #include "app/links/real_address.h"
 #include "web/config/ini.h"
 #include "web/config/paths.h"
+#include "web/config/settings.h"
+#include "web/net/address_rule.h"
 #include "web/net/internet.h"
 #include "web/text/text_helpers.h"
 
@@ -274,7 +276,7 @@ CallResult call(const std::string& rpcAddress, const std::string& requestBody, c
     // Aborted from elsewhere too: the program is closing.
     result.status = CallResult::Status::cancelled;
   } else if (r.error.rfind("the body is larger", 0) == 0) {
-    result.status = CallResult::Status::answered;
+    result.status = CallResult::Status::tooLarge;
     result.httpStatus = httpStatusOf(r.headers);
     result.answer.message = "the answer is longer than " + std::to_string(kMaxAnswerBytes >> 20) + " MiB";
   } else if (!r.started || r.headers.empty()) {
@@ -303,6 +305,7 @@ Failure failureOf(const CallResult& c) {
     case CallResult::Status::unreachable: return Failure::unreachable;
     case CallResult::Status::timedOut: return Failure::timedOut;
     case CallResult::Status::cancelled: return Failure::cancelled;
+    case CallResult::Status::tooLarge: return Failure::tooLarge;
     case CallResult::Status::answered: break;
   }
   return Failure::none;
@@ -312,7 +315,10 @@ Failure failureOf(const CallResult& c) {
 // secret, or another error) or one that is not aria2's; none for a result
 // that came with HTTP status 200.
 Failure answerFailure(const CallResult& c, std::string& detail) {
-  if (const Failure f = failureOf(c); f != Failure::none) return f;
+  if (const Failure f = failureOf(c); f != Failure::none) {
+    if (f == Failure::tooLarge) detail = c.answer.message;
+    return f;
+  }
   switch (c.answer.kind) {
     case Answer::Kind::malformed: detail = c.answer.message; return Failure::badAnswer;
     case Answer::Kind::error:
@@ -336,6 +342,57 @@ bool refusesPlainHttp(const std::string& rpcAddress, const std::optional<std::st
 }
 
 constexpr const char* kPlainHttpDetail = "the secret would be sent unencrypted over http to another machine";
+
+// The referer a download carries, as browsers send one by default: the
+// entry page's address without its fragment to a file on the same site;
+// only the site ("http://host/") to another one, so that a session id or
+// search in the page's address never reaches a third party; nothing from
+// an https page to a plain http file.
+std::optional<std::string> refererFor(const std::string& entry, const std::string& file) {
+  if (entry.empty()) return std::nullopt;
+  if (net::sameOrigin(entry, file)) return entry.substr(0, entry.find('#'));
+  std::optional<std::string> origin = net::originOf(entry);
+  if (!origin) return std::nullopt;
+  const bool secure = origin->rfind("https://", 0) == 0;
+  if (secure && !startsWithIgnoringAsciiCase(file, "https://")) return std::nullopt;
+  const std::string_view defaultPort = secure ? ":443" : ":80";
+  if (std::string_view(*origin).ends_with(defaultPort)) origin->resize(origin->size() - defaultPort.size());
+  return *origin + "/";
+}
+
+// How long the names of a send's links may take to resolve, in all.
+constexpr std::chrono::milliseconds kResolveLimit{5000};
+
+// Which links lead to this machine or the local network: their host is
+// such an address, or a name any of whose addresses is one. The sites the
+// settings name are trusted; a name that does not resolve is no such
+// address (aria2 cannot reach it either). Each host is resolved once.
+std::vector<bool> refusedAddresses(const std::vector<links::PreparedLink>& links, const SendOptions& options,
+                                   Cancel* cancel) {
+  std::vector<std::string> trusted = siteBases(vidorra::settings());
+  trusted.push_back(options.catalogueSite);
+  std::vector<bool> refused(links.size(), false);
+  std::vector<std::string> hosts;
+  std::vector<std::ptrdiff_t> hostOfLink(links.size(), -1);
+  for (std::size_t i = 0; i < links.size(); ++i) {
+    if (!links[i].aria2Fetches || net::isOneOfSites(links[i].real, trusted)) continue;
+    const std::string host = hostOf(links[i].real);
+    if (host.empty()) continue;
+    auto at = std::find(hosts.begin(), hosts.end(), host);
+    if (at == hosts.end()) at = hosts.insert(hosts.end(), host);
+    hostOfLink[i] = at - hosts.begin();
+  }
+  if (hosts.empty()) return refused;
+  const auto kinds =
+      net::resolveKinds(hosts, kResolveLimit, [cancel] { return cancel != nullptr && cancel->cancelled(); });
+  for (std::size_t i = 0; i < links.size(); ++i) {
+    if (hostOfLink[i] < 0) continue;
+    const auto& found = kinds[static_cast<std::size_t>(hostOfLink[i])];
+    if (found)
+      refused[i] = std::any_of(found->begin(), found->end(), [](net::AddressKind k) { return !net::isPublic(k); });
+  }
+  return refused;
+}
 
 }  // namespace
 
@@ -368,21 +425,27 @@ SendReport sendLinks(const std::vector<links::ExportLink>& links, const SendOpti
   const bool cookiesMayGo =
       !siteHost.empty() && (options.plainHttpAllowed || !isPlainHttpToAnotherHost(options.rpcAddress));
 
+  std::vector<links::PreparedLink> prepared;
+  prepared.reserve(links.size());
+  for (const links::ExportLink& link : links) prepared.push_back(links::prepare(link));
+  const std::vector<bool> refused = refusedAddresses(prepared, options, cancel);
+
   std::vector<Call> calls;
   std::vector<std::size_t> called;      // index in report.links of each call
   std::vector<std::string> onSite;      // the addresses on the catalogue site's host ...
   std::vector<std::size_t> onSiteCall;  // ... and their calls
-  for (const links::ExportLink& link : links) {
-    const links::PreparedLink p = links::prepare(link);
+  for (std::size_t i = 0; i < links.size(); ++i) {
+    const links::ExportLink& link = links[i];
+    const links::PreparedLink& p = prepared[i];
     LinkOutcome o;
     o.address = p.real;
-    if (!p.aria2Fetches) {
+    if (!p.aria2Fetches || refused[i]) {
       o.state = LinkOutcome::State::leftOut;
-      o.scheme = links::schemeOf(p.real);
+      o.scheme = refused[i] ? std::string() : links::schemeOf(p.real);
+      o.refusedAddress = refused[i];
       ++report.leftOut;
     } else {
-      const std::optional<std::string> referer =
-          link.entry.empty() ? std::nullopt : std::optional<std::string>(link.entry);
+      const std::optional<std::string> referer = refererFor(link.entry, p.real);
       if (cookiesMayGo && hostOf(p.real) == siteHost) {
         onSite.push_back(p.real);
         onSiteCall.push_back(calls.size());
@@ -467,26 +530,37 @@ StatusReport tellStatuses(const std::string& rpcAddress, const std::optional<std
     report.detail = kPlainHttpDetail;
     return report;
   }
-  std::vector<Call> calls;
   json keys = json::array();
   for (const char* k : kStatusKeys) keys.push_back(k);
-  for (const std::string& gid : gids) calls.push_back({"aria2.tellStatus", json::array({gid, keys})});
   const std::string id = "vidorra-status";
-  CallResult c =
-      call(rpcAddress, multicallRequest(id, secret, calls), id, cancel, timeoutMs, Expect::status, calls.size());
-  report.httpStatus = c.httpStatus;
-  report.failure = answerFailure(c, report.detail);
-  if (report.failure != Failure::none) return report;
-  for (Answer& one : c.answer.each) {
-    if (one.kind == Answer::Kind::error && isUnauthorized(one)) {
-      report.failure = Failure::unauthorized;
-      report.detail = one.message;
+  report.each.reserve(gids.size());
+  // A few hundred downloads a request: aria2 refuses requests past its
+  // rpc-max-request-size (2 MB), and an answer must stay within
+  // kMaxAnswerBytes, however long the history grows.
+  for (std::size_t from = 0; from < gids.size(); from += kStatusBatch) {
+    const std::size_t to = std::min(gids.size(), from + kStatusBatch);
+    std::vector<Call> calls;
+    calls.reserve(to - from);
+    for (std::size_t i = from; i < to; ++i) calls.push_back({"aria2.tellStatus", json::array({gids[i], keys})});
+    CallResult c =
+        call(rpcAddress, multicallRequest(id, secret, calls), id, cancel, timeoutMs, Expect::status, calls.size());
+    report.httpStatus = c.httpStatus;
+    report.failure = answerFailure(c, report.detail);
+    if (report.failure != Failure::none) {
       report.each.clear();
       return report;
     }
-    DownloadStatus s = std::move(one.status);
-    if (one.kind != Answer::Kind::result || s.state.empty()) s = {"unknown", -1, -1};
-    report.each.push_back(std::move(s));
+    for (Answer& one : c.answer.each) {
+      if (one.kind == Answer::Kind::error && isUnauthorized(one)) {
+        report.failure = Failure::unauthorized;
+        report.detail = one.message;
+        report.each.clear();
+        return report;
+      }
+      DownloadStatus s = std::move(one.status);
+      if (one.kind != Answer::Kind::result || s.state.empty()) s = {"unknown", -1, -1};
+      report.each.push_back(std::move(s));
+    }
   }
   return report;
 }

@@ -109,6 +109,7 @@ struct CallResult {
     timedOut,     // no answer within the time limit
     cancelled,    // ended by Cancel
     badAddress,   // the RPC address is not an http(s) address
+    tooLarge,     // the answer was longer than kMaxAnswerBytes (left unread)
   };
   Status status = Status::unreachable;
   int httpStatus = 0;
@@ -136,13 +137,17 @@ enum class Failure {
   badAnswer,     // the answer was not aria2's (garbage, another id, no GID)
   badAddress,    // the RPC address is not an http(s) address
   plainHttp,     // a secret would go in clear to another machine; nothing was sent
+  tooLarge,      // aria2's answer was longer than kMaxAnswerBytes
 };
 
 struct LinkOutcome {
   enum class State { added, leftOut, notAdded };
   State state = State::notAdded;
-  std::string address;              // real address, as sent (exported form)
-  std::string scheme;               // leftOut: the scheme aria2 cannot fetch ("ed2k"; empty when none)
+  std::string address;  // real address, as sent (exported form)
+  std::string scheme;   // leftOut: the scheme aria2 cannot fetch ("ed2k"; empty when none)
+  // leftOut: the address leads to this machine or the local network (and
+  // is not one of the configured sites): a page must not drive aria2 there.
+  bool refusedAddress = false;
   std::string gid;                  // added
   Failure failure = Failure::none;  // notAdded
   std::string detail;               // notAdded: aria2's message or what was wrong with the answer
@@ -189,6 +194,9 @@ std::string hostOf(std::string_view address);
 // answered with HTTP status 200 and a download id. With a secret, an
 // address that is plain http to another machine is refused
 // (Failure::plainHttp, nothing sent) unless options.plainHttpAllowed.
+// A link whose host is, or resolves to, an address on this machine or the
+// local network (net::classifyAddress) is left out with refusedAddress,
+// unless it is on one of the sites the settings name or options.catalogueSite.
 // `onEach` (when given) hears each outcome in order once it is known.
 SendReport sendLinks(const std::vector<links::ExportLink>& links, const SendOptions& options, Cancel* cancel = nullptr,
                      const std::function<void(const LinkOutcome&)>& onEach = {});
@@ -206,12 +214,14 @@ struct VersionReport {
 VersionReport askVersion(const std::string& rpcAddress, const std::optional<std::string>& secret,
                          Cancel* cancel = nullptr, int timeoutMs = kCallTimeoutMs);
 
-// The state of each download, asked in one system.multicall of
-// aria2.tellStatus: one DownloadStatus per GID, in order, state "unknown"
-// when aria2 answered that call with a fault (it no longer knows the GID).
-// A failure of the request as a whole leaves `each` empty. With a secret,
+// The state of each download, asked in system.multicall requests of
+// aria2.tellStatus, kStatusBatch downloads each: one DownloadStatus per
+// GID, in order, state "unknown" when aria2 answered that call with a
+// fault (it no longer knows the GID). A failure of any request leaves
+// `each` empty. With a secret,
 // an address that is plain http to another machine is refused
 // (Failure::plainHttp, nothing sent) unless `plainHttpAllowed`.
+inline constexpr std::size_t kStatusBatch = 500;
 struct StatusReport {
   Failure failure = Failure::none;
   std::string detail;

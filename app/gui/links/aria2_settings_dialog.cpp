@@ -57,6 +57,7 @@ std::string testResultText(const aria2::VersionReport& r) {
       return "这个地址的应答不是 aria2 的 JSON-RPC 应答（HTTP " + std::to_string(r.httpStatus) + "：" +
              shown(r.detail) + "）。";
     case aria2::Failure::badAddress: return "RPC 地址须以 http:// 或 https:// 开头。";
+    case aria2::Failure::tooLarge: return "应答过长（超过 1 MiB），未读取。";
     case aria2::Failure::plainHttp: break;
   }
   return "密钥不会以明文经过网络发送到另一台机器：请改用 https:// 地址。";
@@ -124,6 +125,20 @@ Aria2SettingsDialog::Aria2SettingsDialog(std::vector<std::string> settingsFiles,
   note->setTextFormat(Qt::PlainText);
   note->setWordWrap(true);
 
+  // aria2 without a secret takes orders from anyone who can reach its port,
+  // a web page's redirect included: said for as long as no secret is set.
+  noSecretWarning = new QLabel(QStringLiteral("没有密钥的 aria2 可被任何网页驱动"), this);
+  noSecretWarning->setObjectName(QStringLiteral("aria2_无密钥警告"));
+  noSecretWarning->setTextFormat(Qt::PlainText);
+  noSecretWarning->setWordWrap(true);
+  noSecretWarning->setStyleSheet(QStringLiteral("color: #b00020; font-weight: bold;"));
+  const auto showNoSecret = [this] {
+    noSecretWarning->setVisible(secretFileEdit->text().isEmpty() && secretEdit->text().isEmpty());
+  };
+  connect(secretFileEdit, &QLineEdit::textChanged, this, showNoSecret);
+  connect(secretEdit, &QLineEdit::textChanged, this, showNoSecret);
+  showNoSecret();
+
   testButton = new QPushButton(QStringLiteral("测试连接"), this);
   testButton->setObjectName(QStringLiteral("aria2_测试连接"));
   connect(testButton, &QPushButton::clicked, this, &Aria2SettingsDialog::testConnection);
@@ -146,6 +161,7 @@ Aria2SettingsDialog::Aria2SettingsDialog(std::vector<std::string> settingsFiles,
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(form);
   layout->addWidget(note);
+  layout->addWidget(noSecretWarning);
   layout->addLayout(testRow);
   layout->addWidget(buttons);
 }

@@ -35,6 +35,7 @@ class Aria2SettingsDialog : public QDialog {
   QLineEdit* secretEdit;      // "aria2_密钥" (shown as dots; never filled from the file)
   QLineEdit* directoryEdit;   // "aria2_目录"
   QPushButton* testButton;    // "aria2_测试连接"
+  QLabel* noSecretWarning;    // "aria2_无密钥警告": shown while no secret is set
   QLabel* testResult;         // "aria2_测试结果": aria2's version or why there is none (plain text)
 
   // Checks and writes the settings (and the secret, when one was typed);

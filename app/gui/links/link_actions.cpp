@@ -31,6 +31,7 @@
 #include "skin/skin_window.h"
 #include "web/config/paths.h"
 #include "web/config/settings.h"
+#include "web/net/address_rule.h"
 #include "web/text/gbk.h"
 
 namespace vidorra {
@@ -64,17 +65,22 @@ std::string countText(int n) { return std::to_string(n) + " 个"; }
 // "aria2：已添加 18 个链接，2 个未发送（ed2k 链接 aria2 无法下载）".
 std::string sendStatusText(const aria2::SendReport& r) {
   std::string text = "aria2：已添加 " + countText(r.added) + "链接";
-  if (r.leftOut > 0) {
+  const auto refused = std::count_if(r.links.begin(), r.links.end(), [](const aria2::LinkOutcome& o) {
+    return o.state == aria2::LinkOutcome::State::leftOut && o.refusedAddress;
+  });
+  if (r.leftOut > refused) {
     std::vector<std::string> schemes;
     for (const aria2::LinkOutcome& o : r.links) {
-      if (o.state != aria2::LinkOutcome::State::leftOut) continue;
+      if (o.state != aria2::LinkOutcome::State::leftOut || o.refusedAddress) continue;
       const std::string kind = o.scheme.empty() ? std::string("非下载地址的") : o.scheme;
       if (std::find(schemes.begin(), schemes.end(), kind) == schemes.end()) schemes.push_back(kind);
     }
     std::string kinds;
     for (const std::string& k : schemes) kinds += (kinds.empty() ? "" : "、") + k;
-    text += "，" + countText(r.leftOut) + "未发送（" + kinds + " 链接 aria2 无法下载）";
+    text += "，" + countText(r.leftOut - static_cast<int>(refused)) + "未发送（" + kinds + " 链接 aria2 无法下载）";
   }
+  if (refused > 0)
+    text += "，" + countText(static_cast<int>(refused)) + "未发送（" + net::kPrivateAddressRefused + "）";
   if (r.notAdded > 0) {
     std::string why;
     switch (r.failure) {
@@ -84,6 +90,7 @@ std::string sendStatusText(const aria2::SendReport& r) {
       case aria2::Failure::unauthorized: why = "密钥被拒绝"; break;
       case aria2::Failure::errorAnswer: why = "aria2 返回错误"; break;
       case aria2::Failure::badAnswer: why = "应答无法识别"; break;
+      case aria2::Failure::tooLarge: why = "应答过长"; break;
       case aria2::Failure::badAddress: why = "RPC 地址无效"; break;
       case aria2::Failure::plainHttp: why = "密钥不会以明文发送"; break;
       case aria2::Failure::none: break;
@@ -112,6 +119,7 @@ std::string sendFailureText(const aria2::SendReport& r, const std::string& addre
       return address + " 的应答不是 aria2 的 JSON-RPC 应答（HTTP " + std::to_string(r.httpStatus) + "：" +
              shown(r.detail) + "）。" + tail;
     case aria2::Failure::badAddress: return "aria2 的 RPC 地址无效：" + address + tail;
+    case aria2::Failure::tooLarge: return address + " 的应答过长（超过 1 MiB），未读取。" + tail;
     case aria2::Failure::plainHttp:
       return "aria2（" + address +
              "）在另一台机器上，使用不加密的 http，密钥不会以明文发送。\r\n"
