@@ -661,25 +661,34 @@ void setCookie(const std::string& host, const std::string& name, const std::stri
                      trim(n), path);
 }
 
-std::string download(const std::string& url, long totalTimeoutMs, std::uint64_t maxBytes) {
+namespace {
+
+Request fileRequest(const std::string& url, long totalTimeoutMs, std::uint64_t maxBytes) {
   Request request;
   request.url = url;
   request.totalTimeoutMs = totalTimeoutMs;
   request.maxBodyBytes = maxBytes;
+  return request;
+}
+
+// The body of a transfer that ended well; empty on any failure.
+std::string bodyOf(Request request) {
   Response response = perform(std::move(request));
   return response.started && !response.aborted && response.error.empty() ? std::move(response.body) : std::string{};
 }
 
+}  // namespace
+
+std::string download(const std::string& url, long totalTimeoutMs, std::uint64_t maxBytes) {
+  return bodyOf(fileRequest(url, totalTimeoutMs, maxBytes));
+}
+
 std::string downloadFromPage(const std::string& url, const std::vector<std::string>& trustedSites, long totalTimeoutMs,
                              std::uint64_t maxBytes) {
-  Request request;
-  request.url = url;
-  request.totalTimeoutMs = totalTimeoutMs;
-  request.maxBodyBytes = maxBytes;
+  Request request = fileRequest(url, totalTimeoutMs, maxBytes);
   request.publicOnly = true;
   request.trustedSites = trustedSites;
-  Response response = perform(std::move(request));
-  return response.started && !response.aborted && response.error.empty() ? std::move(response.body) : std::string{};
+  return bodyOf(std::move(request));
 }
 
 bool sameOrigin(const std::string& a, const std::string& b) {
