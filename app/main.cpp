@@ -2,14 +2,15 @@
 // shutdown routine.
 #include <QApplication>
 #include <QDBusConnection>
-#include <QPointer>
 #include <QSocketNotifier>
 
 #include <unistd.h>
+#include <algorithm>
 #include <csignal>
 #include <memory>
 
 #include "app/core/program_state.h"
+#include "app/desktop/hand_over.h"
 #include "app/gui/desktop/desktop_page.h"
 #include "app/gui/desktop/single_copy.h"
 #include "app/gui/shell/make_main_window.h"
@@ -107,10 +108,13 @@ int main(int argc, char** argv) {
     // Launches' requests, the program's own command line first, go to the
     // window from now on.
     if (window->isVisible()) {
-      if (!addresses.isEmpty()) service.post({addresses, {}});
-      service.setHandler([w = QPointer<vidorra::MainWindow>(window.get())](const vidorra::desktop::Request& r) {
-        if (w) vidorra::handleLaunchRequest(*w, r);
-      });
+      if (!addresses.isEmpty()) {
+        // As many as may wait at once; the message counts the rest.
+        const auto kept = static_cast<qsizetype>(vidorra::desktop::kMaxWaitingAddresses);
+        service.post(
+            {addresses.mid(0, kept), {}, static_cast<std::size_t>(std::max<qsizetype>(addresses.size() - kept, 0))});
+      }
+      vidorra::serveLaunchRequests(service, *window);
       rc = QApplication::exec();
     }
     service.setHandler(nullptr);
