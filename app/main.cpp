@@ -71,14 +71,14 @@ int main(int argc, char** argv) {
   QApplication::setQuitOnLastWindowClosed(true);
 
   // One copy per desktop session: a copy already running takes this
-  // launch's addresses (or only comes to the front) and this launch ends.
-  // Without a session bus, or when that copy does not answer, this launch
-  // runs on its own.
+  // launch's addresses (or only comes to the front) and this launch ends,
+  // with status 1 when that copy did not take them all (stderr says why).
+  // A launch that found a running copy never opens a window of its own.
+  // Without a session bus this launch runs on its own.
   const QStringList addresses = QApplication::arguments().mid(1);
   vidorra::desktop::ApplicationService service;
-  if (service.claim(QDBusConnection::sessionBus()) == vidorra::desktop::ApplicationService::Claim::taken &&
-      vidorra::desktop::handOver(QDBusConnection::sessionBus(), addresses))
-    return 0;
+  if (service.claim(QDBusConnection::sessionBus()) == vidorra::desktop::ApplicationService::Claim::taken)
+    return vidorra::desktop::handOver(QDBusConnection::sessionBus(), addresses) ? 0 : 1;
 
   vidorra::ui::setUpFonts();
   vidorra::loadSettings(QCoreApplication::applicationDirPath().toStdString());

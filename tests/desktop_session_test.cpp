@@ -1,6 +1,7 @@
 // The program on a desktop session bus of its own (the test runs inside
 // dbus-run-session): a second launch of the real program hands its
-// addresses to the window that owns the name and ends; Open with wrapped links
+// addresses to the window that owns the name and ends, in parts when they
+// are many, and never opens a window of its own; Open with wrapped links
 // fills the link list (up to its most rows), with an entry address opens
 // the entry; bad calls get a clear answer and change nothing; calls that
 // come while a message is open wait, bounded, and lead to one message;
@@ -22,6 +23,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -132,21 +134,22 @@ class DesktopSession : public test::DemoCatalogueSuite {
   QDBusMessage open(const QStringList& addresses) { return call(QStringLiteral("Open"), {addresses, QVariantMap()}); }
 
   // Runs the real program as a second launch; its exit status, or -1 when
-  // it did not end in time.
+  // it did not end in time (a launch that opened a window of its own runs
+  // on). What it wrote on stderr goes to launchErrors.
   int launch(const QStringList& args) {
     QProcess p;
     p.setProgram(QStringLiteral(VIDORRA_PROGRAM));
     p.setArguments(args);
-    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     p.start();
     if (!p.waitForStarted(10000)) return -1;
     const bool ended = waitUntil([&] { return p.state() == QProcess::NotRunning; }, 30000);
     if (!ended) {
       p.kill();
       p.waitForFinished(5000);
-      return -1;
     }
-    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    launchErrors = p.readAllStandardError().toStdString();
+    std::fputs(launchErrors.c_str(), stderr);
+    return ended && p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
   }
 
   int items() { return ui::checklist::itemCount(w->读_选择列表框_下载链接); }
@@ -162,6 +165,7 @@ class DesktopSession : public test::DemoCatalogueSuite {
   std::unique_ptr<MainWindow> w;
   std::unique_ptr<desktop::ApplicationService> service;
   std::unique_ptr<QDBusConnection> client;
+  std::string launchErrors;
 };
 
 // Distinct download links: prefix0.zip, prefix1.zip, ...
@@ -371,6 +375,57 @@ TEST_F(DesktopSession, TheLinkListTakesHandedOverLinksUntilItIsFullAndSaysSoOnce
   ASSERT_EQ(open({QStringLiteral("http://f.example.org/7.zip")}).type(), QDBusMessage::ReplyMessage);
   ASSERT_TRUE(waitUntil([&] { return ticked(7); }));
   EXPECT_EQ(items(), full);
+}
+
+TEST_F(DesktopSession, ASecondLaunchWithManyAddressesHandsThemOverInPartsAndNeverOpensAWindow) {
+  // More than one call takes: the launch hands them over in parts. When the
+  // window is busy (a message open) with addresses already waiting, it takes
+  // what fits and the launch says what it did not hand over.
+  const QStringList many = downloadLinks(1500, QStringLiteral("p"));
+  struct Case {
+    const char* what;
+    int waitingBefore;  // links handed over while a message is open; 0: the window is idle
+    int status;
+    int rows;             // the list's rows in the end
+    std::string printed;  // on the launch's stderr
+    std::string message;  // in the window's last message
+  };
+  const Case cases[] = {
+      {"idle", 0, 0, 1500, "", ""},
+      {"busy", 900, 1, 1900,
+       "the running copy took 1000 of 1500 addresses; the other 500 were not handed over: the window is busy",
+       "另有 500 个地址未接收"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    resetDetailPage(*w);
+    boxes->clear();
+    int status = -2;
+    const auto launchMany = [&] {
+      if (c.waitingBefore > 0)
+        ASSERT_EQ(open(downloadLinks(c.waitingBefore, QStringLiteral("q"))).type(), QDBusMessage::ReplyMessage);
+      status = launch(many);
+    };
+    if (c.waitingBefore == 0) {
+      launchMany();
+    } else {
+      boxes->whileNextShown(launchMany);
+      ASSERT_EQ(open({QStringLiteral("https://other.example.org/busy.html")}).type(), QDBusMessage::ReplyMessage);
+    }
+    // The launch ended by itself: it opened no window of its own.
+    ASSERT_TRUE(waitUntil([&] { return status != -2; }));
+    EXPECT_EQ(status, c.status) << launchErrors;
+    ASSERT_TRUE(waitUntil([&] { return items() == c.rows && service->waitingAddresses() == 0; })) << items();
+    EXPECT_EQ(item(c.rows - 1), "p" + std::to_string(c.rows - c.waitingBefore - 1) + ".zip");
+    if (c.printed.empty()) {
+      EXPECT_EQ(launchErrors.find("vidorra:"), std::string::npos) << launchErrors;
+      EXPECT_TRUE(boxes->boxes().empty());
+    } else {
+      EXPECT_NE(launchErrors.find(c.printed), std::string::npos) << launchErrors;
+      ASSERT_FALSE(boxes->boxes().empty());
+      EXPECT_NE(utf8FromGbk(boxes->boxes().back().text).find(c.message), std::string::npos);
+    }
+  }
 }
 
 TEST_F(DesktopSession, WithoutASessionBusEveryLaunchRunsAlone) {

@@ -137,23 +137,49 @@ void ApplicationService::ActivateAction(const QString& actionName, const QVarian
   sendErrorReply(QDBusError::NotSupported, QStringLiteral("no such action: %1").arg(actionName.left(100)));
 }
 
-bool handOver(QDBusConnection bus, const QStringList& addresses, int timeoutMs) {
-  if (!bus.isConnected()) return false;
-  QDBusMessage call =
-      addresses.isEmpty()
-          ? QDBusMessage::createMethodCall(QString::fromLatin1(kBusName), QString::fromLatin1(kObjectPath),
-                                           QString::fromLatin1(kInterface), QStringLiteral("Activate"))
-          : QDBusMessage::createMethodCall(QString::fromLatin1(kBusName), QString::fromLatin1(kObjectPath),
-                                           QString::fromLatin1(kInterface), QStringLiteral("Open"));
+namespace {
+
+// One Open (or Activate, without addresses) call to the running copy; the
+// error it answered with, empty when it took the call.
+QString callRunningCopy(QDBusConnection& bus, const QStringList& addresses, int timeoutMs) {
+  QDBusMessage call = QDBusMessage::createMethodCall(
+      QString::fromLatin1(kBusName), QString::fromLatin1(kObjectPath), QString::fromLatin1(kInterface),
+      addresses.isEmpty() ? QStringLiteral("Activate") : QStringLiteral("Open"));
   if (addresses.isEmpty()) call << launchPlatformData();
   else call << addresses << launchPlatformData();
   // The answer is awaited, but the call never starts the program: a copy
   // started by the bus would not end with this launch.
   call.setAutoStartService(false);
   const QDBusMessage answer = bus.call(call, QDBus::Block, timeoutMs);
-  if (answer.type() == QDBusMessage::ReplyMessage) return true;
-  std::fprintf(stderr, "vidorra: the running copy did not take the request: %s\n",
-               qPrintable(answer.errorMessage().left(300)));
+  if (answer.type() == QDBusMessage::ReplyMessage) return {};
+  // Another program may own the name: its text reaches a terminal, so
+  // control characters do not.
+  QString why = answer.errorMessage().left(300);
+  for (QChar& c : why)
+    if (c.unicode() < 0x20 || c.unicode() == 0x7F) c = QLatin1Char('?');
+  return why.isEmpty() ? QStringLiteral("no answer") : why;
+}
+
+}  // namespace
+
+bool handOver(QDBusConnection bus, const QStringList& addresses, int timeoutMs) {
+  QString why = bus.isConnected() ? QString() : QStringLiteral("no session bus");
+  const auto part = static_cast<qsizetype>(kMaxAddressesPerCall);
+  qsizetype handed = 0;
+  if (why.isEmpty() && addresses.isEmpty()) why = callRunningCopy(bus, {}, timeoutMs);
+  while (why.isEmpty() && handed < addresses.size()) {
+    const QStringList next = addresses.mid(handed, part);
+    why = callRunningCopy(bus, next, timeoutMs);
+    if (why.isEmpty()) handed += next.size();
+  }
+  if (why.isEmpty()) return true;
+  if (addresses.isEmpty())
+    std::fprintf(stderr, "vidorra: the running copy did not take the request: %s\n", qPrintable(why));
+  else
+    std::fprintf(stderr,
+                 "vidorra: the running copy took %lld of %lld addresses; the other %lld were not handed over: %s\n",
+                 static_cast<long long>(handed), static_cast<long long>(addresses.size()),
+                 static_cast<long long>(addresses.size() - handed), qPrintable(why));
   return false;
 }
 

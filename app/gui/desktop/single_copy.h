@@ -90,9 +90,11 @@ class ApplicationService : public QObject, protected QDBusContext {
   QDBusConnection bus_{QString()};
 };
 
-// Hands the addresses to the copy owning the name on `bus` (Open, or
-// Activate when there are none), waiting at most `timeoutMs` for its answer.
-// False when no copy answered or it refused them.
+// Hands the addresses to the copy owning the name on `bus` (Open, in parts
+// of at most kMaxAddressesPerCall in their order, or Activate when there
+// are none), waiting at most `timeoutMs` for each answer. False when no copy
+// answered or it refused a part: the parts after it are not sent, and
+// stderr says how many addresses were handed over and why the rest were not.
 bool handOver(QDBusConnection bus, const QStringList& addresses, int timeoutMs = 10000);
 
 }  // namespace vidorra::desktop
