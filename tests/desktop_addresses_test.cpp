@@ -168,7 +168,7 @@ TEST(OutsideAddresses, TheMessageNamesOrCountsEachKindLeftUnopened) {
       {"refused, all named", refusedFew, {"未打开：\r\njust words\r\nfile:///教程\r\n"}, {"另有"}},
       {"refused, the rest counted", refusedMany, {"just words", "……另有 7 个地址\r\n"}, {}},
       {"more than one entry", entries, {"一次只打开一个条目，其余 2 个条目地址未打开。"}, {"未打开：", "另有"}},
-      {"turned away", turnedAway, {"（等待的至多 2000 个），另有 18000 个地址未接收。"}, {"未打开："}},
+      {"turned away", turnedAway, {"交来的地址过多（至多 2000 个等待打开），另有 18000 个地址未接收。"}, {"未打开："}},
       {"list full", listFull, {"下载链接列表已满（至多 2000 行），另有 7 个下载链接未添加。"}, {"未接收"}},
       {"everything",
        everything,

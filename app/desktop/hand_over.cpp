@@ -20,8 +20,8 @@ std::string notOpenedMessage(const NotOpened& n) {
   if (n.extraEntries > 0)
     message += gbkFromUtf8("一次只打开一个条目，其余 " + countText(n.extraEntries) + "条目地址未打开。\r\n");
   if (n.turnedAway > 0)
-    message += gbkFromUtf8("窗口忙时交来的地址过多（等待的至多 " + std::to_string(kMaxWaitingAddresses) +
-                           " 个），另有 " + countText(n.turnedAway) + "地址未接收。\r\n");
+    message += gbkFromUtf8("交来的地址过多（至多 " + std::to_string(kMaxWaitingAddresses) + " 个等待打开），另有 " +
+                           countText(n.turnedAway) + "地址未接收。\r\n");
   if (n.overListRows > 0)
     message += gbkFromUtf8("下载链接列表已满（至多 " + std::to_string(kMaxLinkListRows) + " 行），另有 " +
                            countText(n.overListRows) + "下载链接未添加。\r\n");

@@ -32,7 +32,7 @@ struct NotOpened {
   std::vector<std::string> named;  // GBK: refused addresses as shown, the first kMaxNamedRefused
   std::size_t refused = 0;         // every refused address, the named ones included
   std::size_t extraEntries = 0;    // entry addresses after the first (one entry fills the detail page)
-  std::size_t turnedAway = 0;      // addresses turned away while the window was busy
+  std::size_t turnedAway = 0;      // addresses not taken: more came than may wait at once
   std::size_t overListRows = 0;    // download links left out because the link list was full
 };
 
