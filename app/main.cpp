@@ -2,14 +2,15 @@
 // shutdown routine.
 #include <QApplication>
 #include <QDBusConnection>
-#include <QPointer>
 #include <QSocketNotifier>
 
 #include <unistd.h>
+#include <algorithm>
 #include <csignal>
 #include <memory>
 
 #include "app/core/program_state.h"
+#include "app/desktop/hand_over.h"
 #include "app/gui/desktop/desktop_page.h"
 #include "app/gui/desktop/single_copy.h"
 #include "app/gui/shell/make_main_window.h"
@@ -70,14 +71,14 @@ int main(int argc, char** argv) {
   QApplication::setQuitOnLastWindowClosed(true);
 
   // One copy per desktop session: a copy already running takes this
-  // launch's addresses (or only comes to the front) and this launch ends.
-  // Without a session bus, or when that copy does not answer, this launch
-  // runs on its own.
+  // launch's addresses (or only comes to the front) and this launch ends,
+  // with status 1 when that copy did not take them all (stderr says why).
+  // A launch that found a running copy never opens a window of its own.
+  // Without a session bus this launch runs on its own.
   const QStringList addresses = QApplication::arguments().mid(1);
   vidorra::desktop::ApplicationService service;
-  if (service.claim(QDBusConnection::sessionBus()) == vidorra::desktop::ApplicationService::Claim::taken &&
-      vidorra::desktop::handOver(QDBusConnection::sessionBus(), addresses))
-    return 0;
+  if (service.claim(QDBusConnection::sessionBus()) == vidorra::desktop::ApplicationService::Claim::taken)
+    return vidorra::desktop::handOver(QDBusConnection::sessionBus(), addresses) ? 0 : 1;
 
   vidorra::ui::setUpFonts();
   vidorra::loadSettings(QCoreApplication::applicationDirPath().toStdString());
@@ -107,10 +108,13 @@ int main(int argc, char** argv) {
     // Launches' requests, the program's own command line first, go to the
     // window from now on.
     if (window->isVisible()) {
-      if (!addresses.isEmpty()) service.post({addresses, {}});
-      service.setHandler([w = QPointer<vidorra::MainWindow>(window.get())](const vidorra::desktop::Request& r) {
-        if (w) vidorra::handleLaunchRequest(*w, r);
-      });
+      if (!addresses.isEmpty()) {
+        // As many as may wait at once; the message counts the rest.
+        const auto kept = static_cast<qsizetype>(vidorra::desktop::kMaxWaitingAddresses);
+        service.post(
+            {addresses.mid(0, kept), {}, static_cast<std::size_t>(std::max<qsizetype>(addresses.size() - kept, 0))});
+      }
+      vidorra::serveLaunchRequests(service, *window);
       rc = QApplication::exec();
     }
     service.setHandler(nullptr);

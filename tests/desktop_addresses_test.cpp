@@ -1,11 +1,14 @@
 // What an address handed to the program from outside is: a download link
-// (plain or wrapped), an entry of the catalogue site, or refused; and how
-// such an address is shown in a message.
+// (plain or wrapped), an entry of the catalogue site, or refused; how such
+// an address is shown in a message, and the message about what a hand-over
+// did not open.
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "app/desktop/addresses.h"
+#include "app/desktop/hand_over.h"
 #include "app/links/real_address.h"
 #include "web/text/gbk.h"
 
@@ -134,4 +137,49 @@ TEST(OutsideAddresses, ShownAddressesEscapeControlsAndAreCutWholeCharacters) {
   // "教" is three bytes in UTF-8: a cut inside it keeps the whole character out.
   EXPECT_EQ(utf8FromGbk(desktop::shownAddress("ab教程", 4)), "ab...");
   EXPECT_EQ(utf8FromGbk(desktop::shownAddress("ab教程", 5)), "ab教...");
+}
+
+TEST(OutsideAddresses, TheMessageNamesOrCountsEachKindLeftUnopened) {
+  using desktop::NotOpened;
+  const NotOpened nothing;
+  EXPECT_EQ(desktop::notOpenedMessage(nothing), "");  // no message at all
+
+  NotOpened refusedFew;
+  refusedFew.named = {gbkFromUtf8("just words"), gbkFromUtf8("file:///教程")};
+  refusedFew.refused = 2;
+  NotOpened refusedMany = refusedFew;
+  refusedMany.refused = 9;
+  NotOpened entries;
+  entries.extraEntries = 2;
+  NotOpened turnedAway;
+  turnedAway.turnedAway = 18000;
+  NotOpened listFull;
+  listFull.overListRows = 7;
+  NotOpened everything = refusedMany;
+  everything.extraEntries = 1;
+  everything.turnedAway = 3;
+  everything.overListRows = 4;
+  struct Case {
+    const char* what;
+    NotOpened notOpened;
+    std::vector<std::string> has, hasNot;
+  };
+  const Case cases[] = {
+      {"refused, all named", refusedFew, {"未打开：\r\njust words\r\nfile:///教程\r\n"}, {"另有"}},
+      {"refused, the rest counted", refusedMany, {"just words", "……另有 7 个地址\r\n"}, {}},
+      {"more than one entry", entries, {"一次只打开一个条目，其余 2 个条目地址未打开。"}, {"未打开：", "另有"}},
+      {"turned away", turnedAway, {"交来的地址过多（至多 2000 个等待打开），另有 18000 个地址未接收。"}, {"未打开："}},
+      {"list full", listFull, {"下载链接列表已满（至多 2000 行），另有 7 个下载链接未添加。"}, {"未接收"}},
+      {"everything",
+       everything,
+       {"……另有 7 个地址\r\n", "其余 1 个条目地址", "另有 3 个地址未接收", "另有 4 个下载链接未添加"},
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string message = utf8FromGbk(desktop::notOpenedMessage(c.notOpened));
+    for (const std::string& part : c.has) EXPECT_NE(message.find(part), std::string::npos) << part << "\n" << message;
+    for (const std::string& part : c.hasNot)
+      EXPECT_EQ(message.find(part), std::string::npos) << part << "\n" << message;
+  }
 }

@@ -1,10 +1,12 @@
 // The program on a desktop session bus of its own (the test runs inside
 // dbus-run-session): a second launch of the real program hands its
-// addresses to the window that owns the name and ends; Open with wrapped
-// links fills the link list, with an entry address opens the entry; bad
-// calls get a clear answer and change nothing; notifications reach a
-// notification service; the clipboard watch offers a link once and Enter
-// opens it.
+// addresses to the window that owns the name and ends, in parts when they
+// are many, and never opens a window of its own; Open with wrapped links
+// fills the link list (up to its most rows), with an entry address opens
+// the entry; bad calls get a clear answer and change nothing; calls that
+// come while a message is open wait, bounded, and lead to one message;
+// notifications reach a notification service; the clipboard watch offers
+// a link once and Enter opens it.
 #include <gtest/gtest.h>
 
 #include <QClipboard>
@@ -19,7 +21,9 @@
 #include <QMenu>
 #include <QProcess>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -27,6 +31,7 @@
 #include <sstream>
 
 #include "app/core/program_state.h"
+#include "app/desktop/hand_over.h"
 #include "app/gui/catalogue/catalogue_handlers.h"
 #include "app/gui/desktop/desktop_page.h"
 #include "app/gui/desktop/notify.h"
@@ -97,7 +102,7 @@ class DesktopSession : public test::DemoCatalogueSuite {
     w = test::makeDressedWindow();
     service = std::make_unique<desktop::ApplicationService>();
     ASSERT_EQ(service->claim(QDBusConnection::sessionBus()), desktop::ApplicationService::Claim::owned);
-    service->setHandler([this](const desktop::Request& r) { handleLaunchRequest(*w, r); });
+    serveLaunchRequests(*service, *w);
     client = std::make_unique<QDBusConnection>(
         QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("desktop-test-client")));
     ASSERT_TRUE(client->isConnected());
@@ -113,33 +118,38 @@ class DesktopSession : public test::DemoCatalogueSuite {
   }
 
   // Calls the window's service from another connection, as another program
-  // does, handling the window's events until the answer comes.
-  QDBusMessage call(const QString& method, const QVariantList& args) {
+  // does; call() handles the window's events until the answer comes.
+  QDBusPendingCall send(const QString& method, const QVariantList& args) {
     QDBusMessage m = QDBusMessage::createMethodCall(QString::fromLatin1(desktop::kBusName),
                                                     QString::fromLatin1(desktop::kObjectPath),
                                                     QString::fromLatin1(desktop::kInterface), method);
     m.setArguments(args);
-    QDBusPendingCall pending = client->asyncCall(m, 20000);
+    return client->asyncCall(m, 20000);
+  }
+  QDBusMessage call(const QString& method, const QVariantList& args) {
+    QDBusPendingCall pending = send(method, args);
     EXPECT_TRUE(waitUntil([&] { return pending.isFinished(); }));
     return pending.reply();
   }
+  QDBusMessage open(const QStringList& addresses) { return call(QStringLiteral("Open"), {addresses, QVariantMap()}); }
 
   // Runs the real program as a second launch; its exit status, or -1 when
-  // it did not end in time.
+  // it did not end in time (a launch that opened a window of its own runs
+  // on). What it wrote on stderr goes to launchErrors.
   int launch(const QStringList& args) {
     QProcess p;
     p.setProgram(QStringLiteral(VIDORRA_PROGRAM));
     p.setArguments(args);
-    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     p.start();
     if (!p.waitForStarted(10000)) return -1;
     const bool ended = waitUntil([&] { return p.state() == QProcess::NotRunning; }, 30000);
     if (!ended) {
       p.kill();
       p.waitForFinished(5000);
-      return -1;
     }
-    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    launchErrors = p.readAllStandardError().toStdString();
+    std::fputs(launchErrors.c_str(), stderr);
+    return ended && p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
   }
 
   int items() { return ui::checklist::itemCount(w->读_选择列表框_下载链接); }
@@ -155,7 +165,15 @@ class DesktopSession : public test::DemoCatalogueSuite {
   std::unique_ptr<MainWindow> w;
   std::unique_ptr<desktop::ApplicationService> service;
   std::unique_ptr<QDBusConnection> client;
+  std::string launchErrors;
 };
+
+// Distinct download links: prefix0.zip, prefix1.zip, ...
+QStringList downloadLinks(int count, const QString& prefix) {
+  QStringList links;
+  for (int i = 0; i < count; ++i) links << QStringLiteral("http://f.example.org/%1%2.zip").arg(prefix).arg(i);
+  return links;
+}
 
 std::string thunder(const std::string& a) { return "thunder://" + links::encodeBase64("AA" + a + "ZZ"); }
 
@@ -270,6 +288,144 @@ TEST_F(DesktopSession, BadCallsGetAClearAnswerAndLoadNothing) {
   EXPECT_EQ(call(QStringLiteral("Activate"), {odd}).type(), QDBusMessage::ReplyMessage);
   EXPECT_EQ(programState().downloadLinks.size(), 0u);
   EXPECT_TRUE(w->isVisible());
+}
+
+TEST_F(DesktopSession, CallsWhileAMessageIsOpenWaitBoundedAndLeadToOneMoreMessage) {
+  // While the message about the first call is open, 100 calls of 200
+  // refused addresses each come: the window takes as many as may wait, turns
+  // the rest away with an error, and shows one message for all it took.
+  constexpr int kCalls = 100;
+  constexpr int kPerCall = 200;
+  std::vector<QDBusPendingCall> answers;
+  boxes->whileNextShown([&] {
+    for (int c = 0; c < kCalls; ++c) {
+      QStringList refused;
+      for (int i = 0; i < kPerCall; ++i)
+        refused << QStringLiteral("https://other.example.org/%1/%2.html").arg(c).arg(i);
+      answers.push_back(send(QStringLiteral("Open"), {refused, QVariantMap()}));
+    }
+    ASSERT_TRUE(waitUntil([&] {
+      return std::all_of(answers.begin(), answers.end(), [](const QDBusPendingCall& a) { return a.isFinished(); });
+    }));
+    EXPECT_EQ(service->waitingAddresses(), desktop::kMaxWaitingAddresses);
+    EXPECT_EQ(boxes->boxes().size(), 1u);
+  });
+  ASSERT_EQ(open({QStringLiteral("https://other.example.org/first.html")}).type(), QDBusMessage::ReplyMessage);
+  ASSERT_TRUE(waitUntil([&] { return boxes->boxes().size() == 2 && service->waitingAddresses() == 0; }));
+  ASSERT_EQ(answers.size(), static_cast<std::size_t>(kCalls));
+  std::size_t taken = 0;
+  for (const QDBusPendingCall& a : answers) {
+    if (a.reply().type() == QDBusMessage::ReplyMessage) ++taken;
+    else EXPECT_EQ(a.reply().errorName(), QStringLiteral("org.freedesktop.DBus.Error.LimitsExceeded"));
+  }
+  EXPECT_EQ(taken * kPerCall, desktop::kMaxWaitingAddresses);
+
+  const std::vector<ui::MessageBoxRequest> shown = boxes->boxes();
+  EXPECT_NE(utf8FromGbk(shown[0].text).find("https://other.example.org/first.html"), std::string::npos);
+  const std::string summary = utf8FromGbk(shown[1].text);
+  EXPECT_NE(summary.find("https://other.example.org/0/0.html"), std::string::npos) << summary;
+  EXPECT_NE(
+      summary.find("另有 " + std::to_string(desktop::kMaxWaitingAddresses - desktop::kMaxNamedRefused) + " 个地址"),
+      std::string::npos)
+      << summary;
+  EXPECT_NE(summary.find("另有 " + std::to_string(kCalls * kPerCall - desktop::kMaxWaitingAddresses) + " 个地址未接收"),
+            std::string::npos)
+      << summary;
+  EXPECT_LT(summary.size(), 2000u);
+  EXPECT_TRUE(programState().downloadLinks.empty());
+
+  // The window takes calls again once it has handled those.
+  ASSERT_EQ(open(downloadLinks(1, QStringLiteral("after"))).type(), QDBusMessage::ReplyMessage);
+  ASSERT_TRUE(waitUntil([&] { return items() == 1 && item(0) == "after0.zip"; }));
+  EXPECT_EQ(boxes->boxes().size(), 2u);
+}
+
+TEST_F(DesktopSession, TheLinkListTakesHandedOverLinksUntilItIsFullAndSaysSoOnce) {
+  const int full = static_cast<int>(desktop::kMaxLinkListRows);
+  struct Step {
+    int links;             // new links in the call
+    int rows;              // the list's rows after it
+    std::size_t messages;  // messages shown so far
+    std::string status;    // the status bar after it
+  };
+  const Step steps[] = {
+      {full / 2, full / 2, 0, "已添加 " + std::to_string(full / 2) + " 个下载链接"},
+      {full / 2, full, 0, "已添加 " + std::to_string(full / 2) + " 个下载链接"},
+      {300, full, 1, "已添加 0 个下载链接，列表已满，另有 300 个未添加"},
+      // Still full: the status bar says so, no second message.
+      {200, full, 1, "已添加 0 个下载链接，列表已满，另有 200 个未添加"},
+  };
+  int made = 0;
+  for (const Step& step : steps) {
+    SCOPED_TRACE(made);
+    QStringList links;
+    for (int i = 0; i < step.links; ++i, ++made) links << QStringLiteral("http://f.example.org/%1.zip").arg(made);
+    ASSERT_EQ(open(links).type(), QDBusMessage::ReplyMessage);
+    ASSERT_TRUE(waitUntil([&] { return items() == step.rows && status().find(step.status) != std::string::npos; }))
+        << status();
+    EXPECT_EQ(boxes->boxes().size(), step.messages);
+    EXPECT_EQ(programState().downloadLinks.size(), static_cast<std::size_t>(step.rows));
+  }
+  EXPECT_NE(utf8FromGbk(boxes->boxes()[0].text)
+                .find("下载链接列表已满（至多 " + std::to_string(full) + " 行），另有 300 个下载链接未添加"),
+            std::string::npos);
+  EXPECT_EQ(item(full - 1), std::to_string(full - 1) + ".zip");
+  // A link the full list holds already is still ticked.
+  ui::checklist::setTicked(w->读_选择列表框_下载链接, 7, false);
+  ASSERT_EQ(open({QStringLiteral("http://f.example.org/7.zip")}).type(), QDBusMessage::ReplyMessage);
+  ASSERT_TRUE(waitUntil([&] { return ticked(7); }));
+  EXPECT_EQ(items(), full);
+}
+
+TEST_F(DesktopSession, ASecondLaunchWithManyAddressesHandsThemOverInPartsAndNeverOpensAWindow) {
+  // More than one call takes: the launch hands them over in parts. When the
+  // window is busy (a message open) with addresses already waiting, it takes
+  // what fits and the launch says what it did not hand over.
+  const QStringList many = downloadLinks(1500, QStringLiteral("p"));
+  struct Case {
+    const char* what;
+    int waitingBefore;  // links handed over while a message is open; 0: the window is idle
+    int status;
+    int rows;             // the list's rows in the end
+    std::string printed;  // on the launch's stderr
+    std::string message;  // in the window's last message
+  };
+  const Case cases[] = {
+      {"idle", 0, 0, 1500, "", ""},
+      {"busy", 900, 1, 1900,
+       "the running copy took 1000 of 1500 addresses; the other 500 were not handed over: the window is busy",
+       "另有 500 个地址未接收"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    resetDetailPage(*w);
+    boxes->clear();
+    int status = -2;
+    const auto launchMany = [&] {
+      if (c.waitingBefore > 0)
+        ASSERT_EQ(open(downloadLinks(c.waitingBefore, QStringLiteral("q"))).type(), QDBusMessage::ReplyMessage);
+      status = launch(many);
+    };
+    if (c.waitingBefore == 0) {
+      launchMany();
+    } else {
+      boxes->whileNextShown(launchMany);
+      ASSERT_EQ(open({QStringLiteral("https://other.example.org/busy.html")}).type(), QDBusMessage::ReplyMessage);
+    }
+    // The launch ended by itself: it opened no window of its own.
+    ASSERT_TRUE(waitUntil([&] { return status != -2; }));
+    EXPECT_EQ(status, c.status) << launchErrors;
+    ASSERT_TRUE(waitUntil([&] { return items() == c.rows && service->waitingAddresses() == 0; })) << items();
+    EXPECT_EQ(item(c.rows - 1), "p" + std::to_string(c.rows - c.waitingBefore - 1) + ".zip");
+    if (c.printed.empty()) {
+      EXPECT_EQ(launchErrors.find("vidorra:"), std::string::npos) << launchErrors;
+      EXPECT_TRUE(boxes->boxes().empty());
+    } else {
+      EXPECT_NE(launchErrors.find(c.printed), std::string::npos) << launchErrors;
+      ASSERT_FALSE(boxes->boxes().empty());
+      EXPECT_NE(utf8FromGbk(boxes->boxes().back().text).find(c.message), std::string::npos);
+    }
+  }
 }
 
 TEST_F(DesktopSession, WithoutASessionBusEveryLaunchRunsAlone) {

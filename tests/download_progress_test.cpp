@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "app/core/program_state.h"
+#include "app/desktop/hand_over.h"
 #include "app/gui/catalogue/catalogue_handlers.h"
 #include "app/gui/catalogue/catalogue_page.h"
 #include "app/gui/links/download_progress.h"
@@ -295,7 +296,9 @@ TEST_F(DownloadProgress, RealAria2sStatesReachTheItems) {
   ui::checklist::setTicked(w->读_选择列表框_下载链接, 0, true);
   ui::checklist::setTicked(w->读_选择列表框_下载链接, 1, true);
   ASSERT_EQ(
-      addDownloadLinks(*w, {{files.url("/missing.bin"), "missing.bin"}, {files.url("/stalled.bin"), "stalled.bin"}}),
+      addDownloadLinks(*w, {{files.url("/missing.bin"), "missing.bin"}, {files.url("/stalled.bin"), "stalled.bin"}},
+                       desktop::kMaxLinkListRows)
+          .added,
       2);
   auto* menu = w->读_选择列表框_下载链接->findChild<QMenu*>(QStringLiteral("链接菜单"));
   ASSERT_NE(menu, nullptr);

@@ -2,7 +2,9 @@
 // for as long as it lives.
 #pragma once
 
+#include <functional>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "app/gui/toolkit/ui.h"
@@ -14,8 +16,13 @@ class MessageBoxRecorder {
   // answer: the button to answer a Yes/No box with; OK boxes get OK.
   explicit MessageBoxRecorder(int yesNoAnswer = ui::kIdYes) {
     ui::setMessageBoxHook([this, yesNoAnswer](const ui::MessageBoxRequest& r) {
-      std::lock_guard lock(m_);
-      boxes_.push_back(r);
+      std::function<void()> shown;
+      {
+        std::lock_guard lock(m_);
+        boxes_.push_back(r);
+        shown = std::exchange(whileShown_, nullptr);
+      }
+      if (shown) shown();
       return r.buttons == ui::kYesNo ? yesNoAnswer : ui::kIdOk;
     });
   }
@@ -31,10 +38,18 @@ class MessageBoxRecorder {
     std::lock_guard lock(m_);
     boxes_.clear();
   }
+  // Runs `shown` inside the next box, before it is answered: what happens
+  // while a person has a modal box open, when events go on being handled
+  // (`shown` handles them, as the box's own event loop would).
+  void whileNextShown(std::function<void()> shown) {
+    std::lock_guard lock(m_);
+    whileShown_ = std::move(shown);
+  }
 
  private:
   mutable std::mutex m_;
   std::vector<ui::MessageBoxRequest> boxes_;
+  std::function<void()> whileShown_;
 };
 
 }  // namespace vidorra::test

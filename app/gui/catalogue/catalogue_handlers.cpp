@@ -369,7 +369,7 @@ bool openEntry(MainWindow& w, const std::string& siteRelative) {
   return true;
 }
 
-int addDownloadLinks(MainWindow& w, const std::vector<OutsideLink>& added) {
+AddedLinks addDownloadLinks(MainWindow& w, const std::vector<OutsideLink>& added, std::size_t maxRows) {
   ProgramState& state = programState();
   QWidget* cl = w.读_选择列表框_下载链接;
   // Items and links stay aligned: the form's "下载列表" item, which has no
@@ -384,11 +384,15 @@ int addDownloadLinks(MainWindow& w, const std::vector<OutsideLink>& added) {
   }
   // Every link has its record beside it (an entry's links have theirs).
   page.shownLinks().resize(state.downloadLinks.size());
-  int count = 0;
+  AddedLinks result;
   for (const OutsideLink& l : added) {
     const auto known = std::find(state.downloadLinks.begin(), state.downloadLinks.end(), l.link);
     if (known != state.downloadLinks.end()) {
       ui::checklist::setTicked(cl, static_cast<int>(known - state.downloadLinks.begin()), true);
+      continue;
+    }
+    if (state.downloadLinks.size() >= maxRows) {
+      ++result.leftOut;
       continue;
     }
     state.downloadLinks.push_back(l.link);
@@ -396,11 +400,11 @@ int addDownloadLinks(MainWindow& w, const std::vector<OutsideLink>& added) {
     page.shownLinks().push_back({l.name, {}, {}, {}, {}});
     ui::checklist::addItem(cl, l.name);
     ui::checklist::setTicked(cl, ui::checklist::itemCount(cl) - 1, true);
-    ++count;
+    ++result.added;
   }
   markSentLinks(w);
   ui::setCurrentPage(w.高级选择夹1, kDetailPage);
-  return count;
+  return result;
 }
 
 void installCatalogueHandlers(MainWindow& w) {

@@ -4,6 +4,7 @@
 // catalogue/parse.h and write the controls.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -56,10 +57,17 @@ struct OutsideLink {
   std::string name;  // GBK, its file name: the item's text
 };
 
+// What addDownloadLinks did with the links it was given.
+struct AddedLinks {
+  int added = 0;    // new rows
+  int leftOut = 0;  // new links not added: the list held its most rows
+};
+
 // Adds links at the end of the detail page's link list, each ticked and
 // shown by its file name, and shows the detail page. A link the list holds
-// already is ticked, not added twice. Returns how many were added.
-int addDownloadLinks(MainWindow& w, const std::vector<OutsideLink>& links);
+// already is ticked, not added twice; a new link is left out once the list
+// holds `maxRows` rows.
+AddedLinks addDownloadLinks(MainWindow& w, const std::vector<OutsideLink>& links, std::size_t maxRows);
 
 // The list page's help message (routes and how to use them).
 const std::string& routeHelpText();

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "app/desktop/addresses.h"
+#include "app/desktop/hand_over.h"
 #include "app/gui/catalogue/catalogue_handlers.h"
 #include "app/gui/desktop/single_copy.h"
 #include "app/gui/links/link_actions.h"
@@ -37,8 +38,6 @@ namespace {
 
 constexpr char kSection[] = "Settings";
 constexpr char kWatchKey[] = "WatchClipboard";
-// How many refused addresses one message names; the rest are counted.
-constexpr int kMaxNamed = 5;
 // How much of an offered address the status bar shows: the offer's whole
 // text, the key to press included, fits the bar's first part.
 constexpr std::size_t kOfferBytes = 40;
@@ -92,6 +91,15 @@ class DesktopEvents : public QObject {
 };
 
 std::string countText(std::size_t n) { return std::to_string(n) + " 个"; }
+
+// Whether the window can take a hand-over now: a load would mix the
+// addresses into itself, and a hand-over's message that is open takes the
+// ones after it into its successor.
+bool readyForAddresses(MainWindow& w) {
+  if (w.closed()) return true;  // the request is dropped at once
+  const DesktopPage* page = DesktopPage::of(w);
+  return !catalogueLoadRunning(w) && !(page && page->showingMessage());
+}
 
 }  // namespace
 
@@ -167,30 +175,42 @@ void handleLaunchRequest(MainWindow& w, const desktop::Request& request) {
   w.show();
   w.raise();
   w.activateWindow();
-  if (!request.addresses.isEmpty()) openAddresses(w, request.addresses);
+  if (!request.addresses.isEmpty() || request.turnedAway > 0) openAddresses(w, request.addresses, request.turnedAway);
 }
 
-void openAddresses(MainWindow& w, const QStringList& addresses) {
-  if (w.closed() || addresses.isEmpty()) return;
+void serveLaunchRequests(desktop::ApplicationService& service, MainWindow& w) {
+  service.setHandler(
+      [window = QPointer<MainWindow>(&w)](const desktop::Request& r) {
+        if (window) handleLaunchRequest(*window, r);
+      },
+      [window = QPointer<MainWindow>(&w)] { return !window || readyForAddresses(*window); });
+}
+
+void openAddresses(MainWindow& w, const QStringList& addresses, std::size_t turnedAway) {
+  if (w.closed() || (addresses.isEmpty() && turnedAway == 0)) return;
   if (catalogueLoadRunning(w)) {
     // A running load ends within its time limit (or at Esc); the addresses
     // are opened after it, not mixed into it.
     QPointer<MainWindow> window(&w);
-    QTimer::singleShot(200, &w, [window, addresses] {
-      if (window) openAddresses(*window, addresses);
+    QTimer::singleShot(200, &w, [window, addresses, turnedAway] {
+      if (window) openAddresses(*window, addresses, turnedAway);
     });
     return;
   }
   std::vector<OutsideLink> links;
   std::vector<std::string> entries;  // site-relative
-  std::vector<std::string> refused;  // as shown
+  desktop::NotOpened notOpened;
+  notOpened.turnedAway = turnedAway;
   for (const QString& a : addresses) {
     const std::string utf8 = a.toStdString();
     desktop::OutsideAddress c = desktop::classifyAddress(utf8, settings().catalogueSiteBase);
     switch (c.kind) {
       case desktop::OutsideAddress::Kind::downloadLink: links.push_back({std::move(c.link), std::move(c.name)}); break;
       case desktop::OutsideAddress::Kind::entry: entries.push_back(std::move(c.link)); break;
-      case desktop::OutsideAddress::Kind::refused: refused.push_back(desktop::shownAddress(utf8)); break;
+      case desktop::OutsideAddress::Kind::refused:
+        if (notOpened.named.size() < desktop::kMaxNamedRefused) notOpened.named.push_back(desktop::shownAddress(utf8));
+        ++notOpened.refused;
+        break;
     }
   }
   if (!links.empty() || !entries.empty()) {
@@ -203,21 +223,28 @@ void openAddresses(MainWindow& w, const QStringList& addresses) {
   if (!entries.empty()) {
     openEntry(w, entries.front());
     if (w.closed()) return;
+    notOpened.extraEntries = entries.size() - 1;
   }
+  DesktopPage* page = DesktopPage::of(w);
   if (!links.empty()) {
-    const int added = addDownloadLinks(w, links);
-    showLinkStatus(w, gbkFromUtf8("已添加 " + countText(static_cast<std::size_t>(added)) + "下载链接"));
+    const bool hadRoom =
+        static_cast<std::size_t>(ui::checklist::itemCount(w.读_选择列表框_下载链接)) < desktop::kMaxLinkListRows;
+    const AddedLinks added = addDownloadLinks(w, links, desktop::kMaxLinkListRows);
+    std::string status = "已添加 " + countText(static_cast<std::size_t>(added.added)) + "下载链接";
+    if (added.leftOut > 0) {
+      status += "，列表已满，另有 " + countText(static_cast<std::size_t>(added.leftOut)) + "未添加";
+      // The message says so once; while the list stays full, the status bar
+      // alone does.
+      if (!page || hadRoom || !page->listFullSaid_) notOpened.overListRows = static_cast<std::size_t>(added.leftOut);
+      if (page) page->listFullSaid_ = true;
+    }
+    showLinkStatus(w, gbkFromUtf8(status));
   }
-  std::string message;
-  if (!refused.empty()) {
-    message = "以下地址既不是下载链接，也不是目录网站的条目地址，未打开：\r\n"_gbk;
-    for (std::size_t i = 0; i < refused.size() && i < kMaxNamed; ++i) message += refused[i] + "\r\n";
-    if (refused.size() > kMaxNamed)
-      message += gbkFromUtf8("……另有 " + countText(refused.size() - kMaxNamed) + "地址\r\n");
-  }
-  if (entries.size() > 1)
-    message += gbkFromUtf8("一次只打开一个条目，其余 " + countText(entries.size() - 1) + "条目地址未打开。\r\n");
-  if (!message.empty()) ui::messageBox(message, ui::kOk, ui::kNoIcon, "提示"_gbk);
+  const std::string message = desktop::notOpenedMessage(notOpened);
+  if (message.empty()) return;
+  if (page) page->showingMessage_ = true;
+  ui::messageBox(message, ui::kOk, ui::kNoIcon, "提示"_gbk);
+  if (page) page->showingMessage_ = false;
 }
 
 }  // namespace vidorra

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstddef>
 #include <set>
 #include <string>
 
@@ -20,8 +21,9 @@ class QAction;
 
 namespace vidorra {
 namespace desktop {
+class ApplicationService;
 struct Request;
-}
+}  // namespace desktop
 
 class DesktopPage : public WindowPage {
  public:
@@ -43,22 +45,38 @@ class DesktopPage : public WindowPage {
   bool openOffered(MainWindow& w);
   void dropOffer(MainWindow& w);
 
+  // True while the message about a hand-over's unopened addresses is open:
+  // later hand-overs wait and are handled together once it is closed.
+  bool showingMessage() const { return showingMessage_; }
+
  private:
+  friend void openAddresses(MainWindow& w, const QStringList& addresses, std::size_t turnedAway);
+
   QAction* toggle_ = nullptr;
   bool watchClipboard_ = false;
   QString offered_;
   std::set<QString> offeredBefore_;
+  bool showingMessage_ = false;
+  // The message said that the link list is full; said again only after
+  // the list had room.
+  bool listFullSaid_ = false;
 };
 
 // A launch's request: raises the window (with the launch's activation
 // token on Wayland) and opens its addresses.
 void handleLaunchRequest(MainWindow& w, const desktop::Request& request);
 
+// Hands the service's requests to the window from now on, whenever no load
+// runs and no hand-over's message is open.
+void serveLaunchRequests(desktop::ApplicationService& service, MainWindow& w);
+
 // Opens addresses from outside (UTF-8): download links are added, ticked, to
-// the detail page's link list and the page is shown; an entry address of the
-// catalogue site opens that entry as a double click on its row does; every
-// other address is named in one message and nothing of it is loaded. Waits
-// for a running list or detail load to end first.
-void openAddresses(MainWindow& w, const QStringList& addresses);
+// the detail page's link list (until it holds desktop::kMaxLinkListRows
+// rows) and the page is shown; an entry address of the catalogue site opens
+// that entry as a double click on its row does. One message names every
+// other address (nothing of it is loaded) and counts the links the full list
+// left out and the `turnedAway` addresses the window did not take while it
+// was busy. Waits for a running list or detail load to end first.
+void openAddresses(MainWindow& w, const QStringList& addresses, std::size_t turnedAway = 0);
 
 }  // namespace vidorra

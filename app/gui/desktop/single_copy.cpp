@@ -8,17 +8,29 @@
 #include <cstdio>
 #include <utility>
 
+#include "app/desktop/addresses.h"
+#include "app/desktop/hand_over.h"
+
 namespace vidorra::desktop {
 namespace {
 
+// Activation tokens are short; a longer text is no token and is ignored.
+constexpr qsizetype kMaxTokenChars = 1024;
+
 QString activationTokenOf(const QVariantMap& platformData) {
   const QVariant token = platformData.value(QStringLiteral("activation-token"));
-  return token.metaType().id() == QMetaType::QString ? token.toString() : QString();
+  if (token.metaType().id() != QMetaType::QString) return {};
+  const QString text = token.toString();
+  return text.size() <= kMaxTokenChars ? text : QString();
 }
 
-// No more addresses than this are taken from one call: each becomes a list
-// item or a line of a message.
-constexpr int kMaxAddressesPerCall = 1000;
+// An address longer than the longest one taken is refused whole; it waits
+// cut to one character more, which keeps it refused and shows its start,
+// so that waiting addresses cost a bounded amount of memory.
+constexpr qsizetype kMaxKeptChars = static_cast<qsizetype>(kMaxOutsideAddressBytes) + 1;
+// How long a request waits before the window is asked again whether it
+// can take it: a load ends within its time limit, a message when closed.
+constexpr int kRetryMs = 200;
 
 }  // namespace
 
@@ -31,7 +43,11 @@ QVariantMap launchPlatformData() {
   return data;
 }
 
-ApplicationService::ApplicationService(QObject* parent) : QObject(parent) {}
+ApplicationService::ApplicationService(QObject* parent) : QObject(parent), retry_(new QTimer(this)) {
+  retry_->setSingleShot(true);
+  retry_->setInterval(kRetryMs);
+  connect(retry_, &QTimer::timeout, this, [this] { deliver(); });
+}
 
 ApplicationService::~ApplicationService() {
   if (!bus_.isConnected()) return;
@@ -55,40 +71,65 @@ ApplicationService::Claim ApplicationService::claim(QDBusConnection bus) {
   return Claim::owned;
 }
 
-void ApplicationService::setHandler(std::function<void(const Request&)> handler) {
+void ApplicationService::setHandler(std::function<void(const Request&)> handler, std::function<bool()> ready) {
   handler_ = std::move(handler);
+  ready_ = std::move(ready);
   deliverLater();
 }
 
-void ApplicationService::post(Request request) {
-  waiting_.push_back(std::move(request));
+bool ApplicationService::post(Request request) {
+  if (waitingAddresses() + static_cast<std::size_t>(request.addresses.size()) > kMaxWaitingAddresses) {
+    turnedAway_ += static_cast<std::size_t>(request.addresses.size()) + request.turnedAway;
+    return false;
+  }
+  turnedAway_ += request.turnedAway;
+  for (QString& a : request.addresses)
+    if (a.size() > kMaxKeptChars) a.truncate(kMaxKeptChars);
+  if (!waiting_) {
+    waiting_ = std::move(request);
+  } else {
+    waiting_->addresses += request.addresses;
+    if (!request.activationToken.isEmpty()) waiting_->activationToken = request.activationToken;
+  }
   deliverLater();
+  return true;
 }
 
 void ApplicationService::deliverLater() {
-  if (!handler_ || waiting_.empty()) return;
   // The call is answered first; a handler may wait for a page (and handle
   // events meanwhile), so requests are handed over one at a time.
-  QTimer::singleShot(0, this, [this] {
-    if (delivering_ || !handler_ || waiting_.empty()) return;
-    delivering_ = true;
-    const Request next = waiting_.front();
-    waiting_.erase(waiting_.begin());
-    handler_(next);
-    delivering_ = false;
-    deliverLater();
-  });
+  if (handler_ && waiting_) QTimer::singleShot(0, this, [this] { deliver(); });
+}
+
+void ApplicationService::deliver() {
+  if (delivering_ || !handler_ || !waiting_) return;
+  // A request that only raises the window goes at once.
+  if (ready_ && !waiting_->addresses.isEmpty() && !ready_()) {
+    if (!retry_->isActive()) retry_->start();
+    return;
+  }
+  delivering_ = true;
+  Request next = std::move(*waiting_);
+  waiting_.reset();
+  next.turnedAway = std::exchange(turnedAway_, 0);
+  handler_(next);
+  delivering_ = false;
+  deliverLater();
 }
 
 void ApplicationService::Activate(const QVariantMap& platformData) { post({{}, activationTokenOf(platformData)}); }
 
 void ApplicationService::Open(const QStringList& uris, const QVariantMap& platformData) {
-  if (uris.size() > kMaxAddressesPerCall) {
+  if (static_cast<std::size_t>(uris.size()) > kMaxAddressesPerCall) {
     sendErrorReply(QDBusError::InvalidArgs,
                    QStringLiteral("at most %1 addresses are taken at once").arg(kMaxAddressesPerCall));
     return;
   }
-  post({uris, activationTokenOf(platformData)});
+  if (!post({uris, activationTokenOf(platformData)}))
+    sendErrorReply(QDBusError::LimitsExceeded,
+                   QStringLiteral("the window is busy and %1 addresses wait already (at most %2); try again later")
+                       .arg(waitingAddresses())
+                       .arg(kMaxWaitingAddresses));
 }
 
 void ApplicationService::ActivateAction(const QString& actionName, const QVariantList&, const QVariantMap&) {
@@ -96,23 +137,49 @@ void ApplicationService::ActivateAction(const QString& actionName, const QVarian
   sendErrorReply(QDBusError::NotSupported, QStringLiteral("no such action: %1").arg(actionName.left(100)));
 }
 
-bool handOver(QDBusConnection bus, const QStringList& addresses, int timeoutMs) {
-  if (!bus.isConnected()) return false;
-  QDBusMessage call =
-      addresses.isEmpty()
-          ? QDBusMessage::createMethodCall(QString::fromLatin1(kBusName), QString::fromLatin1(kObjectPath),
-                                           QString::fromLatin1(kInterface), QStringLiteral("Activate"))
-          : QDBusMessage::createMethodCall(QString::fromLatin1(kBusName), QString::fromLatin1(kObjectPath),
-                                           QString::fromLatin1(kInterface), QStringLiteral("Open"));
+namespace {
+
+// One Open (or Activate, without addresses) call to the running copy; the
+// error it answered with, empty when it took the call.
+QString callRunningCopy(QDBusConnection& bus, const QStringList& addresses, int timeoutMs) {
+  QDBusMessage call = QDBusMessage::createMethodCall(
+      QString::fromLatin1(kBusName), QString::fromLatin1(kObjectPath), QString::fromLatin1(kInterface),
+      addresses.isEmpty() ? QStringLiteral("Activate") : QStringLiteral("Open"));
   if (addresses.isEmpty()) call << launchPlatformData();
   else call << addresses << launchPlatformData();
   // The answer is awaited, but the call never starts the program: a copy
   // started by the bus would not end with this launch.
   call.setAutoStartService(false);
   const QDBusMessage answer = bus.call(call, QDBus::Block, timeoutMs);
-  if (answer.type() == QDBusMessage::ReplyMessage) return true;
-  std::fprintf(stderr, "vidorra: the running copy did not take the request: %s\n",
-               qPrintable(answer.errorMessage().left(300)));
+  if (answer.type() == QDBusMessage::ReplyMessage) return {};
+  // Another program may own the name: its text reaches a terminal, so
+  // control characters do not.
+  QString why = answer.errorMessage().left(300);
+  for (QChar& c : why)
+    if (c.unicode() < 0x20 || c.unicode() == 0x7F) c = QLatin1Char('?');
+  return why.isEmpty() ? QStringLiteral("no answer") : why;
+}
+
+}  // namespace
+
+bool handOver(QDBusConnection bus, const QStringList& addresses, int timeoutMs) {
+  QString why = bus.isConnected() ? QString() : QStringLiteral("no session bus");
+  const auto part = static_cast<qsizetype>(kMaxAddressesPerCall);
+  qsizetype handed = 0;
+  if (why.isEmpty() && addresses.isEmpty()) why = callRunningCopy(bus, {}, timeoutMs);
+  while (why.isEmpty() && handed < addresses.size()) {
+    const QStringList next = addresses.mid(handed, part);
+    why = callRunningCopy(bus, next, timeoutMs);
+    if (why.isEmpty()) handed += next.size();
+  }
+  if (why.isEmpty()) return true;
+  if (addresses.isEmpty())
+    std::fprintf(stderr, "vidorra: the running copy did not take the request: %s\n", qPrintable(why));
+  else
+    std::fprintf(stderr,
+                 "vidorra: the running copy took %lld of %lld addresses; the other %lld were not handed over: %s\n",
+                 static_cast<long long>(handed), static_cast<long long>(addresses.size()),
+                 static_cast<long long>(addresses.size() - handed), qPrintable(why));
   return false;
 }
 
