@@ -87,23 +87,22 @@ inline std::vector<DatabasePlace> databasePlaces() {
   const auto side = [](const std::string& file, const std::string& why) {
     return "its side file " + file + " must be yours alone: " + why;
   };
+  // The file right in `folder`, which others may then write (`mode`), and
+  // the side file `linked` planted there as a link to the victim.
+  const auto openFolder = [=](mode_t mode, const char* linked, const std::string& why) {
+    return [=](const std::string& folder, const std::string& victim, const Make& make) {
+      const std::string file = folder + "/data.sqlite";
+      make(file);
+      ::chmod(folder.c_str(), mode);
+      ::symlink(victim.c_str(), (file + linked).c_str());
+      return PlantedPlace{file, refused(folder, why)};
+    };
+  };
   return {
       {"a folder anybody may write, with -shm linked to a victim", false,
-       [=](const std::string& folder, const std::string& victim, const Make& make) {
-         const std::string file = folder + "/data.sqlite";
-         make(file);
-         ::chmod(folder.c_str(), 0777);
-         ::symlink(victim.c_str(), (file + "-shm").c_str());
-         return PlantedPlace{file, refused(folder, "others can write it (mode 0777)")};
-       }},
+       openFolder(0777, "-shm", "others can write it (mode 0777)")},
       {"a sticky folder anybody may write, like /tmp, with -journal linked to a victim", false,
-       [=](const std::string& folder, const std::string& victim, const Make& make) {
-         const std::string file = folder + "/data.sqlite";
-         make(file);
-         ::chmod(folder.c_str(), 01777);
-         ::symlink(victim.c_str(), (file + "-journal").c_str());
-         return PlantedPlace{file, refused(folder, "others can write it (mode 1777)")};
-       }},
+       openFolder(01777, "-journal", "others can write it (mode 1777)")},
       {"a folder a group of others may write", true,
        [=](const std::string& folder, const std::string&, const Make& make) {
          const std::string file = folder + "/data.sqlite";
