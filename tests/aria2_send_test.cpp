@@ -27,6 +27,7 @@
 #include "demo/catalogue.h"  // the demo site's content generator
 #include "tests/support/aria2_process.h"
 #include "tests/support/aria2_query.h"
+#include "tests/support/database_places.h"
 #include "tests/support/demo_catalogue.h"
 #include "tests/support/raw_http_server.h"
 #include "web/config/ini.h"
@@ -609,6 +610,37 @@ TEST_F(Aria2Send, CliSkipsWhatWasSentUnlessAgainAndKeepsTheHistory) {
   r = cli({"history", "--clear"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(cli({"history", "--json"}).out, "[]\n");
+}
+
+// A history in a folder anybody may write, where another user has planted
+// its -shm as a link to a file of the user's: send sends without the
+// history and says why once, history fails saying the same, and the linked
+// file keeps its bytes (SQLite would write 32 KiB into it).
+TEST_F(Aria2Send, CliSendsWithoutAHistoryInAFolderOthersMayWrite) {
+  test::PlaceFolder dir;
+  ASSERT_EQ(::chmod(dir.folder.c_str(), 0777), 0);
+  historyFile = dir.folder + "/history.sqlite";
+  ASSERT_EQ(::symlink(dir.victim.c_str(), (historyFile + "-shm").c_str()), 0);
+  std::string error;
+  ASSERT_TRUE(ini::writeKey(sites->settingsPath, "Settings", "HistoryFile", historyFile, &error)) << error;
+  const std::string refused = "vidorra-cli: the history file " + historyFile + " is not used: its folder " +
+                              dir.folder + " must be yours alone: others can write it (mode 0777)\n";
+
+  auto r = cli(
+      {"send", "--url", linkDemoPath(Site::kThunderEntry), "--aria2", aria->rpcAddress, "--secret-file", secretFile});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err.rfind(refused, 0), 0u) << r.err;
+  EXPECT_EQ(r.err.find(refused, 1), std::string::npos) << r.err;
+  std::size_t sent = 0;
+  for (const std::string& l : lines(r.out)) sent += aria2::isGid(split(l, '\t')[0]) ? 1 : 0;
+  EXPECT_EQ(sent, 5u) << r.out;
+  EXPECT_EQ(finishedDownloads().size(), 5u);
+
+  r = cli({"history"});
+  EXPECT_NE(r.status, 0);
+  EXPECT_EQ(r.err, refused);
+  EXPECT_TRUE(dir.victimIntact());
+  EXPECT_FALSE(std::filesystem::exists(historyFile));
 }
 
 TEST_F(Aria2Send, CliRefusesTheSecretOverPlainHttpToAnotherMachineUnlessTold) {

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -21,6 +22,7 @@
 #include "app/gui/window/main_window.h"
 #include "app/member/credential_store.h"
 #include "app/member/library_functions.h"
+#include "tests/support/database_places.h"
 #include "tests/support/message_boxes.h"
 #include "tests/support/other_user.h"
 #include "web/config/ini.h"
@@ -51,6 +53,7 @@ class ProgramDir {
   }
   ~ProgramDir() { fs::remove_all(dir_); }
   std::string path(const char* name) const { return (dir_ / name).string(); }
+  std::string folder() const { return dir_.string(); }
   void makeStore(const std::string& account, const std::string& password,
                  const std::string& key = defaultSettings().RecordStorePassword) {
     ASSERT_TRUE(CredentialStore::create(path("Data.dll"), key));
@@ -109,15 +112,16 @@ TEST(CredentialStore, MissingWrongKeyAndDamagedAreNotOpenable) {
 }
 
 // Someone else's store "theirs.dll" holding an account, and a link to it in
-// the program's own store's place.
-void plantLinkToAnotherStore(const ProgramDir& d, const std::string& key) {
+// the program's own store's place (or in the place of a file SQLite opens
+// beside the store, such as "Data.dll-journal").
+void plantLinkToAnotherStore(const ProgramDir& d, const std::string& key, const char* linkName = "Data.dll") {
   ASSERT_TRUE(CredentialStore::create(d.path("theirs.dll"), key));
   {
     CredentialStore theirs;
     ASSERT_TRUE(theirs.open(d.path("theirs.dll"), key));
     ASSERT_TRUE(theirs.writeFirst("their account", "their password"));
   }
-  ASSERT_EQ(::symlink(d.path("theirs.dll").c_str(), d.path("Data.dll").c_str()), 0);
+  ASSERT_EQ(::symlink(d.path("theirs.dll").c_str(), d.path(linkName).c_str()), 0);
 }
 
 // The store is opened only as a regular file of the user's own (or root's)
@@ -162,27 +166,78 @@ TEST(CredentialStore, ALinkAnotherUsersFileOrAnOpenFolderIsNotOpened) {
       << s.lastError();
 }
 
-// A link in the store's place: the boxes stay empty, and what the sign-in
-// would remember is not written through it (the user is told why).
-TEST_F(RememberedTest, AStoreThatIsALinkIsNeitherReadNorWritten) {
-  ProgramDir d;
+// SQLite opens the store's -journal, -wal and -shm by name: where another
+// user could put a link there, the store is not used at all (and the file a
+// link names keeps its bytes); where the place is the user's, it works.
+TEST(CredentialStore, AFolderOthersMayWriteOrASideFileNotTheUsersIsNotUsed) {
   const std::string key = defaultSettings().RecordStorePassword;
-  ASSERT_NO_FATAL_FAILURE(plantLinkToAnotherStore(d, key));
-  const auto window = makeMainWindow();
-  MainWindow& w = *window;
-  startupRestore(w);
-  EXPECT_EQ(ui::text(w.编辑框_帐号), "");
-  EXPECT_EQ(ui::text(w.编辑框_密码), "");
-  writeStoredCredentials(w, "vmember4", "lv4pass");
-  const auto boxes = recorder.boxes();
-  ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].text, "无法保存登录信息："_gbk + gbkFromUtf8("the credential store " + d.path("Data.dll") +
-                                                                  " is not used: it is a symbolic link"));
-  CredentialStore theirs;
-  ASSERT_TRUE(theirs.open(d.path("theirs.dll"), key));
-  std::string a, p;
-  ASSERT_TRUE(theirs.readFirst(a, p));
-  EXPECT_EQ(a, "their account");
+  for (const auto& place : test::databasePlaces()) {
+    SCOPED_TRACE(place.name);
+    if (place.needsRoot && !test::canActAsOtherUsers()) continue;
+    test::PlaceFolder dir;
+    const auto planted = place.plant(dir.folder, dir.victim,
+                                     [&](const std::string& file) { ASSERT_TRUE(CredentialStore::create(file, key)); });
+    CredentialStore s;
+    if (!planted.reason.empty()) {
+      EXPECT_FALSE(s.open(planted.file, key));
+      EXPECT_TRUE(s.refused());
+      EXPECT_EQ(s.lastError(), "the credential store " + planted.file + " is not used: " + planted.reason);
+      EXPECT_FALSE(s.writeFirst("account", "password"));
+    } else {
+      ASSERT_TRUE(s.open(planted.file, key)) << s.lastError();
+      ASSERT_TRUE(s.writeFirst("account", "password")) << s.lastError();
+      std::string a, p;
+      ASSERT_TRUE(s.readFirst(a, p));
+      EXPECT_EQ(a, "account");
+    }
+    EXPECT_TRUE(dir.victimIntact());
+  }
+}
+
+// A store that is not used: a link in its place, or the user's own store in
+// a portable program folder anybody may write, where another user planted
+// its journal as a link to a file the user may write (another store here).
+// The boxes stay empty, and what the sign-in would remember is not written
+// through the link (the user is told why).
+TEST_F(RememberedTest, AStoreNotUsedIsNeitherReadNorWritten) {
+  const std::string key = defaultSettings().RecordStorePassword;
+  struct Case {
+    const char* name;
+    std::function<void(ProgramDir&)> plant;
+    std::function<std::string(const ProgramDir&)> reason;
+  };
+  const Case cases[] = {
+      {"a link in its place", [&](ProgramDir& d) { plantLinkToAnotherStore(d, key); },
+       [](const ProgramDir&) { return std::string("it is a symbolic link"); }},
+      {"a folder anybody may write, its journal linked to another store",
+       [&](ProgramDir& d) {
+         d.makeStore("my account", "my password");
+         plantLinkToAnotherStore(d, key, "Data.dll-journal");
+         ::chmod(d.folder().c_str(), 0777);
+       },
+       [](const ProgramDir& d) {
+         return "its folder " + d.folder() + " must be yours alone: others can write it (mode 0777)";
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    recorder.clear();
+    ProgramDir d;
+    ASSERT_NO_FATAL_FAILURE(c.plant(d));
+    const std::string theirs = readAll(d.path("theirs.dll"));
+    ASSERT_FALSE(theirs.empty());
+    const auto window = makeMainWindow();
+    MainWindow& w = *window;
+    startupRestore(w);
+    EXPECT_EQ(ui::text(w.编辑框_帐号), "");
+    EXPECT_EQ(ui::text(w.编辑框_密码), "");
+    writeStoredCredentials(w, "vmember4", "lv4pass");
+    const auto boxes = recorder.boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "无法保存登录信息："_gbk + gbkFromUtf8("the credential store " + d.path("Data.dll") +
+                                                                    " is not used: " + c.reason(d)));
+    EXPECT_TRUE(readAll(d.path("theirs.dll")) == theirs);  // byte for byte
+  }
 }
 
 TEST_F(RememberedTest, CheckBoxesKeepAutomaticImplyingRemember) {

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/database_places.h"
 #include "tests/support/other_user.h"
 #include "web/config/ini.h"
 #include "web/config/paths.h"
@@ -412,6 +413,30 @@ TEST(Paths, PortableMarkerEnvironmentAndXdgFolders) {
   }
   fs::remove_all(portable);
   fs::remove_all(installed);
+}
+
+// The folders on the way to a database are looked at up to the user's home
+// folder, which counts itself: what lies above it is the system's. The same
+// folder outside the home is refused for an open folder above it.
+TEST(Paths, TheWayToADatabaseIsLookedAtUpToTheHomeFolder) {
+  test::PlaceFolder dir;
+  const std::string home = dir.folder + "/home", data = home + "/data", file = data + "/data.sqlite";
+  ASSERT_EQ(::mkdir(home.c_str(), 0700), 0);
+  ASSERT_EQ(::mkdir(data.c_str(), 0700), 0);
+  ASSERT_EQ(::chmod(dir.folder.c_str(), 0777), 0);
+  const auto openAbove = [&](const std::string& above) {
+    return "its folder " + data + " must be yours alone, and so must " + above +
+           " on the way to it: others can write it (mode 0777)";
+  };
+  {
+    Environment env(Environment::Vars{{"HOME", home.c_str()}});
+    EXPECT_EQ(paths::databaseFolderProblem(file), std::nullopt);
+    ASSERT_EQ(::chmod(home.c_str(), 0777), 0);
+    EXPECT_EQ(paths::databaseFolderProblem(file), openAbove(home));
+    ASSERT_EQ(::chmod(home.c_str(), 0700), 0);
+  }
+  Environment env(Environment::Vars{{"HOME", "/"}});
+  EXPECT_EQ(paths::databaseFolderProblem(file), openAbove(dir.folder));
 }
 
 // The user's settings file overrides the shipped one key by key.

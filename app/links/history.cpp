@@ -146,6 +146,7 @@ bool History::open(const std::string& path) {
     error_ = "cannot make the folder of the history file: " + why;
     return false;
   }
+  if (auto unsafe = paths::databaseFolderProblem(path)) return refuse(*unsafe);
   // A damaged file is moved aside once; another copy may be doing the same
   // at this moment, so the open is tried again a few times.
   for (int attempt = 0; attempt < 3; ++attempt) {

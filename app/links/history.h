@@ -6,7 +6,9 @@
 // The file is the user's own, mode 0600, in WAL mode with a short busy
 // time-out, so several copies of the program may write it at once. A
 // symbolic link in its place, a file of another user's or one others can
-// write is not used (as the settings and the credential store). A damaged
+// write is not used (as the settings and the credential store), nor one in
+// a folder others may write or beside a side file (-wal, -shm, -journal)
+// that is a link or another user's (paths::databaseFolderProblem). A damaged
 // file is moved aside, named with the time, and a fresh one started: the
 // caller tells the user once (notice()).
 #pragma once

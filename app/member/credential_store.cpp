@@ -68,7 +68,7 @@ bool CredentialStore::open(const std::string& path, const std::string& password)
   if (S_ISLNK(before.st_mode)) return refuse("it is a symbolic link");
   if (!S_ISREG(before.st_mode)) return refuse("it is not a regular file");
   if (auto why = paths::distrust(before)) return refuse(*why);
-  if (auto why = paths::ownFolderProblem(path)) return refuse(*why);
+  if (auto why = paths::databaseFolderProblem(path)) return refuse(*why);
   sqlite3* db = openKeyed(path, password, SQLITE_OPEN_READWRITE | kSqliteOpenNoFollow);
   if (!db) {
     error_ = "cannot open " + path;

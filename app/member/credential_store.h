@@ -21,8 +21,9 @@ class CredentialStore {
   // when the file is missing, the password is wrong, the file is damaged
   // or it does not hold the record table; also when the file is not taken
   // (refused()): a symbolic link (never followed), not a regular file,
-  // another user's or writable by others (paths::distrust), or in a
-  // per-user folder that is not the user's own (paths::ownFolderProblem).
+  // another user's or writable by others (paths::distrust), in a folder
+  // others may write or beside a side file SQLite would open through a link
+  // or of another user's (paths::databaseFolderProblem).
   bool open(const std::string& path, const std::string& password);
   // Whether the last open failed because the file was not taken.
   bool refused() const { return refused_; }

@@ -64,10 +64,104 @@ bool isPrivateGroupOf(gid_t gid, uid_t owner) {
   return true;
 }
 
+// Why a file, folder or link with this owner is not trusted: it belongs
+// neither to the user running the program nor to root.
+std::optional<std::string> ownerProblem(const struct stat& st) {
+  if (st.st_uid != ::geteuid() && st.st_uid != 0)
+    return "it belongs to another user (uid " + std::to_string(st.st_uid) + ")";
+  return std::nullopt;
+}
+
 std::string folderOf(const std::string& file) {
   const auto slash = file.rfind('/');
   if (slash == std::string::npos) return ".";
   return slash == 0 ? "/" : file.substr(0, slash);
+}
+
+// True when `folder` is `above` or lies somewhere below it (both real
+// paths).
+bool within(const std::string& folder, const std::string& above) {
+  if (above == "/") return true;
+  return folder.compare(0, above.size(), above) == 0 && (folder.size() == above.size() || folder[above.size()] == '/');
+}
+
+// One step on the way to a folder: a folder passed through or a symbolic
+// link followed.
+struct Step {
+  std::string path;  // without symbolic links (a link's own name)
+  struct stat st {};
+};
+
+struct Way {
+  std::vector<Step> steps;  // from "/" down, in the order they are passed
+  std::string folder;       // the folder reached, without symbolic links
+};
+
+// Every folder and symbolic link the system passes on its way to `folder`,
+// resolved as opening a file there resolves it (links followed wherever they
+// lead, ".." taken after them). nullopt when the way cannot be walked (a
+// part missing or not a folder, no permission, a loop of links): opening
+// anything there fails as well.
+std::optional<Way> wayTo(const std::string& folder) {
+  std::vector<std::string> ahead;  // the parts still to walk, the next one last
+  const auto walkAlso = [&](const std::string& path) {
+    std::vector<std::string> parts;
+    for (std::size_t at = 0; at < path.size();) {
+      std::size_t slash = path.find('/', at);
+      if (slash == std::string::npos) slash = path.size();
+      if (slash > at) parts.push_back(path.substr(at, slash - at));
+      at = slash + 1;
+    }
+    ahead.insert(ahead.end(), parts.rbegin(), parts.rend());
+  };
+  if (folder.empty() || folder[0] != '/') {
+    std::string cwd(4096, '\0');
+    if (!::getcwd(cwd.data(), cwd.size())) return std::nullopt;
+    walkAlso(folder);
+    walkAlso(cwd.c_str());
+  } else {
+    walkAlso(folder);
+  }
+  Way way;
+  way.folder = "/";
+  Step root{"/"};
+  if (::lstat("/", &root.st) != 0) return std::nullopt;
+  way.steps.push_back(root);
+  int links = 0;
+  while (!ahead.empty()) {
+    const std::string part = std::move(ahead.back());
+    ahead.pop_back();
+    if (part == ".") continue;
+    if (part == "..") {
+      way.folder = folderOf(way.folder);
+      continue;
+    }
+    Step step{way.folder == "/" ? "/" + part : way.folder + "/" + part};
+    if (::lstat(step.path.c_str(), &step.st) != 0) return std::nullopt;
+    way.steps.push_back(step);
+    if (S_ISDIR(step.st.st_mode)) {
+      way.folder = step.path;
+    } else if (S_ISLNK(step.st.st_mode)) {
+      if (++links > 40) return std::nullopt;  // as the system gives up (ELOOP)
+      std::string target(4096, '\0');
+      const ssize_t n = ::readlink(step.path.c_str(), target.data(), target.size() - 1);
+      if (n <= 0) return std::nullopt;
+      target.resize(static_cast<std::size_t>(n));
+      if (target[0] == '/') way.folder = "/";
+      walkAlso(target);
+    } else {
+      return std::nullopt;
+    }
+  }
+  return way;
+}
+
+std::string realPath(const std::string& path) {
+  char* real = ::realpath(path.c_str(), nullptr);
+  if (!real) return {};
+  std::string out = real;
+  std::free(real);
+  return out;
 }
 
 bool sameFolder(const std::string& a, const std::string& b) {
@@ -143,8 +237,7 @@ bool makeFolderOf(const std::string& file, std::string* why) {
 }
 
 std::optional<std::string> distrust(const struct stat& st) {
-  if (st.st_uid != ::geteuid() && st.st_uid != 0)
-    return "it belongs to another user (uid " + std::to_string(st.st_uid) + ")";
+  if (auto why = ownerProblem(st)) return why;
   if (st.st_mode & S_IWOTH) return "others can write it (mode " + octal(st.st_mode) + ")";
   if ((st.st_mode & S_IWGRP) && !isPrivateGroupOf(st.st_gid, st.st_uid))
     return "its group can write it (mode " + octal(st.st_mode) + ")";
@@ -166,6 +259,49 @@ std::optional<std::string> ownFolderProblem(const std::string& file) {
   }
   if (!S_ISDIR(st.st_mode)) return refuse("it is not a folder");
   if (auto why = distrust(st)) return refuse(*why);
+  return std::nullopt;
+}
+
+std::optional<std::string> databaseFolderProblem(const std::string& file) {
+  const std::string folder = folderOf(file);
+  const auto way = wayTo(folder);
+  if (!way) return std::nullopt;
+  // Above the home folder the way is the system's: a home kept on an
+  // unusual mount still works.
+  const std::string home = realPath(homeFolder());
+  const bool inHome = !home.empty() && home != "/" && within(way->folder, home);
+  for (const Step& step : way->steps) {
+    if (inHome && step.path != home && within(home, step.path)) continue;
+    std::optional<std::string> why;
+    if (S_ISLNK(step.st.st_mode)) {
+      // Its owner may turn it to another folder (a link's mode means nothing).
+      why = ownerProblem(step.st);
+    } else if (step.path == way->folder) {
+      // Anyone who may add a name here (even in a sticky folder like /tmp)
+      // can plant a link where SQLite makes its side files.
+      why = distrust(step.st);
+    } else {
+      // A folder further up that others may write lets them rename the
+      // folders below it and put their own in their place; in a sticky one
+      // only the owner of a folder may rename it.
+      why = (step.st.st_mode & S_ISVTX) ? ownerProblem(step.st) : distrust(step.st);
+    }
+    if (!why) continue;
+    if (step.path == way->folder) return "its folder " + folder + " must be yours alone: " + *why;
+    return "its folder " + folder + " must be yours alone, and so must " +
+           (S_ISLNK(step.st.st_mode) ? "the symbolic link " : "") + step.path + " on the way to it: " + *why;
+  }
+  for (const char* suffix : {"-journal", "-wal", "-shm"}) {
+    const std::string side = file + suffix;
+    struct stat st {};
+    if (::lstat(side.c_str(), &st) != 0) continue;  // made by SQLite, like the file, when needed
+    const auto refuseSide = [&](const std::string& why) {
+      return "its side file " + side + " must be yours alone: " + why;
+    };
+    if (S_ISLNK(st.st_mode)) return refuseSide("it is a symbolic link");
+    if (!S_ISREG(st.st_mode)) return refuseSide("it is not a regular file");
+    if (auto why = distrust(st)) return refuseSide(*why);
+  }
   return std::nullopt;
 }
 

@@ -96,4 +96,22 @@ std::optional<std::string> distrust(const struct stat& st);
 // folder is fine, missing, or the file lies elsewhere.
 std::optional<std::string> ownFolderProblem(const std::string& file);
 
+// Why an SQLite file of the user's (the history, the credential store)
+// cannot be opened where it lies, or nullopt when it can. SQLite opens
+// FILE-journal, FILE-wal and FILE-shm beside the file by name, following a
+// symbolic link and keeping any owner, so:
+// - the folder holding it must be trusted (distrust; a sticky folder others
+//   may write, like /tmp, is not), as must every folder above it up to the
+//   user's home folder (or up to "/" outside it), where a sticky folder
+//   (/tmp) is fine: others could rename a folder below one they may write
+//   and put theirs in its place. Every symbolic link on the way must be the
+//   user's or root's. Works for any folder, per-user or not (a HistoryFile
+//   elsewhere, a portable copy); one that cannot be reached is left to the
+//   open to fail.
+// - each of those side files that is there must be a regular file, not a
+//   symbolic link, and trusted (distrust).
+// Check after the folder is made and before SQLite opens the file: nobody
+// else can add a side file to a folder that passed.
+std::optional<std::string> databaseFolderProblem(const std::string& file);
+
 }  // namespace vidorra::paths
