@@ -158,6 +158,7 @@ TEST_F(Aria2Dialog, WarnsWhileNoSecretIsSet) {
   Aria2SettingsDialog& d = open("http://127.0.0.1:6800/jsonrpc");
   EXPECT_FALSE(d.noSecretWarning->isHidden());
   EXPECT_EQ(d.noSecretWarning->text(), QStringLiteral("没有密钥的 aria2 可被任何网页驱动"));
+  EXPECT_TRUE(d.grab().save(test::outputDir() + "/aria2_dialog_test_no_secret.png"));
   d.secretEdit->setText(QStringLiteral("s3cret"));
   EXPECT_TRUE(d.noSecretWarning->isHidden());
   d.secretEdit->clear();

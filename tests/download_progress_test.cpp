@@ -35,6 +35,7 @@
 #include "tests/support/dressed_demo_window.h"
 #include "tests/support/gui_events.h"
 #include "tests/support/raw_http_server.h"
+#include "tests/support/scoped_settings.h"
 #include "web/config/settings.h"
 #include "web/text/gbk.h"
 
@@ -288,6 +289,11 @@ TEST_F(DownloadProgress, RealAria2sStatesReachTheItems) {
   stalled.repeatCount = 42;
   stalled.stall = true;
   files.on("/stalled.bin", stalled);
+  // The file server on loopback stands for a file host the settings name:
+  // only so may a send hand aria2 an address of this machine.
+  Settings trusted = settings();
+  trusted.ServiceSiteBase = "http://" + files.hostPort();
+  test::ScopedSettings scoped(trusted);
 
   open(Site::kFlashgetEntry);
   const QStringList entryItems = shownItems();

@@ -239,7 +239,8 @@ TEST_F(LinkHarvest, CheckMarksEachItemWithItsState) {
     if (marks[i]) EXPECT_EQ(after[i], before[i] + "  " + QString::fromUtf8(marks[i])) << i;
     else EXPECT_TRUE(after[i].startsWith(before[i] + "  ✓ ")) << after[i].toStdString();
   }
-  EXPECT_EQ(status(), version + "  已检查 12 个链接：5 个可用，2 个失效，2 个出错，3 个未检查");
+  EXPECT_EQ(status(),
+            version + "  已检查 12 个链接：5 个可用，2 个失效，2 个出错（1 个地址指向本机或内网，已拒绝），3 个未检查");
   picture("check");
 
   // Two ticked links: only they are checked.
@@ -363,6 +364,9 @@ TEST_F(LinkHarvest, EscapeStopsACheck) {
   server.on("/never.mp4", silent);
   Settings s = settings();
   s.HarvestJobs = "1";
+  // The silent server on loopback stands for a file host the settings
+  // name: a check reaches this machine only so.
+  s.ServiceSiteBase = "http://" + server.hostPort();
   setSettings(s);
   const int id = Site::linkDemoId(Site::kCheckEntry);
   resetDetailPage(*w);

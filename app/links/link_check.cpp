@@ -221,7 +221,9 @@ std::vector<LinkCheck> checkAddresses(const std::vector<std::string>& addresses,
     LinkCheck& check = checks[probe.index];
     const net::Response& response = fetch->response();
     const FetchEnd end = fetch->end();
-    if (end == FetchEnd::timedOut && outOfTime()) {
+    // A probe cut off by the whole check's deadline (the fetch's or the
+    // transfer's own timer, whichever came first) found nothing.
+    if (outOfTime() && end != FetchEnd::page && end != FetchEnd::cancelled && !answerCame(response)) {
       leftUnchecked(probe.index);
       fill();
       continue;
