@@ -287,15 +287,21 @@ TEST(AddressRule, EachAddressHasItsKind) {
   };
   for (const Case& c : cases) EXPECT_EQ(net::classifyAddressText(c.text), c.kind) << c.text;
 
-  // Names go through the system's resolver; what it gives is classified.
+  // Names go through the resolver the transfers use; what it gives is
+  // classified.
   const auto resolved =
-      net::resolveKinds({"localhost", "2130706433", "127.1", "no-such-host.invalid"}, std::chrono::seconds(5));
-  ASSERT_EQ(resolved.size(), 4u);
+      resolveHosts({"localhost", "2130706433", "127.1", "no-such-host.invalid", "a/b"}, std::chrono::seconds(5));
+  ASSERT_EQ(resolved.size(), 5u);
   for (int i = 0; i < 3; ++i) {
     ASSERT_TRUE(resolved[i].has_value()) << i;
-    for (const net::AddressKind k : *resolved[i]) EXPECT_FALSE(net::isPublic(k)) << i;
+    ASSERT_FALSE(resolved[i]->empty()) << i;
+    for (const std::string& a : *resolved[i]) {
+      ASSERT_TRUE(net::classifyAddressText(a)) << a;
+      EXPECT_FALSE(net::isPublic(*net::classifyAddressText(a))) << a;
+    }
   }
   EXPECT_FALSE(resolved[3].has_value());
+  EXPECT_FALSE(resolved[4].has_value());
 }
 
 // Every kind of request a page causes refuses a hop to this machine that

@@ -383,13 +383,16 @@ std::vector<bool> refusedAddresses(const std::vector<links::PreparedLink>& links
     hostOfLink[i] = at - hosts.begin();
   }
   if (hosts.empty()) return refused;
-  const auto kinds =
-      net::resolveKinds(hosts, kResolveLimit, [cancel] { return cancel != nullptr && cancel->cancelled(); });
+  const auto found = resolveHosts(hosts, kResolveLimit, cancel);
   for (std::size_t i = 0; i < links.size(); ++i) {
     if (hostOfLink[i] < 0) continue;
-    const auto& found = kinds[static_cast<std::size_t>(hostOfLink[i])];
-    if (found)
-      refused[i] = std::any_of(found->begin(), found->end(), [](net::AddressKind k) { return !net::isPublic(k); });
+    const std::size_t h = static_cast<std::size_t>(hostOfLink[i]);
+    std::vector<std::string> addresses;
+    if (net::classifyAddressText(hosts[h])) addresses = {hosts[h]};
+    else if (found[h]) addresses = *found[h];
+    refused[i] = std::any_of(addresses.begin(), addresses.end(), [](const std::string& a) {
+      return !net::isPublic(net::classifyAddressText(a).value_or(net::AddressKind::unspecified));
+    });
   }
   return refused;
 }

@@ -283,6 +283,36 @@ std::shared_ptr<Fetch> FetchGroup::next() {
   }
 }
 
+std::vector<std::optional<std::vector<std::string>>> resolveHosts(const std::vector<std::string>& hosts,
+                                                                  std::chrono::milliseconds limit,
+                                                                  FetchCancel* cancel) {
+  std::vector<std::optional<std::vector<std::string>>> out(hosts.size());
+  std::vector<std::shared_ptr<Fetch>> fetches(hosts.size());
+  FetchGroup group;
+  for (std::size_t i = 0; i < hosts.size(); ++i) {
+    // A host with characters of a path or of another part of an address
+    // cannot be asked on its own.
+    if (hosts[i].empty() || hosts[i].find_first_of(std::string_view("/?#@\\ \t\r\n\0", 10)) != std::string::npos)
+      continue;
+    net::Request r;
+    r.url = "http://" + hosts[i] + "/";
+    r.resolveOnly = true;
+    r.totalTimeoutMs = static_cast<long>(limit.count());
+    fetches[i] = Fetch::request(std::move(r), limit, cancel);
+    group.add(fetches[i]);
+  }
+  while (group.next()) {
+  }
+  for (std::size_t i = 0; i < hosts.size(); ++i) {
+    if (!fetches[i] || fetches[i]->end() == FetchEnd::timedOut || fetches[i]->end() == FetchEnd::cancelled ||
+        fetches[i]->end() == FetchEnd::interrupted)
+      continue;
+    std::vector<std::string>& found = fetches[i]->response().addresses;
+    if (!found.empty()) out[i] = std::move(found);
+  }
+  return out;
+}
+
 void FetchGroup::abandonAll(FetchEnd why) {
   for (auto& fetch : fetches_) fetch->abandon(why);
   // Abandoned fetches are handed back at once by next().

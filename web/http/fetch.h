@@ -164,4 +164,12 @@ class FetchGroup {
   std::vector<std::shared_ptr<Fetch>> fetches_;
 };
 
+// The numeric addresses each host name (or numeric address) names, as the
+// system's resolver gives them to the transfers, all asked at once on the
+// network thread and within `limit` in all; `cancel` ends the wait. A name
+// that does not resolve, or not in time, gives null.
+std::vector<std::optional<std::vector<std::string>>> resolveHosts(const std::vector<std::string>& hosts,
+                                                                  std::chrono::milliseconds limit,
+                                                                  FetchCancel* cancel = nullptr);
+
 }  // namespace vidorra

@@ -2,14 +2,10 @@
 
 #include <arpa/inet.h>
 #include <curl/curl.h>
-#include <netdb.h>
 #include <netinet/in.h>
 
 #include <cstdint>
 #include <cstring>
-#include <list>
-#include <memory>
-#include <mutex>
 
 namespace vidorra::net {
 namespace {
@@ -54,28 +50,6 @@ std::string lower(std::string s) {
   for (char& c : s)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   return s;
-}
-
-// Lookups that outlived their wait: the resolver still writes into them, so
-// they are kept until it is done and freed by a later call.
-struct Lookup {
-  std::string host;
-  addrinfo hints{};
-  gaicb block{};
-};
-std::mutex abandonedMutex;
-std::list<std::unique_ptr<Lookup>> abandoned;
-
-void freeFinishedAbandoned() {
-  std::lock_guard lock(abandonedMutex);
-  for (auto it = abandoned.begin(); it != abandoned.end();) {
-    if (gai_error(&(*it)->block) == EAI_INPROGRESS) {
-      ++it;
-      continue;
-    }
-    if ((*it)->block.ar_result) freeaddrinfo((*it)->block.ar_result);
-    it = abandoned.erase(it);
-  }
 }
 
 }  // namespace
@@ -131,68 +105,6 @@ bool isOneOfSites(const std::string& address, const std::vector<std::string>& si
   for (const std::string& site : sites)
     if (!site.empty() && originOf(site) == origin) return true;
   return false;
-}
-
-std::vector<std::optional<std::vector<AddressKind>>> resolveKinds(const std::vector<std::string>& hosts,
-                                                                  std::chrono::milliseconds limit,
-                                                                  const std::function<bool()>& cancelled) {
-  freeFinishedAbandoned();
-  std::vector<std::optional<std::vector<AddressKind>>> out(hosts.size());
-  std::vector<std::unique_ptr<Lookup>> lookups;
-  std::vector<gaicb*> blocks;
-  std::vector<std::size_t> indexOf;
-  for (std::size_t i = 0; i < hosts.size(); ++i) {
-    if (const auto kind = classifyAddressText(hosts[i])) {
-      out[i] = std::vector<AddressKind>{*kind};
-      continue;
-    }
-    if (hosts[i].empty() || hosts[i].find('\0') != std::string::npos) continue;
-    auto l = std::make_unique<Lookup>();
-    l->host = hosts[i];
-    l->hints.ai_family = AF_UNSPEC;
-    l->hints.ai_socktype = SOCK_STREAM;
-    l->block.ar_name = l->host.c_str();
-    l->block.ar_request = &l->hints;
-    blocks.push_back(&l->block);
-    indexOf.push_back(i);
-    lookups.push_back(std::move(l));
-  }
-  if (lookups.empty()) return out;
-  std::vector<bool> started(lookups.size(), false);
-  // At most GAI_NOWAIT's queue at once; each block is its own request so a
-  // refusal of one leaves the others going.
-  for (std::size_t k = 0; k < lookups.size(); ++k) {
-    gaicb* one = blocks[k];
-    started[k] = getaddrinfo_a(GAI_NOWAIT, &one, 1, nullptr) == 0;
-  }
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  for (;;) {
-    bool pending = false;
-    for (std::size_t k = 0; k < lookups.size(); ++k)
-      if (started[k] && gai_error(blocks[k]) == EAI_INPROGRESS) pending = true;
-    if (!pending || std::chrono::steady_clock::now() >= deadline || (cancelled && cancelled())) break;
-    std::vector<const gaicb*> waiting;
-    for (std::size_t k = 0; k < lookups.size(); ++k)
-      if (started[k] && gai_error(blocks[k]) == EAI_INPROGRESS) waiting.push_back(blocks[k]);
-    timespec slice{0, 20 * 1000 * 1000};
-    gai_suspend(waiting.data(), static_cast<int>(waiting.size()), &slice);
-  }
-  for (std::size_t k = 0; k < lookups.size(); ++k) {
-    if (!started[k]) continue;
-    const int state = gai_error(blocks[k]);
-    if (state == EAI_INPROGRESS && gai_cancel(blocks[k]) != EAI_ALLDONE) {
-      std::lock_guard lock(abandonedMutex);
-      abandoned.push_back(std::move(lookups[k]));
-      continue;
-    }
-    if (gai_error(blocks[k]) == 0 && blocks[k]->ar_result) {
-      std::vector<AddressKind> kinds;
-      for (const addrinfo* a = blocks[k]->ar_result; a; a = a->ai_next) kinds.push_back(classifyAddress(a->ai_addr));
-      out[indexOf[k]] = std::move(kinds);
-    }
-    if (blocks[k]->ar_result) freeaddrinfo(blocks[k]->ar_result);
-  }
-  return out;
 }
 
 }  // namespace vidorra::net

@@ -11,8 +11,6 @@
 
 #include <sys/socket.h>
 
-#include <chrono>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -52,14 +50,5 @@ std::optional<std::string> originOf(const std::string& address);
 // True when `address` has the origin of one of `sites` (each a site's base
 // address from the settings).
 bool isOneOfSites(const std::string& address, const std::vector<std::string>& sites);
-
-// Resolves host names (or reads numeric addresses) to the kinds of every
-// address each names, as the system's resolver gives them, all at once and
-// within `limit` in all. `cancelled`, when given, is asked every few
-// milliseconds and ends the wait. Each result is null when its name does
-// not resolve, the time passed or the wait was cancelled.
-std::vector<std::optional<std::vector<AddressKind>>> resolveKinds(const std::vector<std::string>& hosts,
-                                                                  std::chrono::milliseconds limit,
-                                                                  const std::function<bool()>& cancelled = {});
 
 }  // namespace vidorra::net

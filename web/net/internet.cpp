@@ -4,7 +4,9 @@
 #include "web/net/address_rule.h"
 #include "web/text/text_helpers.h"
 
+#include <arpa/inet.h>
 #include <curl/curl.h>
+#include <netinet/in.h>
 #include <string.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
@@ -59,6 +61,7 @@ class Job final : public Transfer, public std::enable_shared_from_this<Job> {
     out.aborted = response.aborted;
     out.error.swap(response.error);
     out.refusedAddress = response.refusedAddress;
+    out.addresses.swap(response.addresses);
     out.effectiveUrl.swap(response.effectiveUrl);
     out.headers.swap(response.headers);
     out.body.swap(response.body);
@@ -221,6 +224,14 @@ bool mayReach(Job& job, AddressKind kind) {
 // may not make is never opened.
 curl_socket_t onOpenSocket(void* user, curlsocktype purpose, curl_sockaddr* address) {
   auto* job = static_cast<Job*>(user);
+  if (job->request.resolveOnly) {
+    char text[INET6_ADDRSTRLEN] = {};
+    const void* raw = nullptr;
+    if (address->family == AF_INET) raw = &reinterpret_cast<const sockaddr_in*>(&address->addr)->sin_addr;
+    if (address->family == AF_INET6) raw = &reinterpret_cast<const sockaddr_in6*>(&address->addr)->sin6_addr;
+    if (raw && ::inet_ntop(address->family, raw, text, sizeof text)) job->response.addresses.push_back(text);
+    return CURL_SOCKET_BAD;
+  }
   if (purpose == CURLSOCKTYPE_IPCXN && !mayReach(*job, classifyAddress(&address->addr))) return CURL_SOCKET_BAD;
   return ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
 }
@@ -379,6 +390,7 @@ class Engine {
     set(CURLOPT_PRIVATE, static_cast<void*>(&job));
     set(CURLOPT_OPENSOCKETFUNCTION, onOpenSocket);
     set(CURLOPT_OPENSOCKETDATA, static_cast<void*>(&job));
+    if (r.resolveOnly) set(CURLOPT_CONNECT_ONLY, 1L);
     if (r.publicOnly) {
       set(CURLOPT_PREREQFUNCTION, onPrerequest);
       set(CURLOPT_PREREQDATA, static_cast<void*>(&job));

@@ -62,6 +62,11 @@ struct Request {
   // A refused connection ends the transfer with kPrivateAddressRefused.
   bool publicOnly = false;
   std::vector<std::string> trustedSites;
+  // Only find the addresses the address's host names: no connection is
+  // opened, and Response::addresses lists each address a connection would
+  // have tried, in curl's order. For what a page names but another program
+  // (aria2) will fetch.
+  bool resolveOnly = false;
 };
 
 struct Response {
@@ -74,8 +79,9 @@ struct Response {
   // A connection was refused by the request's publicOnly rule (error then
   // says so).
   bool refusedAddress = false;
-  std::string effectiveUrl;  // address of the final response, after redirects
-  std::string headers;       // raw header block of the final response (status line to blank line)
+  std::vector<std::string> addresses;  // resolveOnly: numeric, as "127.0.0.1" or "::1"
+  std::string effectiveUrl;            // address of the final response, after redirects
+  std::string headers;                 // raw header block of the final response (status line to blank line)
   std::string body;
 };
 
