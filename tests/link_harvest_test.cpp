@@ -39,6 +39,7 @@
 #include "tests/support/message_boxes.h"
 #include "tests/support/raw_http_server.h"
 #include "web/config/settings.h"
+#include "web/net/address_rule.h"
 #include "web/text/gbk.h"
 
 using namespace vidorra;
@@ -232,15 +233,14 @@ TEST_F(LinkHarvest, CheckMarksEachItemWithItsState) {
   const QStringList after = shownItems();
   ASSERT_EQ(after.size(), 12);
   const std::string firstSize = sizeText(site->downloadFile(id, 1).size());
-  const char* marks[] = {nullptr,  nullptr,  nullptr,  "✓",        nullptr,    "✗ 失效",
-                         "✗ 失效", "? 出错", "? 出错", "- 未检查", "- 未检查", "- 未检查"};
+  const char* marks[] = {nullptr,  nullptr,  nullptr,    "✓",        nullptr,    "✗ 失效",
+                         "✗ 失效", "? 出错", "✗ 已拒绝", "- 未检查", "- 未检查", "- 未检查"};
   EXPECT_EQ(after[0], before[0] + "  ✓ " + QString::fromStdString(firstSize));
   for (int i = 0; i < 12; ++i) {
     if (marks[i]) EXPECT_EQ(after[i], before[i] + "  " + QString::fromUtf8(marks[i])) << i;
     else EXPECT_TRUE(after[i].startsWith(before[i] + "  ✓ ")) << after[i].toStdString();
   }
-  EXPECT_EQ(status(),
-            version + "  已检查 12 个链接：5 个可用，2 个失效，2 个出错（1 个地址指向本机或内网，已拒绝），3 个未检查");
+  EXPECT_EQ(status(), version + "  已检查 12 个链接：5 个可用，2 个失效，2 个出错（1 个已拒绝），3 个未检查");
   picture("check");
 
   // Two ticked links: only they are checked.
@@ -396,5 +396,6 @@ TEST(LinkMarks, SizesAndStates) {
   EXPECT_EQ(checkMark({links::LinkState::ok, std::nullopt, 206, {}}), "✓");
   EXPECT_EQ(checkMark({links::LinkState::missing, std::nullopt, 404, "HTTP 404"}), "✗ 失效");
   EXPECT_EQ(checkMark({links::LinkState::error, std::nullopt, std::nullopt, "refused"}), "? 出错");
+  EXPECT_EQ(checkMark({links::LinkState::error, std::nullopt, std::nullopt, net::kPrivateAddressRefused}), "✗ 已拒绝");
   EXPECT_EQ(checkMark({links::LinkState::unchecked, std::nullopt, std::nullopt, {}}), "- 未检查");
 }

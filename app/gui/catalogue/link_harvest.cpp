@@ -105,7 +105,7 @@ std::string checkStatusText(const std::vector<links::LinkCheck>& checks, std::si
   if (cancelled) error -= std::min(error, checks.size() - done);
   std::string text = "已检查 " + std::to_string(done) + " 个链接：" + std::to_string(ok) + " 个可用，" +
                      std::to_string(missing) + " 个失效，" + std::to_string(error) + " 个出错";
-  if (refused > 0) text += "（" + std::to_string(refused) + " 个" + net::kPrivateAddressRefused + "）";
+  if (refused > 0) text += "（" + std::to_string(refused) + " 个已拒绝）";
   if (unchecked > 0) text += "，" + std::to_string(unchecked) + " 个未检查";
   if (outOfTime > 0) text += "（" + std::to_string(outOfTime) + " 个超过检查总时限）";
   if (cancelled) text += "（已取消，其余 " + std::to_string(checks.size() - done) + " 个未检查）";
@@ -158,7 +158,8 @@ std::string checkMark(const links::LinkCheck& check) {
   switch (check.state) {
     case links::LinkState::ok: return check.size ? "✓ " + sizeText(*check.size) : "✓";
     case links::LinkState::missing: return "✗ 失效";
-    case links::LinkState::error: return "? 出错";
+    // A link to this machine or the local network was never asked.
+    case links::LinkState::error: return check.reason == net::kPrivateAddressRefused ? "✗ 已拒绝" : "? 出错";
     case links::LinkState::unchecked: break;
   }
   return "- 未检查";
