@@ -206,7 +206,8 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
 // it is on now (the address curl is requesting, redirects included): a
 // public one, or any when that hop is one of the trusted sites. The address
 // checked is the one connected to, whatever name led to it. A refusal is
-// noted in the response.
+// noted in the response; it becomes the transfer's error only if the
+// transfer fails (another address of the same name may still serve it).
 bool mayReach(Job& job, AddressKind kind) {
   if (!job.request.publicOnly || isPublic(kind)) return true;
   char* url = nullptr;
@@ -216,7 +217,6 @@ bool mayReach(Job& job, AddressKind kind) {
       return true;
   }
   job.response.refusedAddress = true;
-  job.response.error = kPrivateAddressRefused;
   return false;
 }
 
@@ -562,9 +562,10 @@ class Engine {
         if (msg->data.result == CURLE_FILESIZE_EXCEEDED && job->response.error.empty()) {
           job->response.error = "the body is larger than " + std::to_string(job->bodyLimit) + " bytes";
         }
-        // A refused address keeps its own reason over curl's "could not
-        // connect" (another address of the name may have failed otherwise).
-        if (msg->data.result != CURLE_OK && job->response.refusedAddress) job->response.error = kPrivateAddressRefused;
+        // A refused address gives its own reason rather than curl's
+        // "could not connect" or "aborted by callback".
+        if (msg->data.result != CURLE_OK && job->response.refusedAddress && job->response.error.empty())
+          job->response.error = kPrivateAddressRefused;
         if (msg->data.result != CURLE_OK && job->response.error.empty()) {
           job->response.error = job->errorBuffer[0] ? job->errorBuffer : curl_easy_strerror(msg->data.result);
         }
