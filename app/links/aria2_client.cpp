@@ -387,10 +387,8 @@ std::vector<bool> refusedAddresses(const std::vector<links::PreparedLink>& links
   for (std::size_t i = 0; i < links.size(); ++i) {
     if (hostOfLink[i] < 0) continue;
     const std::size_t h = static_cast<std::size_t>(hostOfLink[i]);
-    std::vector<std::string> addresses;
-    if (net::classifyAddressText(hosts[h])) addresses = {hosts[h]};
-    else if (found[h]) addresses = *found[h];
-    refused[i] = std::any_of(addresses.begin(), addresses.end(), [](const std::string& a) {
+    if (!found[h]) continue;
+    refused[i] = std::any_of(found[h]->begin(), found[h]->end(), [](const std::string& a) {
       return !net::isPublic(net::classifyAddressText(a).value_or(net::AddressKind::unspecified));
     });
   }

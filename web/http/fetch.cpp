@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "web/net/address_rule.h"
+
 namespace vidorra {
 namespace {
 
@@ -290,6 +292,12 @@ std::vector<std::optional<std::vector<std::string>>> resolveHosts(const std::vec
   std::vector<std::shared_ptr<Fetch>> fetches(hosts.size());
   FetchGroup group;
   for (std::size_t i = 0; i < hosts.size(); ++i) {
+    // A numeric address names itself ("[::1]" as "::1").
+    if (net::classifyAddressText(hosts[i])) {
+      const bool bracketed = hosts[i].front() == '[';
+      out[i] = std::vector<std::string>{bracketed ? hosts[i].substr(1, hosts[i].size() - 2) : hosts[i]};
+      continue;
+    }
     // A host with characters of a path or of another part of an address
     // cannot be asked on its own.
     if (hosts[i].empty() || hosts[i].find_first_of(std::string_view("/?#@\\ \t\r\n\0", 10)) != std::string::npos)
