@@ -199,16 +199,14 @@ std::vector<LinkCheck> checkAddresses(const std::vector<std::string>& addresses,
   std::size_t nextIndex = 0;
   const auto fill = [&] {
     while (group.size() < jobs && nextIndex < addresses.size()) {
-      if (outOfTime()) {
-        for (; nextIndex < addresses.size(); ++nextIndex)
-          if (isWebLink(addresses[nextIndex])) leftUnchecked(nextIndex);
-          else checks[nextIndex].reason = "not a web link";
-        break;
-      }
       const std::size_t i = nextIndex++;
       if (!isWebLink(addresses[i])) {
         checks[i].state = LinkState::unchecked;
         checks[i].reason = "not a web link";
+        continue;
+      }
+      if (outOfTime()) {
+        leftUnchecked(i);
         continue;
       }
       start(i, false);
