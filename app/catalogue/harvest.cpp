@@ -37,15 +37,14 @@ std::string hostKey(const std::string& url) {
 
 // A redirect of a list or entry page may lead off the site: only to a
 // public address, or back to one of the configured sites.
-std::shared_ptr<Fetch> startGet(const std::string& url, const std::string& siteBase, std::chrono::milliseconds limit,
-                                FetchCancel& cancel) {
+std::shared_ptr<Fetch> startGet(const std::string& url, const std::vector<std::string>& trustedSites,
+                                std::chrono::milliseconds limit, FetchCancel& cancel) {
   ExchangeRecord record;
   record.address() = url;
   record.method() = "GET";
   record.followRedirects() = "真"_gbk;
   record.publicOnly = true;
-  record.trustedSites = siteBases(settings());
-  record.trustedSites.push_back(siteBase);
+  record.trustedSites = trustedSites;
   return Fetch::exchange(std::move(record), limit, &cancel);
 }
 
@@ -72,6 +71,10 @@ void Harvest::run() {
   FetchCancel& cancel = *options_.cancel;
   const int jobs = std::max(1, options_.jobs);
   const auto delay = options_.delay;
+  // The pages' redirects may lead back to the sites the settings name (or
+  // this harvest's own) even where they run on this machine.
+  std::vector<std::string> trustedSites = siteBases(settings());
+  trustedSites.push_back(options_.siteBase);
   const auto sleepUntil = [&](Clock::time_point until) {
     if (options_.sleepUntil) return options_.sleepUntil(until);
     while (!cancel.cancelled() && Clock::now() < until)
@@ -110,7 +113,7 @@ void Harvest::run() {
   const auto start = [&](Job job) {
     ++busy[job.host];
     if (delay.count() > 0) lastStart[job.host] = Clock::now();
-    auto fetch = startGet(job.url, options_.siteBase, options_.limit, cancel);
+    auto fetch = startGet(job.url, trustedSites, options_.limit, cancel);
     running.emplace(fetch.get(), std::move(job));
     group.add(std::move(fetch));
   };
