@@ -451,7 +451,7 @@ TEST_F(Aria2Send, CliStatusShowsAria2sStateOfEachSentDownload) {
   ASSERT_TRUE(aria2::writeSecretFile(wrong, "not-the-secret"));
   r = cli({"status", "--aria2", aria->rpcAddress, "--secret-file", wrong});
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find("refused the secret"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("密钥被拒绝"), std::string::npos) << r.err;
 }
 
 // The real aria2: its version, a wrong secret, the referer each download
@@ -488,8 +488,8 @@ TEST_F(Aria2Send, CliFailuresHaveClearMessagesAndExitStatuses) {
   ASSERT_TRUE(aria2::writeSecretFile(wrong, "not-the-secret"));
   auto r = cli({"send", "--url", linkDemoPath(Site::kQqdlEntry), "--aria2", aria->rpcAddress, "--secret-file", wrong});
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find("refused the secret"), std::string::npos) << r.err;
-  EXPECT_NE(r.out.find("\tnot added: aria2 refused the secret\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.err.find("密钥被拒绝"), std::string::npos) << r.err;
+  EXPECT_NE(r.out.find("\tnot added: 密钥被拒绝\n"), std::string::npos) << r.out;
   EXPECT_EQ(r.out.find("not-the-secret"), std::string::npos);
   EXPECT_EQ(r.err.find("not-the-secret"), std::string::npos);
 
@@ -497,16 +497,16 @@ TEST_F(Aria2Send, CliFailuresHaveClearMessagesAndExitStatuses) {
   const std::string nobody = "http://127.0.0.1:" + std::to_string(test::freeLoopbackPort()) + "/jsonrpc";
   r = cli({"send", "--url", linkDemoPath(Site::kQqdlEntry), "--aria2", nobody, "--secret-file", secretFile});
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find("aria2 at " + nobody + " did not answer"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("aria2 at " + nobody + ": aria2 没有应答"), std::string::npos) << r.err;
   EXPECT_EQ(lines(r.out).size(), 7u);
-  EXPECT_NE(r.out.find("\tnot added: aria2 did not answer\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\tnot added: aria2 没有应答\n"), std::string::npos) << r.out;
 
   // aria2 answering one link with an error: the others are added.
   r = cli({"send", "--url", linkDemoPath(Site::kHostileNamesEntry), "--aria2", aria->rpcAddress, "--secret-file",
            secretFile});
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find("answered with an error: No URI to download."), std::string::npos) << r.err;
-  EXPECT_NE(r.out.find("-\thttp://[::1/broken\tnot added: aria2 answered with an error: No URI to download.\n"),
+  EXPECT_NE(r.err.find("aria2 返回错误：No URI to download."), std::string::npos) << r.err;
+  EXPECT_NE(r.out.find("-\thttp://[::1/broken\tnot added: aria2 返回错误：No URI to download.\n"),
             std::string::npos)
       << r.out;
   EXPECT_EQ(finishedDownloads().size(), 9u);
@@ -689,7 +689,7 @@ TEST_F(Aria2Send, CliRefusesTheSecretOverPlainHttpToAnotherMachineUnlessTold) {
   // (and this aria2 refuses it for want of its secret).
   r = cli({"send", "--url", linkDemoPath(Site::kQqdlEntry), "--aria2", remote, "--again"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find("refused the secret"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("密钥被拒绝"), std::string::npos) << r.err;
 }
 
 TEST_F(Aria2Send, CliLinksInEachFormatAndAnInputFileForAria2c) {

@@ -431,11 +431,20 @@ TEST_F(CliWalkTest, AFailingPagePrintsTheRowsSoFarAndNamesItsAddress) {
   const auto r = test::runProgram(VIDORRA_CLI, {"list", "--url", walkPath(1), "--all", "--json"},
                                   {{"VIDORRA_SETTINGS", settingsFor(server)}});
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find("could not fetch " + server.url(walkPath(3))), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("could not fetch " + server.url(walkPath(3)) + " (服务器没有回应)"), std::string::npos) << r.err;
   const json doc = json::parse(r.out);
   EXPECT_EQ(doc["pages"], 2);
   EXPECT_EQ(addressesOf(doc), expectedAddresses(1, 2));
   EXPECT_EQ(doc["counter"], "2/20");
+
+  // A page answered with an HTTP error ends the walk the same way, with
+  // the status as its reason, rather than counting as a page without rows.
+  server.on(walkPath(3), respond("<html>busy</html>", {}, "500 Internal Server Error"));
+  const auto e = test::runProgram(VIDORRA_CLI, {"list", "--url", walkPath(1), "--all", "--json"},
+                                  {{"VIDORRA_SETTINGS", settingsFor(server)}});
+  EXPECT_EQ(e.status, 1);
+  EXPECT_NE(e.err.find("could not fetch " + server.url(walkPath(3)) + " (HTTP 500)"), std::string::npos) << e.err;
+  EXPECT_EQ(addressesOf(json::parse(e.out)), expectedAddresses(1, 2));
 }
 
 TEST_F(CliWalkTest, PagesOfOneHostShareOneConnection) {
@@ -691,8 +700,8 @@ TEST_F(CliTest, Aria2ErrorTextsArePrintedVisibly) {
   const auto r = cli({"send", "--url", entry, "--aria2", aria2.url("/jsonrpc")});
   EXPECT_EQ(r.status, 1);
   const std::string shown = "bad\\x1b]0;owned\\x07\\r\\tlink\\u009b2J\\u0085\\\\x";
-  EXPECT_NE(r.out.find("\tnot added: aria2 answered with an error: " + shown + "\n"), std::string::npos) << r.out;
-  EXPECT_NE(r.err.find("answered with an error: " + shown + "\n"), std::string::npos) << r.err;
+  EXPECT_NE(r.out.find("\tnot added: aria2 返回错误：" + shown + "\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.err.find("aria2 返回错误：" + shown + "\n"), std::string::npos) << r.err;
   EXPECT_EQ(controlsIn(r.out, "\t\n"), "");
   EXPECT_EQ(controlsIn(r.err, "\n"), "");
   for (const std::string& l : lines(r.out)) EXPECT_LE(std::count(l.begin(), l.end(), '\t'), 2) << l;

@@ -172,8 +172,10 @@ TEST_F(HarvestTest, ListOrderUnderConcurrencyWithTheConnectionCap) {
 }
 
 // Entry pages that cannot be read, in the middle of the list: a dropped
-// connection, a page past MaxResponseBytes and a page with no body. Each is named on stderr with its reason and listed
-// under "failed"; the others are written in order; the exit status is 1.
+// connection, a page past MaxResponseBytes, a page with no body and a
+// page answered with 404 (its error page holds no links). Each is named on
+// stderr with its Chinese reason and listed under "failed" with its code;
+// the others are written in order; the exit status is 1.
 TEST_F(HarvestTest, FailingEntriesAreReportedAndTheOthersWritten) {
   RawHttpServer server;
   const auto rows = serveFirstPage(server, [](std::size_t) { return 0; });
@@ -187,28 +189,34 @@ TEST_F(HarvestTest, FailingEntriesAreReportedAndTheOthersWritten) {
   const struct {
     std::size_t index;
     CannedResponse answer;
-  } bad[] = {{2, drop}, {3, huge}, {5, respond("")}};
+    const char* code;
+    const char* reason;
+  } bad[] = {{2, drop, "no-answer", "服务器没有回应"},
+             {3, huge, "too-large", "内容过大"},
+             {5, respond(""), "no-answer", "服务器没有回应"},
+             {6, respond("<html>gone</html>", {}, "404 Not Found"), "http-404", "HTTP 404"}};
   for (const auto& b : bad) server.on(entryPath(rows[b.index].id), b.answer);
 
   const auto r =
       cli({"harvest", "--url", walkPath(1), "--format", "json"}, settingsFor(server, "MaxResponseBytes=1000000\n"));
   EXPECT_EQ(r.status, 1) << r.err;
   const json doc = json::parse(r.out);
-  ASSERT_EQ(doc["failed"].size(), 3u);
-  ASSERT_EQ(doc["entries"].size(), rows.size() - 3);
+  ASSERT_EQ(doc["failed"].size(), std::size(bad));
+  ASSERT_EQ(doc["entries"].size(), rows.size() - std::size(bad));
   std::size_t e = 0;
   for (std::size_t i = 0; i < rows.size(); ++i) {
-    if (i == 2 || i == 3 || i == 5) continue;
+    if (i == 2 || i == 3 || i == 5 || i == 6) continue;
     EXPECT_EQ(doc["entries"][e++]["address"], entryPath(rows[i].id));
   }
-  for (std::size_t k = 0; k < 3; ++k) {
+  for (std::size_t k = 0; k < std::size(bad); ++k) {
     const json& f = doc["failed"][k];
     EXPECT_EQ(f["address"], entryPath(rows[bad[k].index].id));
-    EXPECT_FALSE(f["reason"].get<std::string>().empty());
-    EXPECT_NE(r.err.find("could not fetch " + server.url(entryPath(rows[bad[k].index].id)) + " ("), std::string::npos)
+    EXPECT_EQ(f["code"], bad[k].code) << k;
+    EXPECT_EQ(f["reason"], bad[k].reason) << k;
+    EXPECT_NE(r.err.find("could not fetch " + server.url(entryPath(rows[bad[k].index].id)) + " (" + bad[k].reason + ")"),
+              std::string::npos)
         << r.err;
   }
-  EXPECT_EQ(doc["failed"][2]["reason"], "no answer");
 
   // Text still writes the links of the entries that were read.
   const auto text = cli({"harvest", "--url", walkPath(1)}, settingsFor(server, "MaxResponseBytes=1000000\n"));
@@ -216,6 +224,23 @@ TEST_F(HarvestTest, FailingEntriesAreReportedAndTheOthersWritten) {
   const auto first = linksOf(*site->detailPage(Site::kWalkCatalogue, rows[0].id));
   ASSERT_FALSE(first.empty());
   EXPECT_EQ(lines(text.out).at(0), links::prepare(first[0]).real);
+}
+
+// A list page of --all answered with 500 ends the walk with that reason
+// instead of being read as a page without rows: the entries of the pages
+// before it are written, the failure is named on stderr, the exit status
+// is 1.
+TEST_F(HarvestTest, AListPageWithAnHttpErrorEndsTheWalk) {
+  RawHttpServer server;
+  const auto rows = serveFirstPage(server, [](std::size_t) { return 0; });
+  server.on(walkPath(2), respond("<html>busy</html>", {}, "500 Internal Server Error"));
+  const auto r = cli({"harvest", "--url", walkPath(1), "--all", "--format", "json"}, settingsFor(server));
+  EXPECT_EQ(r.status, 1) << r.err;
+  const json doc = json::parse(r.out);
+  EXPECT_EQ(doc["pages"], 1);
+  EXPECT_EQ(doc["entries"].size(), rows.size());
+  EXPECT_EQ(doc["failed"], json::array());
+  EXPECT_NE(r.err.find("could not fetch " + server.url(walkPath(2)) + " (HTTP 500)"), std::string::npos) << r.err;
 }
 
 // Ctrl+C while one entry page never answers: the harvest ends at once

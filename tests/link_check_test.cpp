@@ -209,8 +209,9 @@ TEST_F(LinkCheckDemo, CliPrintsStatesInTextAndJsonAndExitsZero) {
   ASSERT_EQ(js.status, 0) << js.err;
   const json doc = json::parse(js.out);
   ASSERT_EQ(doc.size(), std::size(kCheckEntry));
-  EXPECT_EQ(doc[2]["check"], json({{"state", "ok"}, {"size", 111}, {"status", 206}, {"reason", ""}}));
-  EXPECT_EQ(doc[6]["check"], json({{"state", "missing"}, {"size", nullptr}, {"status", 410}, {"reason", "HTTP 410"}}));
+  EXPECT_EQ(doc[2]["check"], json({{"state", "ok"}, {"size", 111}, {"status", 206}, {"reason", ""}, {"code", ""}}));
+  EXPECT_EQ(doc[6]["check"], json({{"state", "missing"}, {"size", nullptr}, {"status", 410}, {"reason", "HTTP 410"}, {"code", ""}}));
+  EXPECT_EQ(doc[7]["check"]["code"], "http-500");
   EXPECT_EQ(doc[9]["check"]["state"], "unchecked");
   EXPECT_EQ(doc[9]["real"], links::prepare(pageLinks(Site::kCheckEntry)[9]).real);
 
@@ -271,7 +272,8 @@ TEST(LinkCheck, SilenceAndGarbageAreErrorsWithTheirReason) {
   options.limit = std::chrono::milliseconds(500);
   const auto checks = links::checkAddresses({server.url("/silent"), server.url("/garbage"), "http:no-host"}, options);
   EXPECT_EQ(checks[0].state, LinkState::error);
-  EXPECT_EQ(checks[0].reason, "timed out");
+  EXPECT_EQ(checks[0].reason, "连接超时");
+  EXPECT_EQ(checks[0].code, "timeout");
   EXPECT_EQ(checks[1].state, LinkState::error);
   EXPECT_FALSE(checks[1].reason.empty());
   EXPECT_EQ(checks[2].state, LinkState::unchecked);
@@ -311,7 +313,8 @@ TEST(LinkCheck, AFewAtATimeAndACancelEndsThemAll) {
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30));
   for (const LinkCheck& c : checks) {
     EXPECT_EQ(c.state, LinkState::error);
-    EXPECT_EQ(c.reason, "cancelled");
+    EXPECT_EQ(c.reason, "已取消");
+    EXPECT_EQ(c.code, "cancelled");
   }
 }
 

@@ -48,11 +48,13 @@ std::shared_ptr<Fetch> startGet(const std::string& url, const std::vector<std::s
   return Fetch::exchange(std::move(record), limit, &cancel);
 }
 
-// Why a fetch gave no page; empty when it did.
-std::string failureOf(Fetch& f) {
-  if (f.end() == FetchEnd::page) return f.record().page().empty() ? "no answer" : std::string();
-  if (f.end() == FetchEnd::timedOut) return "timed out";
-  return f.detail().empty() ? std::string(fetchEndName(f.end())) : f.detail();
+// Why a fetch gave no page to read: a failed transfer, an answer with an
+// HTTP error status (a site's error page holds no rows or links), or an
+// empty one; ok when a page came.
+net::Outcome failureOf(Fetch& f) {
+  net::Outcome outcome = f.answerOutcome();
+  if (outcome.ok() && f.record().page().empty()) outcome.kind = net::OutcomeKind::noAnswer;
+  return outcome;
 }
 
 }  // namespace
@@ -181,12 +183,12 @@ void Harvest::run() {
     --busy[job.host];
     // The next fetch goes out before this page is parsed.
     if (!job.listPage) fill();
-    const std::string failure = failureOf(*fetch);
+    const net::Outcome failure = failureOf(*fetch);
     if (job.listPage) {
       listPageRunning = false;
       if (fetch->end() == FetchEnd::cancelled) continue;
-      if (!failure.empty()) {
-        if (onListPageFailed) onListPageFailed(job.url, failure);
+      if (!failure.ok()) {
+        if (onListPageFailed) onListPageFailed(job.url, net::outcomeText(failure));
         walk_->stop();
         continue;
       }
@@ -203,8 +205,9 @@ void Harvest::run() {
     e.done = true;
     ++finished_;
     e.url = job.url;
-    if (!failure.empty()) {
-      e.failure = failure;
+    if (!failure.ok()) {
+      e.failure = net::outcomeText(failure);
+      e.failureCode = net::outcomeCode(failure);
     } else {
       // The entry page goes with each of its links: aria2 gets it as the
       // download's referer.

@@ -29,7 +29,11 @@ struct HarvestEntry {
   std::string title;    // GBK, as on the list row
   std::string address;  // GBK, as on the list row (site-relative)
   bool done = false;
-  std::string failure;  // UTF-8; empty when the page was read
+  // Why the page gave no links, as the person reads it (UTF-8,
+  // net::outcomeText) and as a machine code (net::outcomeCode); both empty
+  // when the page was read. An answer with an HTTP error status fails too.
+  std::string failure;
+  std::string failureCode;
   std::string url;      // the address fetched
   std::vector<links::ExportLink> found;
 };
@@ -62,7 +66,8 @@ class Harvest {
   std::function<void(HarvestEntry&)> onEntry;
   // After each list page and each entry page: entries in, entries listed.
   std::function<void(std::size_t finished, std::size_t listed)> onProgress;
-  // A list page that could not be fetched (it ends the walk).
+  // A list page that could not be fetched, or was answered with an HTTP
+  // error status (it ends the walk); `failure` as HarvestEntry::failure.
   std::function<void(const std::string& url, const std::string& failure)> onListPageFailed;
 
   // Runs the harvest to its end or until the cancel.

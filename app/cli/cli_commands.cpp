@@ -27,6 +27,7 @@
 #include "web/http/exchange.h"
 #include "web/http/fetch.h"
 #include "web/net/address_rule.h"
+#include "web/net/outcome.h"
 #include "web/text/gbk.h"
 #include "web/text/text_helpers.h"
 
@@ -90,9 +91,9 @@ namespace {
 
 // The body of a GET of `url` ("http://" is put in front of an address
 // without a scheme) with the window's request, given up after the time
-// limit or at Ctrl+C. `end` says how the fetch ended; `failure` receives
-// the reason of a transfer that failed (empty body).
-std::string fetchBody(std::string& url, FetchEnd& end, std::string& failure) {
+// limit or at Ctrl+C. `end` says how the fetch ended and `outcome` why
+// (with `httpErrorFails`, an answer with an HTTP error status fails too).
+std::string fetchBody(std::string& url, FetchEnd& end, net::Outcome& outcome, bool httpErrorFails) {
   if (url.rfind("http://", 0) != 0 && url.rfind("https://", 0) != 0) url = "http://" + url;
   ExchangeRecord record;
   record.address() = url;
@@ -100,25 +101,25 @@ std::string fetchBody(std::string& url, FetchEnd& end, std::string& failure) {
   record.followRedirects() = "真"_gbk;
   auto fetch = Fetch::exchange(std::move(record), kFetchLimit, &Interrupt::instance().cancel());
   end = fetch->wait();
-  if (end == FetchEnd::failed) failure = fetch->detail();
+  outcome = httpErrorFails ? fetch->answerOutcome() : fetch->outcome();
   return end == FetchEnd::page ? std::move(fetch->record().page()) : std::string();
 }
 
 // Fetches the page text into `text`; false (after a message with the
 // reason) when the fetch failed (no answer, a broken or cut-short body, a
-// body past its bound) or ran out of time.
-bool fetchPage(const std::string& address, std::string& text, bool newLineFirst = false) {
+// body past its bound) or ran out of time, and with `httpErrorFails` (a
+// list page of a walk) when the page came with an HTTP error status.
+bool fetchPage(const std::string& address, std::string& text, bool newLineFirst = false, bool httpErrorFails = false) {
   std::string url = address;
-  std::string failure;
+  net::Outcome outcome;
   FetchEnd end = FetchEnd::page;
-  std::string body = fetchBody(url, end, failure);
+  std::string body = fetchBody(url, end, outcome, httpErrorFails);
   if (end == FetchEnd::cancelled || end == FetchEnd::interrupted) return false;  // Ctrl+C
-  if (end != FetchEnd::page || body.empty()) {
+  if (!outcome.ok() || body.empty()) {
+    // A page that came empty is no answer either.
+    if (outcome.ok()) outcome.kind = net::OutcomeKind::noAnswer;
     std::cerr << (newLineFirst ? "\n" : "") << "vidorra-cli: could not fetch " << printable(out(url)) << " ("
-              << (end == FetchEnd::timedOut ? std::string(fetchEndName(end))
-                  : end == FetchEnd::failed ? printable(failure)
-                                            : std::string("no answer"))
-              << ")\n";
+              << net::outcomeText(outcome) << ")\n";
     return false;
   }
   text = catalogueText(body);
@@ -213,7 +214,7 @@ int runListAll(const Arguments& a, const std::string& firstAddress) {
       std::cerr << ", " << walk.rowsListed() << " rows so far\x1b[K" << std::flush;
     }
     std::string text;
-    const bool fetched = !Interrupt::instance().interrupted() && fetchPage(walk.next(), text, progress);
+    const bool fetched = !Interrupt::instance().interrupted() && fetchPage(walk.next(), text, progress, true);
     if (Interrupt::instance().interrupted()) {
       status = kInterrupted;
       break;
@@ -336,21 +337,19 @@ std::string leftOutReason(const std::string& scheme) {
   return scheme + " links are not fetched by aria2";
 }
 
+// The reason of a failure with aria2's own words, where it gave some.
+std::string reasonWithDetail(aria2::Failure failure, const std::string& detail) {
+  std::string reason = aria2::failureText(failure);
+  const bool withDetail = failure == aria2::Failure::errorAnswer || failure == aria2::Failure::badAnswer ||
+                          failure == aria2::Failure::unauthorized || failure == aria2::Failure::tooLarge;
+  if (withDetail && !detail.empty()) reason += "：" + printable(detail);
+  return reason;
+}
+
 // Why a link was not added, for its output line.
 std::string notAddedReason(const aria2::LinkOutcome& o) {
-  switch (o.failure) {
-    case aria2::Failure::unreachable: return "not added: aria2 did not answer";
-    case aria2::Failure::timedOut: return "not added: aria2 did not answer within 10 seconds";
-    case aria2::Failure::cancelled: return "not added: the send was stopped";
-    case aria2::Failure::unauthorized: return "not added: aria2 refused the secret";
-    case aria2::Failure::errorAnswer: return "not added: aria2 answered with an error: " + printable(o.detail);
-    case aria2::Failure::badAnswer: return "not added: the answer was not aria2's (" + printable(o.detail) + ")";
-    case aria2::Failure::badAddress: return "not added: the aria2 address is not an http(s) address";
-    case aria2::Failure::tooLarge: return "not added: the answer was too large to read";
-    case aria2::Failure::plainHttp: return "not added: the secret would be sent unencrypted";
-    case aria2::Failure::none: break;
-  }
-  return "not added";
+  if (o.failure == aria2::Failure::none) return "not added";
+  return "not added: " + reasonWithDetail(o.failure, o.detail);
 }
 
 std::string plainHttpText(const std::string& address) {
@@ -360,23 +359,19 @@ std::string plainHttpText(const std::string& address) {
 }
 
 std::string failureText(const std::string& address, const aria2::SendReport& r) {
-  const std::string at = "aria2 at " + printable(address);
+  std::string reason = reasonWithDetail(r.failure, r.detail);
   switch (r.failure) {
-    case aria2::Failure::unreachable: return at + " did not answer; is it running with --enable-rpc?";
-    case aria2::Failure::timedOut: return at + " did not answer within 10 seconds";
-    case aria2::Failure::cancelled: return "the send was stopped";
-    case aria2::Failure::unauthorized:
-      return at + " refused the secret; check the secret file (--secret-file or the setting Aria2SecretFile)";
-    case aria2::Failure::errorAnswer: return at + " answered with an error: " + printable(r.detail);
-    case aria2::Failure::badAnswer:
-      return printable(address) + " did not answer like aria2 (HTTP " + std::to_string(r.httpStatus) + ": " +
-             printable(r.detail) + ")";
-    case aria2::Failure::badAddress: return printable(address) + " is not an http:// or https:// address";
-    case aria2::Failure::tooLarge: return at + " gave an answer too large to read (" + printable(r.detail) + ")";
+    case aria2::Failure::none: return {};
     case aria2::Failure::plainHttp: return plainHttpText(address);
-    case aria2::Failure::none: break;
+    case aria2::Failure::cancelled: return reason;
+    case aria2::Failure::badAnswer: reason += " (HTTP " + std::to_string(r.httpStatus) + ")"; break;
+    case aria2::Failure::unreachable: reason += "; is it running with --enable-rpc?"; break;
+    case aria2::Failure::unauthorized:
+      reason += "; check the secret file (--secret-file or the setting Aria2SecretFile)";
+      break;
+    default: break;
   }
-  return {};
+  return "aria2 at " + printable(address) + ": " + reason;
 }
 
 }  // namespace

@@ -26,6 +26,7 @@
 #include "app/links/real_address.h"
 #include "web/config/settings.h"
 #include "web/http/fetch.h"
+#include "web/net/outcome.h"
 #include "web/text/gbk.h"
 #include "web/text/text_helpers.h"
 
@@ -39,7 +40,8 @@ json checkJson(const links::LinkCheck& c) {
   return {{"state", std::string(links::linkStateName(c.state))},
           {"size", c.size ? json(*c.size) : json(nullptr)},
           {"status", c.status ? json(*c.status) : json(nullptr)},
-          {"reason", c.reason}};
+          {"reason", c.reason},
+          {"code", c.code}};
 }
 
 // Writes the entries in list order as they become complete, each as soon
@@ -92,7 +94,9 @@ class Writer {
       const auto it = checks_->find(real);
       if (it != checks_->end()) return it->second;
     }
-    return {links::LinkState::error, std::nullopt, std::nullopt, "cancelled"};
+    const net::Outcome cancelled{net::OutcomeKind::cancelled, 0, {}};
+    return {links::LinkState::error, std::nullopt, std::nullopt, net::outcomeText(cancelled),
+            net::outcomeCode(cancelled)};
   }
 
   void write(const HarvestEntry& e) {
@@ -104,7 +108,7 @@ class Writer {
     }
     if (!e.failure.empty()) {
       std::cerr << "vidorra-cli: could not fetch " << printable(out(e.url)) << " (" << printable(e.failure) << ")\n";
-      failed_.push_back({{"address", out(e.address)}, {"reason", e.failure}});
+      failed_.push_back({{"address", out(e.address)}, {"code", e.failureCode}, {"reason", e.failure}});
       return;
     }
     if (format_ == links::ExportFormat::json) {

@@ -17,6 +17,7 @@
 #include "web/config/settings.h"
 #include "web/net/address_rule.h"
 #include "web/net/internet.h"
+#include "web/net/outcome.h"
 #include "web/text/text_helpers.h"
 
 namespace vidorra::aria2 {
@@ -36,14 +37,6 @@ std::string octalMode(mode_t mode) {
   char text[8];
   std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode & 07777));
   return text;
-}
-
-// The status code of a response's header block ("HTTP/1.1 200 OK" gives
-// 200); 0 when the block starts otherwise.
-int httpStatusOf(const std::string& headers) {
-  const auto space = headers.find(' ');
-  if (headers.rfind("HTTP/", 0) != 0 || space == std::string::npos) return 0;
-  return leadingWholeNumber(std::string_view(headers).substr(space + 1));
 }
 
 }  // namespace
@@ -275,25 +268,57 @@ CallResult call(const std::string& rpcAddress, const std::string& requestBody, c
   } else if (end == FetchEnd::cancelled || end == FetchEnd::interrupted || r.aborted) {
     // Aborted from elsewhere too: the program is closing.
     result.status = CallResult::Status::cancelled;
-  } else if (r.error.rfind("the body is larger", 0) == 0) {
+  } else if (r.outcome.kind == net::OutcomeKind::tooLarge) {
     result.status = CallResult::Status::tooLarge;
-    result.httpStatus = httpStatusOf(r.headers);
+    result.httpStatus = r.status;
     result.answer.message = "the answer is longer than " + std::to_string(kMaxAnswerBytes >> 20) + " MiB";
   } else if (!r.started || r.headers.empty()) {
     result.status = CallResult::Status::unreachable;
   } else {
     result.status = CallResult::Status::answered;
-    result.httpStatus = httpStatusOf(r.headers);
+    result.httpStatus = r.status;
     // A body cut short is not read: its start may look like a whole answer.
     if (r.error.empty())
       result.answer =
           batchCalls ? parseMulticallAnswer(r.body, id, *batchCalls, expect) : parseAnswer(r.body, id, expect);
-    else result.answer.message = "the answer was cut short (" + r.error + ")";
+    else result.answer.message = "the answer was cut short (" + net::outcomeText(r.outcome) + ")";
   }
   return result;
 }
 
 // --- Sending links --------------------------------------------------------------
+
+std::string failureText(Failure failure) {
+  switch (failure) {
+    case Failure::none: break;
+    case Failure::unreachable: return "aria2 没有应答";
+    case Failure::timedOut: return "aria2 " + std::to_string(kCallTimeoutMs / 1000) + " 秒内没有应答";
+    case Failure::cancelled: return "发送已停止";
+    case Failure::unauthorized: return "密钥被拒绝";
+    case Failure::errorAnswer: return "aria2 返回错误";
+    case Failure::badAnswer: return "应答无法识别";
+    case Failure::tooLarge: return "应答过长";
+    case Failure::badAddress: return "RPC 地址无效";
+    case Failure::plainHttp: return "密钥不会以明文发送";
+  }
+  return {};
+}
+
+std::string failureCode(Failure failure) {
+  switch (failure) {
+    case Failure::none: break;
+    case Failure::unreachable: return "unreachable";
+    case Failure::timedOut: return "timeout";
+    case Failure::cancelled: return "cancelled";
+    case Failure::unauthorized: return "unauthorized";
+    case Failure::errorAnswer: return "error-answer";
+    case Failure::badAnswer: return "bad-answer";
+    case Failure::tooLarge: return "too-large";
+    case Failure::badAddress: return "bad-address";
+    case Failure::plainHttp: return "plain-http";
+  }
+  return "ok";
+}
 
 namespace {
 

@@ -140,6 +140,16 @@ enum class Failure {
   tooLarge,      // aria2's answer was longer than kMaxAnswerBytes
 };
 
+// What the person reads for a failure (UTF-8, Chinese; empty for none):
+// the one reason every place that shows a send, a test or a status query
+// gives, with the call's time limit from kCallTimeoutMs. Sentences around
+// it add the address and what to do.
+std::string failureText(Failure failure);
+// A stable machine code for JSON: "unreachable", "timeout", "cancelled",
+// "unauthorized", "error-answer", "bad-answer", "too-large",
+// "bad-address", "plain-http"; "ok" for none.
+std::string failureCode(Failure failure);
+
 struct LinkOutcome {
   enum class State { added, leftOut, notAdded };
   State state = State::notAdded;

@@ -9,6 +9,7 @@
 #include "app/links/real_address.h"
 #include "web/config/settings.h"
 #include "web/net/address_rule.h"
+#include "web/net/outcome.h"
 
 namespace vidorra::links {
 namespace {
@@ -41,31 +42,20 @@ std::optional<std::uint64_t> byteCount(std::string_view s) {
 }
 
 struct Answer {
-  std::optional<int> status;
   std::optional<std::string_view> contentLength;
   std::optional<std::string_view> contentRange;
 };
 
-// The status line and the two headers a check reads, from a raw header
-// block. An FTP answer has no status line; curl gives its size as a
-// Content-Length line.
+// The two headers a check reads, from a raw header block (the status is
+// the transfer's). An FTP answer has no status line; curl gives its size
+// as a Content-Length line.
 Answer readAnswer(std::string_view headers) {
   Answer a;
-  bool first = true;
   while (!headers.empty()) {
     const auto end = headers.find('\n');
     std::string_view line = headers.substr(0, end);
     headers = end == std::string_view::npos ? std::string_view{} : headers.substr(end + 1);
     line = trim(line);
-    if (first && line.substr(0, 5) == "HTTP/") {
-      const auto space = line.find(' ');
-      if (space != std::string_view::npos) {
-        const std::string_view code = line.substr(space + 1, 3);
-        if (code.size() == 3 && std::all_of(code.begin(), code.end(), [](char c) { return c >= '0' && c <= '9'; }))
-          a.status = (code[0] - '0') * 100 + (code[1] - '0') * 10 + (code[2] - '0');
-      }
-    }
-    first = false;
     const auto colon = line.find(':');
     if (colon == std::string_view::npos) continue;
     const std::string_view name = trim(line.substr(0, colon)), value = trim(line.substr(colon + 1));
@@ -87,6 +77,14 @@ LinkCheck failedCheck(std::string reason, std::optional<int> status = std::nullo
   c.state = LinkState::error;
   c.status = status;
   c.reason = std::move(reason);
+  c.code = "other";
+  return c;
+}
+
+// A probe whose transfer failed: the outcome's text and code.
+LinkCheck failedCheck(const net::Outcome& outcome, std::optional<int> status = std::nullopt) {
+  LinkCheck c = failedCheck(net::outcomeText(outcome), status);
+  c.code = net::outcomeCode(outcome);
   return c;
 }
 
@@ -96,8 +94,8 @@ LinkCheck failedCheck(std::string reason, std::optional<int> status = std::nullo
 // the body afterwards.
 bool answerCame(const net::Response& response) {
   const std::string_view headers = response.headers;
-  if (headers.substr(0, 5) != "HTTP/") return false;
-  if (response.error.rfind("the body is larger than", 0) == 0) return true;
+  if (response.status == 0) return false;
+  if (response.outcome.kind == net::OutcomeKind::tooLarge) return true;
   const auto endsWith = [&](std::string_view tail) {
     return headers.size() >= tail.size() && headers.substr(headers.size() - tail.size()) == tail;
   };
@@ -148,9 +146,12 @@ bool isWebLink(std::string_view address) {
 }
 
 std::optional<LinkCheck> judgeAnswer(std::string_view headers, bool ranged) {
+  return judgeAnswer(net::statusOfHeaders(headers), headers, ranged);
+}
+
+std::optional<LinkCheck> judgeAnswer(int status, std::string_view headers, bool ranged) {
   const Answer a = readAnswer(headers);
-  if (!a.status) return failedCheck("the answer has no HTTP status");
-  const int status = *a.status;
+  if (status == 0) return failedCheck("the answer has no HTTP status");
   LinkCheck c;
   c.status = status;
   if (status >= 200 && status < 300) {
@@ -168,7 +169,7 @@ std::optional<LinkCheck> judgeAnswer(std::string_view headers, bool ranged) {
     c.reason = "HTTP " + std::to_string(status);
     return c;
   }
-  return failedCheck("HTTP " + std::to_string(status), status);
+  return failedCheck(net::outcomeOfHttpStatus(status), status);
 }
 
 std::vector<LinkCheck> checkAddresses(const std::vector<std::string>& addresses, const CheckOptions& options) {
@@ -233,11 +234,11 @@ std::vector<LinkCheck> checkAddresses(const std::vector<std::string>& addresses,
         judged = LinkCheck{LinkState::ok, std::nullopt, std::nullopt, {}};
         if (const auto length = readAnswer(response.headers).contentLength) judged->size = byteCount(*length);
       } else {
-        judged = judgeAnswer(response.headers, probe.ranged);
+        judged = judgeAnswer(response.status, response.headers, probe.ranged);
       }
       // A redirect was being followed when the transfer failed.
       if (judged && judged->status && *judged->status >= 300 && *judged->status < 400 && end == FetchEnd::failed)
-        judged = failedCheck(fetch->detail(), judged->status);
+        judged = failedCheck(fetch->outcome(), judged->status);
       if (judged) {
         check = std::move(*judged);
       } else if (isFtp(addresses[probe.index])) {
@@ -248,7 +249,7 @@ std::vector<LinkCheck> checkAddresses(const std::vector<std::string>& addresses,
         start(probe.index, true);
       }
     } else {
-      check = failedCheck(fetch->detail().empty() ? std::string(fetchEndName(end)) : fetch->detail());
+      check = failedCheck(fetch->outcome());
     }
     fill();
   }
@@ -300,7 +301,8 @@ std::string checkedJsonText(const std::vector<ExportLink>& links, const std::vec
     doc[i]["check"] = {{"state", linkStateName(c.state)},
                        {"size", c.size ? nlohmann::json(*c.size) : nlohmann::json(nullptr)},
                        {"status", c.status ? nlohmann::json(*c.status) : nlohmann::json(nullptr)},
-                       {"reason", c.reason}};
+                       {"reason", c.reason},
+                       {"code", c.code}};
   }
   return doc.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
 }

@@ -33,6 +33,9 @@ struct LinkCheck {
   std::optional<std::uint64_t> size;  // bytes: Content-Length, or the total of Content-Range
   std::optional<int> status;          // the HTTP status of the last answer taken
   std::string reason;                 // why it is not ok (UTF-8); empty when ok
+  // A failed probe's outcome as a machine code (net::outcomeCode: "timeout",
+  // "refused", "http-500" ...); empty when ok, missing or unchecked.
+  std::string code;
 };
 
 struct CheckOptions {
@@ -77,10 +80,13 @@ std::vector<LinkCheck> checkLinks(const std::vector<ExportLink>& links, const Ch
 // answer asks for the one-byte GET instead (a HEAD refused with 405 or 501,
 // or a 2xx HEAD without a length).
 std::optional<LinkCheck> judgeAnswer(std::string_view headers, bool ranged);
+// The same with the answer's status as the transfer read it
+// (net::Response::status; 0 when none came).
+std::optional<LinkCheck> judgeAnswer(int status, std::string_view headers, bool ranged);
 
 // The checked links as text, STATE<TAB>SIZE<TAB>REAL-ADDRESS a line (SIZE
 // "-" when unknown), or as the JSON of linksJsonText with a "check" object
-// ({"state", "size", "status", "reason"}) in each link.
+// ({"state", "size", "status", "reason", "code"}) in each link.
 std::string checkedListText(const std::vector<ExportLink>& links, const std::vector<LinkCheck>& checks);
 std::string checkedJsonText(const std::vector<ExportLink>& links, const std::vector<LinkCheck>& checks);
 

@@ -173,6 +173,8 @@ void wipe(std::string& s) {
 
 std::shared_ptr<net::Transfer> startExchange(ExchangeRecord& record, std::function<void()> onEnd) {
   record.failure.clear();
+  record.outcome = net::Outcome{};
+  record.status = 0;
   const std::string& address = record.address();
   const bool post = record.method() == "POST";
   const std::string& callerHeaders = record.headerLines();
@@ -191,6 +193,7 @@ std::shared_ptr<net::Transfer> startExchange(ExchangeRecord& record, std::functi
       address.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos) {
     record.page().clear();
     record.failure = "the address cannot be requested";
+    record.outcome = net::Outcome{net::OutcomeKind::other, 0, record.failure};
     onEnd();
     return nullptr;
   }
@@ -215,6 +218,9 @@ std::shared_ptr<net::Transfer> startExchange(ExchangeRecord& record, std::functi
                       if (!response.started || response.aborted || !response.error.empty()) {
                         record.page().clear();
                         record.failure = response.error.empty() ? "the request failed" : response.error;
+                        record.outcome = net::answerOutcome(response);
+                        record.outcome.detail = record.failure;
+                        record.status = response.status;
                         onEnd();
                         return;
                       }
@@ -225,6 +231,7 @@ std::shared_ptr<net::Transfer> startExchange(ExchangeRecord& record, std::functi
                       if (response.effectiveUrl.empty() || hostOfUrl(response.effectiveUrl) == host) {
                         for (const auto& cookie : received.cookies) net::setCookie(host, cookie.name, cookie.data);
                       }
+                      record.status = response.status;
                       record.page() = std::move(response.body);
                       record.receivedCookies() = std::move(received.cookieString);
                       record.responseHeaders() = std::move(response.headers);

@@ -27,6 +27,10 @@ struct ExchangeRecord {
   // why it failed (empty when it did not).
   long stallLimitMs = 0;
   std::string failure;
+  // How the exchange ended (failure is its detail), and the HTTP status of
+  // the final answer (0 when none came).
+  net::Outcome outcome;
+  int status = 0;
   // For an address a page gave: connect only to public addresses or to
   // the trusted sites (net::Request::publicOnly).
   bool publicOnly = false;

@@ -175,6 +175,25 @@ FetchEnd Fetch::end() const {
   return end_.value_or(FetchEnd::page);
 }
 
+net::Outcome Fetch::outcome() const {
+  switch (end()) {
+    case FetchEnd::page: return net::Outcome{};
+    case FetchEnd::timedOut: return net::Outcome{net::OutcomeKind::timedOut, 0, detail_};
+    case FetchEnd::cancelled:
+    case FetchEnd::interrupted: return net::Outcome{net::OutcomeKind::cancelled, 0, detail_};
+    case FetchEnd::failed: break;
+  }
+  net::Outcome failed = raw_ ? response_.outcome : record_.outcome;
+  if (failed.ok()) failed.kind = raw_ && response_.aborted ? net::OutcomeKind::cancelled : net::OutcomeKind::other;
+  failed.detail = detail_;
+  return failed;
+}
+
+net::Outcome Fetch::answerOutcome() const {
+  if (end() != FetchEnd::page) return outcome();
+  return net::outcomeOfHttpStatus(status());
+}
+
 void Fetch::onEnd(std::function<void()> wake) {
   std::unique_lock lock(mutex_);
   if (transferEnded_) {

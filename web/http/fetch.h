@@ -104,6 +104,16 @@ class Fetch : public std::enable_shared_from_this<Fetch> {
   // The decided end (page until decided) and why it is not a page.
   FetchEnd end() const;
   const std::string& detail() const { return detail_; }
+  // The decided end as an outcome: ok for a page, timedOut past the
+  // deadline, cancelled when cancelled or given up, the transfer's own for
+  // a failed one (its detail the library's words). An HTTP error status
+  // is no failure here: answerOutcome() counts it.
+  net::Outcome outcome() const;
+  // The outcome of a page read as the answer to a request: outcome(), or
+  // for a page answered with a status from 400 on an httpStatus outcome.
+  net::Outcome answerOutcome() const;
+  // The HTTP status of the final answer; 0 when none came.
+  int status() const { return raw_ ? response_.status : record_.status; }
 
   // The exchange record (for exchange()) or the facility's response (for
   // request()), complete once the end is decided.

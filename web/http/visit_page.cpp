@@ -101,6 +101,7 @@ std::string visitPage(std::string& url, const VisitOptions& options) {
 
   auto fetch = Fetch::exchange(std::move(record), limit, options.cancel);
   const FetchEnd end = onEventLoopThread() ? waitWithEvents(*fetch) : fetch->wait();
+  if (options.outcomeOut) *options.outcomeOut = fetch->answerOutcome();
   switch (end) {
     case FetchEnd::cancelled:
     case FetchEnd::interrupted:

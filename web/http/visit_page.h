@@ -34,6 +34,11 @@ struct VisitOptions {
   // Why the call gave no page: the failed exchange's reason, or that it
   // ran out of time; empty when a page arrived. Written when passed.
   std::string* failureOut = nullptr;
+  // How the call ended: ok when a page arrived, httpStatus when it came
+  // with an HTTP error status (its body is returned all the same),
+  // timedOut when the time-out text was returned, cancelled, or the failed
+  // exchange's outcome. Written when passed.
+  net::Outcome* outcomeOut = nullptr;
   // Lets the caller end the call at once (see VisitCancel); it must outlive
   // the call.
   VisitCancel* cancel = nullptr;

@@ -60,6 +60,8 @@ class Job final : public Transfer, public std::enable_shared_from_this<Job> {
     out.started = response.started;
     out.aborted = response.aborted;
     out.error.swap(response.error);
+    out.outcome = std::move(response.outcome);
+    out.status = response.status;
     out.refusedAddress = response.refusedAddress;
     out.addresses.swap(response.addresses);
     out.effectiveUrl.swap(response.effectiveUrl);
@@ -94,6 +96,11 @@ class Job final : public Transfer, public std::enable_shared_from_this<Job> {
     response.aborted = aborted;
     if (aborted && response.error.empty()) response.error = "aborted";
     if (!started && response.error.empty()) response.error = "the request could not be set up";
+    if (aborted) response.outcome.kind = OutcomeKind::cancelled;
+    else if (!started) response.outcome.kind = OutcomeKind::other;
+    else if (!response.error.empty() && response.outcome.ok()) response.outcome.kind = OutcomeKind::other;
+    response.outcome.detail = response.error;
+    response.status = statusOfHeaders(response.headers);
     if (onEnd_) {
       onEnd_(response);
       onEnd_ = nullptr;
@@ -169,6 +176,7 @@ size_t onBody(char* data, size_t size, size_t count, void* user) {
   job->lastByte = Clock::now();
   if (job->bodyLimit > 0 && job->response.body.size() + n > job->bodyLimit) {
     job->response.error = "the body is larger than " + std::to_string(job->bodyLimit) + " bytes";
+    job->response.outcome.kind = OutcomeKind::tooLarge;
     return 0;  // ends the transfer with a write error
   }
   if (job->response.body.empty()) {
@@ -196,6 +204,7 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
   job->headerBytes += line.size();
   if (job->headerBytes > kMaxHeaderBytes) {
     job->response.error = "the response headers are larger than " + std::to_string(kMaxHeaderBytes) + " bytes";
+    job->response.outcome.kind = OutcomeKind::tooLarge;
     return 0;
   }
   job->response.headers.append(line);
@@ -507,6 +516,7 @@ class Engine {
       job->response.error =
           "no data received for " +
           std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(job->stallLimit).count()) + " ms";
+      job->response.outcome.kind = OutcomeKind::timedOut;
       end(job, true, false);
     }
     return next;
@@ -561,13 +571,19 @@ class Engine {
         auto* job = static_cast<Job*>(p);
         if (msg->data.result == CURLE_FILESIZE_EXCEEDED && job->response.error.empty()) {
           job->response.error = "the body is larger than " + std::to_string(job->bodyLimit) + " bytes";
+          job->response.outcome.kind = OutcomeKind::tooLarge;
         }
         // A refused address gives its own reason rather than curl's
         // "could not connect" or "aborted by callback".
-        if (msg->data.result != CURLE_OK && job->response.refusedAddress && job->response.error.empty())
+        if (msg->data.result != CURLE_OK && job->response.refusedAddress && job->response.error.empty()) {
           job->response.error = kPrivateAddressRefused;
+          job->response.outcome.kind = OutcomeKind::refusedAddress;
+        }
         if (msg->data.result != CURLE_OK && job->response.error.empty()) {
           job->response.error = job->errorBuffer[0] ? job->errorBuffer : curl_easy_strerror(msg->data.result);
+          job->response.outcome = outcomeOfCurlCode(msg->data.result);
+          // A callback that stopped the transfer set its own kind already.
+          if (job->response.outcome.kind == OutcomeKind::cancelled) job->response.outcome.kind = OutcomeKind::other;
         }
         end(job, true, false);
       }
@@ -702,6 +718,15 @@ std::string downloadFromPage(const std::string& url, const std::vector<std::stri
   request.publicOnly = true;
   request.trustedSites = trustedSites;
   return bodyOf(std::move(request));
+}
+
+Outcome answerOutcome(const Response& response) {
+  if (!response.outcome.ok() || !response.error.empty() || response.aborted || !response.started) {
+    Outcome failed = response.outcome;
+    if (failed.ok()) failed.kind = response.aborted ? OutcomeKind::cancelled : OutcomeKind::other;
+    return failed;
+  }
+  return outcomeOfHttpStatus(response.status);
 }
 
 bool sameOrigin(const std::string& a, const std::string& b) {

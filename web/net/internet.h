@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "web/net/outcome.h"
+
 namespace vidorra::net {
 
 // The limits a transfer gets when its request names none.
@@ -76,6 +78,13 @@ struct Response {
   // body past its bound, a refused connection ...); empty when it ended
   // normally. A failed transfer's body and headers are what had arrived.
   std::string error;
+  // How the transfer ended, as a kind (ok when `error` is empty); its
+  // detail is `error`. An HTTP error status is no failure of the transfer:
+  // answerOutcome() counts it.
+  Outcome outcome;
+  // The HTTP status of the final response's status line; 0 when none came
+  // (no answer, an FTP answer).
+  int status = 0;
   // A connection was refused by the request's publicOnly rule (error then
   // says so).
   bool refusedAddress = false;
@@ -84,6 +93,10 @@ struct Response {
   std::string headers;                 // raw header block of the final response (status line to blank line)
   std::string body;
 };
+
+// The outcome of an answer the caller reads as a page: the transfer's own
+// when it failed, an httpStatus outcome for a status from 400 on, else ok.
+Outcome answerOutcome(const Response& response);
 
 // One transfer handed to the network thread. Shared between the caller,
 // the network thread and whoever may abort it.

@@ -30,6 +30,7 @@
 #include "app/gui/window/main_window.h"
 #include "web/config/settings.h"
 #include "web/http/visit_page.h"
+#include "web/net/outcome.h"
 #include "web/text/gbk.h"
 
 namespace vidorra {
@@ -49,14 +50,19 @@ class LoadScope {
 
   // The page at `address` (GBK text), fetched under this load's cancel.
   // `failed` tells a page that did not come (no answer, a broken transfer,
-  // the time limit); a cancelled fetch gives the empty text.
-  std::string fetch(const std::string& address, bool* failed = nullptr) {
-    std::string url = address, failure;
+  // the time limit) or came with an HTTP error status, and `why` says
+  // which (UTF-8, net::outcomeText); a cancelled fetch gives the empty text.
+  std::string fetch(const std::string& address, bool* failed = nullptr, std::string* why = nullptr) {
+    std::string url = address;
+    net::Outcome outcome;
     VisitOptions options;
     options.cancel = cancel_.get();
-    options.failureOut = &failure;
+    options.outcomeOut = &outcome;
     const std::string body = visitPage(url, options);
-    if (failed) *failed = !failure.empty() || body.empty() || body == timeoutText();
+    // A page that came empty is no answer either.
+    if (outcome.ok() && body.empty()) outcome.kind = net::OutcomeKind::noAnswer;
+    if (failed) *failed = !outcome.ok();
+    if (why) *why = outcome.ok() ? std::string() : net::outcomeText(outcome);
     return cancelled() ? std::string() : catalogueText(body);
   }
 
@@ -284,10 +290,11 @@ void loadAllListPages(MainWindow& w, const std::string& firstAddress) {
   const desktop::WorkClock clock;
   ListWalk walk(firstAddress, settings().catalogueSiteBase, walkMaxPagesOf(settings()));
   bool failed = false;
+  std::string why;
   while (!walk.done()) {
     const int page = walk.pagesRead() + 1;
     showLinkStatus(w, walk.progressText(page));
-    const std::string text = scope.fetch(walk.next(), &failed);
+    const std::string text = scope.fetch(walk.next(), &failed, &why);
     if (scope.cancelled() || failed) break;
     ListPage parsed = parseListPage(text, shownRoute(w));
     // Each page's links and counter are kept as a single load keeps them:
@@ -299,7 +306,8 @@ void loadAllListPages(MainWindow& w, const std::string& firstAddress) {
       "已读取 "_gbk + std::to_string(walk.pagesRead()) + " 页，共 "_gbk + std::to_string(walk.rowsListed()) + " 条"_gbk;
   std::string outcome;
   if (scope.cancelled()) outcome = "已取消"_gbk;
-  else if (failed) outcome = walk.progressText(walk.pagesRead() + 1) + "未能读取，"_gbk + read;
+  else if (failed)
+    outcome = walk.progressText(walk.pagesRead() + 1) + "未能读取（"_gbk + gbkFromUtf8(why) + "），"_gbk + read;
   else if (walk.limitReached() == WalkLimit::pages)
     outcome = read + "；已达到页数上限 "_gbk + std::to_string(walk.maxPages()) + "，其余页未读取"_gbk;
   else if (walk.limitReached() == WalkLimit::rows)

@@ -254,7 +254,7 @@ bool checkShownLinks(MainWindow& w) {
                            for (std::size_t k = 0; k < indices.size() && k < checks.size(); ++k) {
                              const links::LinkCheck& c = checks[k];
                              // A probe the cancel ended found nothing: its item keeps its mark.
-                             if (cancelled && c.state == links::LinkState::error && c.reason == "cancelled") continue;
+                             if (cancelled && c.state == links::LinkState::error && c.code == "cancelled") continue;
                              ++done;
                              const auto i = static_cast<std::size_t>(indices[k]);
                              if (i >= p.shownLinks().size()) continue;

@@ -57,7 +57,8 @@ std::string testResultText(const aria2::VersionReport& r) {
       return "这个地址的应答不是 aria2 的 JSON-RPC 应答（HTTP " + std::to_string(r.httpStatus) + "：" +
              shown(r.detail) + "）。";
     case aria2::Failure::badAddress: return "RPC 地址须以 http:// 或 https:// 开头。";
-    case aria2::Failure::tooLarge: return "应答过长（超过 1 MiB），未读取。";
+    case aria2::Failure::tooLarge:
+      return "应答过长（超过 " + std::to_string(aria2::kMaxAnswerBytes >> 20) + " MiB），未读取。";
     case aria2::Failure::plainHttp: break;
   }
   return "密钥不会以明文经过网络发送到另一台机器：请改用 https:// 地址。";

@@ -82,19 +82,7 @@ std::string sendStatusText(const aria2::SendReport& r) {
   if (refused > 0)
     text += "，" + countText(static_cast<int>(refused)) + "未发送（" + net::kPrivateAddressRefused + "）";
   if (r.notAdded > 0) {
-    std::string why;
-    switch (r.failure) {
-      case aria2::Failure::unreachable: why = "aria2 没有应答"; break;
-      case aria2::Failure::timedOut: why = "aria2 10 秒内没有应答"; break;
-      case aria2::Failure::cancelled: why = "发送已停止"; break;
-      case aria2::Failure::unauthorized: why = "密钥被拒绝"; break;
-      case aria2::Failure::errorAnswer: why = "aria2 返回错误"; break;
-      case aria2::Failure::badAnswer: why = "应答无法识别"; break;
-      case aria2::Failure::tooLarge: why = "应答过长"; break;
-      case aria2::Failure::badAddress: why = "RPC 地址无效"; break;
-      case aria2::Failure::plainHttp: why = "密钥不会以明文发送"; break;
-      case aria2::Failure::none: break;
-    }
+    const std::string why = aria2::failureText(r.failure);
     text += "，" + countText(r.notAdded) + "未添加（" + why + "）";
   }
   return text;
@@ -110,7 +98,8 @@ std::string sendFailureText(const aria2::SendReport& r, const std::string& addre
              "）：没有应答。\r\n请确认 aria2 已用 --enable-rpc 启动，"
              "并检查“aria2 设置...”中的 RPC 地址。" +
              tail;
-    case aria2::Failure::timedOut: return "aria2（" + address + "）在 10 秒内没有应答。" + tail;
+    case aria2::Failure::timedOut:
+      return "aria2（" + address + "）在 " + std::to_string(aria2::kCallTimeoutMs / 1000) + " 秒内没有应答。" + tail;
     case aria2::Failure::unauthorized:
       return "aria2（" + address + "）拒绝了密钥（" + shown(r.detail) + "）。\r\n请在“aria2 设置...”中检查密钥文件。" +
              tail;
@@ -119,7 +108,8 @@ std::string sendFailureText(const aria2::SendReport& r, const std::string& addre
       return address + " 的应答不是 aria2 的 JSON-RPC 应答（HTTP " + std::to_string(r.httpStatus) + "：" +
              shown(r.detail) + "）。" + tail;
     case aria2::Failure::badAddress: return "aria2 的 RPC 地址无效：" + address + tail;
-    case aria2::Failure::tooLarge: return address + " 的应答过长（超过 1 MiB），未读取。" + tail;
+    case aria2::Failure::tooLarge:
+      return address + " 的应答过长（超过 " + std::to_string(aria2::kMaxAnswerBytes >> 20) + " MiB），未读取。" + tail;
     case aria2::Failure::plainHttp:
       return "aria2（" + address +
              "）在另一台机器上，使用不加密的 http，密钥不会以明文发送。\r\n"
