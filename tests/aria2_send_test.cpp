@@ -506,8 +506,7 @@ TEST_F(Aria2Send, CliFailuresHaveClearMessagesAndExitStatuses) {
            secretFile});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("aria2 返回错误：No URI to download."), std::string::npos) << r.err;
-  EXPECT_NE(r.out.find("-\thttp://[::1/broken\tnot added: aria2 返回错误：No URI to download.\n"),
-            std::string::npos)
+  EXPECT_NE(r.out.find("-\thttp://[::1/broken\tnot added: aria2 返回错误：No URI to download.\n"), std::string::npos)
       << r.out;
   EXPECT_EQ(finishedDownloads().size(), 9u);
 

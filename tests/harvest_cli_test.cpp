@@ -213,8 +213,9 @@ TEST_F(HarvestTest, FailingEntriesAreReportedAndTheOthersWritten) {
     EXPECT_EQ(f["address"], entryPath(rows[bad[k].index].id));
     EXPECT_EQ(f["code"], bad[k].code) << k;
     EXPECT_EQ(f["reason"], bad[k].reason) << k;
-    EXPECT_NE(r.err.find("could not fetch " + server.url(entryPath(rows[bad[k].index].id)) + " (" + bad[k].reason + ")"),
-              std::string::npos)
+    EXPECT_NE(
+        r.err.find("could not fetch " + server.url(entryPath(rows[bad[k].index].id)) + " (" + bad[k].reason + ")"),
+        std::string::npos)
         << r.err;
   }
 

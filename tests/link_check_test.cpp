@@ -210,7 +210,8 @@ TEST_F(LinkCheckDemo, CliPrintsStatesInTextAndJsonAndExitsZero) {
   const json doc = json::parse(js.out);
   ASSERT_EQ(doc.size(), std::size(kCheckEntry));
   EXPECT_EQ(doc[2]["check"], json({{"state", "ok"}, {"size", 111}, {"status", 206}, {"reason", ""}, {"code", ""}}));
-  EXPECT_EQ(doc[6]["check"], json({{"state", "missing"}, {"size", nullptr}, {"status", 410}, {"reason", "HTTP 410"}, {"code", ""}}));
+  EXPECT_EQ(doc[6]["check"],
+            json({{"state", "missing"}, {"size", nullptr}, {"status", 410}, {"reason", "HTTP 410"}, {"code", ""}}));
   EXPECT_EQ(doc[7]["check"]["code"], "http-500");
   EXPECT_EQ(doc[9]["check"]["state"], "unchecked");
   EXPECT_EQ(doc[9]["real"], links::prepare(pageLinks(Site::kCheckEntry)[9]).real);

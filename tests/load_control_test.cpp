@@ -354,8 +354,9 @@ TEST_F(LoadControlTest, AWalkCancelledOrBrokenMidwayKeepsItsRows) {
   server.on(listPath(c, 3), drop);
   loadAllListPages(*w, server.url(listPath(c, 1)));
   EXPECT_EQ(addresses(), twoPages);
-  EXPECT_EQ(status(), version + "  " +
-                          g("第 3/20 页未能读取（服务器没有回应），已读取 2 页，共 " + std::to_string(twoPages.size()) + " 条"));
+  EXPECT_EQ(status(),
+            version + "  " +
+                g("第 3/20 页未能读取（服务器没有回应），已读取 2 页，共 " + std::to_string(twoPages.size()) + " 条"));
   EXPECT_TRUE(boxes->boxes().empty());
   expectIdleButtons();
 
@@ -364,8 +365,9 @@ TEST_F(LoadControlTest, AWalkCancelledOrBrokenMidwayKeepsItsRows) {
   server.on(listPath(c, 3), respond("<html>busy</html>", {}, "500 Internal Server Error"));
   loadAllListPages(*w, server.url(listPath(c, 1)));
   EXPECT_EQ(addresses(), twoPages);
-  EXPECT_EQ(status(), version + "  " +
-                          g("第 3/20 页未能读取（HTTP 500），已读取 2 页，共 " + std::to_string(twoPages.size()) + " 条"));
+  EXPECT_EQ(
+      status(),
+      version + "  " + g("第 3/20 页未能读取（HTTP 500），已读取 2 页，共 " + std::to_string(twoPages.size()) + " 条"));
   expectIdleButtons();
 }
 

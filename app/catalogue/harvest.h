@@ -34,7 +34,7 @@ struct HarvestEntry {
   // when the page was read. An answer with an HTTP error status fails too.
   std::string failure;
   std::string failureCode;
-  std::string url;      // the address fetched
+  std::string url;  // the address fetched
   std::vector<links::ExportLink> found;
 };
 
