@@ -194,7 +194,8 @@ TEST_F(CliTest, PagesThatCannotBeFetchedExitWithOne) {
 }
 
 // A page cut short, or larger than MaxResponseBytes, is no page: the
-// command exits with 1 and says why instead of printing part of it.
+// command exits with 1 and says why (in the program's words, not
+// libcurl's) instead of printing part of it.
 TEST_F(CliTest, BrokenOrOversizedPagesExitWithOneAndTheReason) {
   vidorra::test::RawHttpServer server;
   vidorra::test::CannedResponse cut;
@@ -211,9 +212,9 @@ TEST_F(CliTest, BrokenOrOversizedPagesExitWithOneAndTheReason) {
     const char* target;
     std::string settings;
     const char* reason;
-  } cases[] = {{"/cut", sites->settingsPath, "remaining"},
-               {"/chunked", sites->settingsPath, "transfer closed"},
-               {"/big", small, "larger than 1000 bytes"}};
+  } cases[] = {{"/cut", sites->settingsPath, "(内容不完整)"},
+               {"/chunked", sites->settingsPath, "(内容不完整)"},
+               {"/big", small, "(内容过大)"}};
   for (const auto& c : cases) {
     const auto r =
         test::runProgram(VIDORRA_CLI, {"list", "--url", server.url(c.target)}, {{"VIDORRA_SETTINGS", c.settings}});

@@ -130,10 +130,11 @@ class LinkHarvest : public test::DressedDemoWindow {
 
 }  // namespace
 
-// Entry pages answering in reverse order, one of them dropped: the detail
-// page lists every link of every entry in list order, each after its
-// entry's title, sums up and names the entry that failed; the link menu's
-// select-all and copy work on the result.
+// Entry pages answering in reverse order, one of them dropped and one
+// answered with 404: the detail page lists every link of every entry in
+// list order, each after its entry's title, sums up and names the entries
+// that failed with their Chinese reasons; the link menu's select-all and
+// copy work on the result.
 TEST_F(LinkHarvest, CollectsEveryRowsLinksInListOrderAndNamesAFailingEntry) {
   RawHttpServer server;
   const auto rows =
@@ -142,6 +143,7 @@ TEST_F(LinkHarvest, CollectsEveryRowsLinksInListOrderAndNamesAFailingEntry) {
   CannedResponse drop;
   drop.drop = true;
   server.on(entryPath(rows[2].id), drop);
+  server.on(entryPath(rows[4].id), respond("<html>gone</html>", {}, "404 Not Found"));
 
   harvest();
   EXPECT_TRUE(running());
@@ -158,7 +160,7 @@ TEST_F(LinkHarvest, CollectsEveryRowsLinksInListOrderAndNamesAFailingEntry) {
   std::vector<std::string> addresses;
   std::size_t linkCount = 0;
   for (std::size_t i = 0; i < rows.size(); ++i) {
-    if (i == 2) continue;
+    if (i == 2 || i == 4) continue;
     for (const links::ExportLink& l : linksOf(rows[i].id)) {
       const QString title = QString::fromStdString(rows[i].title);
       want << "【" + (title.size() > 12 ? title.left(11) + "…" : title) + "】" + ui::toQ(l.item);
@@ -171,9 +173,12 @@ TEST_F(LinkHarvest, CollectsEveryRowsLinksInListOrderAndNamesAFailingEntry) {
   EXPECT_EQ(programState().downloadLinks, addresses);
   EXPECT_EQ(ui::currentPage(w->高级选择夹1), kDetailPage);
   const std::string summary =
-      "共 " + std::to_string(rows.size()) + " 条，" + std::to_string(linkCount) + " 个链接，1 条未能读取";
+      "共 " + std::to_string(rows.size()) + " 条，" + std::to_string(linkCount) + " 个链接，2 条未能读取";
   EXPECT_EQ(content().substr(0, summary.size()), summary);
-  EXPECT_NE(content().find("未能读取的条目：\r\n" + rows[2].title + "（"), std::string::npos) << content();
+  EXPECT_NE(content().find("未能读取的条目：\r\n" + rows[2].title + "（服务器没有回应）\r\n" + rows[4].title +
+                           "（HTTP 404）"),
+            std::string::npos)
+      << content();
   EXPECT_EQ(status(),
             version + "  已收集 " + std::to_string(rows.size()) + " 条的 " + std::to_string(linkCount) + " 个链接");
   EXPECT_TRUE(boxes->boxes().empty());
