@@ -340,8 +340,7 @@ std::string leftOutReason(const std::string& scheme) {
 // The reason of a failure with aria2's own words, where it gave some.
 std::string reasonWithDetail(aria2::Failure failure, const std::string& detail) {
   std::string reason = aria2::failureText(failure);
-  const bool withDetail = failure == aria2::Failure::errorAnswer || failure == aria2::Failure::badAnswer ||
-                          failure == aria2::Failure::unauthorized || failure == aria2::Failure::tooLarge;
+  const bool withDetail = failure == aria2::Failure::errorAnswer || failure == aria2::Failure::badAnswer;
   if (withDetail && !detail.empty()) reason += "：" + printable(detail);
   return reason;
 }
@@ -365,6 +364,7 @@ std::string failureText(const std::string& address, const aria2::SendReport& r) 
     case aria2::Failure::plainHttp: return plainHttpText(address);
     case aria2::Failure::cancelled: return reason;
     case aria2::Failure::badAnswer: reason += " (HTTP " + std::to_string(r.httpStatus) + ")"; break;
+    case aria2::Failure::tooLarge: reason += " (" + printable(r.detail) + ")"; break;
     case aria2::Failure::unreachable: reason += "; is it running with --enable-rpc?"; break;
     case aria2::Failure::unauthorized:
       reason += "; check the secret file (--secret-file or the setting Aria2SecretFile)";
