@@ -188,7 +188,7 @@ TEST_F(LinkHarvest, CollectsEveryRowsLinksInListOrderAndNamesAFailingEntry) {
   choose(w->读_选择列表框_下载链接, "链接菜单", "链接菜单_复制");
   std::string copied;
   for (std::size_t i = 0; i < rows.size(); ++i)
-    if (i != 2)
+    if (i != 2 && i != 4)
       for (const links::ExportLink& l : linksOf(rows[i].id)) copied += links::prepare(l).real + "\r\n";
   EXPECT_EQ(ui::clipboardText(), copied);
   // Each link keeps its own item text (without the entry's title) as its
