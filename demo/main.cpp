@@ -30,6 +30,7 @@
 #include "demo/member.h"
 #include "demo/pictures.h"
 #include "demo/service.h"
+#include "web/config/atomic_file.h"
 #include "web/config/ini.h"
 #include "web/config/paths.h"
 #include "web/config/settings.h"
@@ -225,7 +226,7 @@ bool writeSettings(const std::string& path, const vidorra::Settings& s) {
   // Whole or not at all, through a temporary name of its own: never a
   // fixed one that another process (or a link planted there) could hold.
   std::string why;
-  if (vidorra::links::writeFileAtomically(path, text, &why)) return true;
+  if (vidorra::files::writeFileAtomically(path, text, &why)) return true;
   std::fprintf(stderr, "vidorra-demo-sites: %s\n", why.c_str());
   return false;
 }

@@ -33,6 +33,7 @@
 #include <utility>
 
 #include "ostrel/sign_in.h"
+#include "web/config/atomic_file.h"
 #include "web/config/paths.h"
 #include "web/config/settings.h"
 #include "web/http/exchange.h"
@@ -97,11 +98,7 @@ std::string libraryDirectory() {
   if (::dladdr(reinterpret_cast<const void*>(&libraryDirectory), &info) == 0 || info.dli_fname == nullptr) {
     return ".";
   }
-  const std::string path = info.dli_fname;
-  const auto slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
+  return vidorra::files::folderOf(info.dli_fname);
 }
 
 // Runs f on a short-lived thread of its own and hands back its result.

@@ -25,7 +25,6 @@
 #include "app/links/history.h"
 #include "app/links/link_check.h"
 #include "app/links/real_address.h"
-#include "tests/support/database_places.h"
 #include "tests/support/demo_catalogue.h"
 #include "tests/support/raw_http_server.h"
 #include "web/net/address_rule.h"
@@ -539,38 +538,6 @@ TEST(History, FilesNotTheUsersAloneAreNotUsed) {
   EXPECT_NE(h.error().find("others can write it"), std::string::npos);
   EXPECT_FALSE(h.open(dir.path));
   EXPECT_TRUE(h.refused());
-}
-
-// SQLite opens the history's -wal, -shm and -journal by name: where another
-// user could put a link there, the history is not used at all (and the file
-// a link names keeps its bytes); where the place is the user's, a second
-// copy opening the history beside the side files of the first still works.
-TEST(History, AFolderOthersMayWriteOrASideFileNotTheUsersIsNotUsed) {
-  for (const auto& place : test::databasePlaces()) {
-    SCOPED_TRACE(place.name);
-    if (place.needsRoot && !test::canActAsOtherUsers()) continue;
-    test::PlaceFolder dir;
-    const auto planted = place.plant(dir.folder, dir.victim, [](const std::string& file) {
-      links::History h;
-      ASSERT_TRUE(h.open(file)) << h.error();
-      ASSERT_TRUE(h.add({"http://a/1", "", "", 1, "x", "g"}));
-    });
-    links::History h;
-    if (!planted.reason.empty()) {
-      EXPECT_FALSE(h.open(planted.file));
-      EXPECT_TRUE(h.refused());
-      EXPECT_EQ(h.error(), "the history file " + planted.file + " is not used: " + planted.reason);
-      EXPECT_FALSE(h.add({"http://a/2", "", "", 2, "x", "g"}));
-    } else {
-      ASSERT_TRUE(h.open(planted.file)) << h.error();
-      links::History second;
-      ASSERT_TRUE(second.open(planted.file)) << second.error();
-      EXPECT_TRUE(second.wasSent("http://a/1", "x"));
-      EXPECT_TRUE(h.add({"http://a/2", "", "", 2, "x", "g"}));
-      EXPECT_TRUE(second.wasSent("http://a/2", "x"));
-    }
-    EXPECT_TRUE(dir.victimIntact());
-  }
 }
 
 TEST(History, TwoProcessesWritingAtOnceLoseNothing) {

@@ -1,6 +1,6 @@
 // Links leaving the program, without a page or a window: real addresses
 // behind thunder/flashget/qqdl links, the exported form of an address, safe
-// file names, the list / aria2 input / JSON files, the atomic write, the
+// file names, the list / aria2 input / JSON files, the
 // aria2 settings and secret file, and aria2's JSON-RPC requests and answers.
 #include <gtest/gtest.h>
 
@@ -282,153 +282,6 @@ TEST(Export, ListAria2InputAndJsonFiles) {
   EXPECT_EQ(linksJsonText({}), "[]\n");
 }
 
-TEST(AtomicWrite, WritesWholeFilesAndKeepsPermissions) {
-  Folder f;
-  const std::string path = f / "links.txt";
-  std::string error;
-  ASSERT_TRUE(writeFileAtomically(path, "one\n", &error)) << error;
-  EXPECT_EQ(readAll(path), "one\n");
-  EXPECT_EQ(modeOf(path), static_cast<mode_t>(0666 & ~[] {
-              const mode_t m = ::umask(0);
-              ::umask(m);
-              return m;
-            }()));
-  ::chmod(path.c_str(), 0640);
-  ASSERT_TRUE(writeFileAtomically(path, "two\n"));
-  EXPECT_EQ(readAll(path), "two\n");
-  EXPECT_EQ(modeOf(path), 0640u);
-  ASSERT_TRUE(writeFileAtomically(path, "three\n", nullptr, 0600));
-  EXPECT_EQ(modeOf(path), 0600u);
-  EXPECT_EQ(f.names(), std::vector<std::string>{"links.txt"});  // no temporary file left
-
-  EXPECT_FALSE(writeFileAtomically(f / "missing/links.txt", "x", &error));
-  EXPECT_NE(error.find("No such file or directory"), std::string::npos) << error;
-  EXPECT_FALSE(writeFileAtomically(f.path, "x", &error));  // a folder
-  EXPECT_FALSE(writeFileAtomically(f.path + "/", "x", &error));
-  EXPECT_FALSE(writeFileAtomically("", "x", &error));
-  EXPECT_EQ(readAll(path), "three\n");
-}
-
-TEST(AtomicWrite, AFailedWriteKeepsTheOldFile) {
-  Folder f;
-  const std::string path = f / "links.txt";
-  ASSERT_TRUE(writeFileAtomically(path, "old\n"));
-  // The file-size limit makes the write fail half way, as a full disk would.
-  struct rlimit before {};
-  ::getrlimit(RLIMIT_FSIZE, &before);
-  const auto oldHandler = ::signal(SIGXFSZ, SIG_IGN);
-  struct rlimit small = before;
-  small.rlim_cur = 1024;
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-  std::string error;
-  const bool written = writeFileAtomically(path, std::string(64 * 1024, 'x'), &error);
-  ::setrlimit(RLIMIT_FSIZE, &before);
-  ::signal(SIGXFSZ, oldHandler);
-  EXPECT_FALSE(written);
-  EXPECT_NE(error.find("File too large"), std::string::npos) << error;
-  EXPECT_EQ(readAll(path), "old\n");
-  EXPECT_EQ(f.names(), std::vector<std::string>{"links.txt"});
-}
-
-// Only a regular file is replaced: renaming over a named pipe, a device or
-// a socket would put a file in its place (as root, over /dev/null itself)
-// and hand it the device's permissions. A link is written through to the
-// regular file it leads to, if the user or root made it.
-TEST(AtomicWrite, ReplacesOnlyRegularFilesAndWritesThroughLinks) {
-  Folder f;
-  std::string error;
-  const std::string fifo = f / "pipe";
-  ASSERT_EQ(::mkfifo(fifo.c_str(), 0666), 0);
-  ::chmod(fifo.c_str(), 0666);
-  const std::string socketPath = f / "socket";
-  const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socketPath.c_str());
-  ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  ::symlink("pipe", (f / "to-pipe").c_str());
-  ::symlink("missing", (f / "to-nothing").c_str());
-  const struct {
-    std::string path, why;
-  } refused[] = {
-      {fifo, "pipe: a named pipe (FIFO), not a regular file; it was left as it is"},
-      {socketPath, "socket: a socket, not a regular file"},
-      {f / "to-pipe", "pipe: a named pipe (FIFO), not a regular file"},
-      {f / "to-nothing", "a symbolic link to nothing"},
-      {f.path, "a folder, not a regular file"},
-  };
-  for (const auto& c : refused) {
-    SCOPED_TRACE(c.path);
-    error.clear();
-    EXPECT_FALSE(writeFileAtomically(c.path, "links\n", &error));
-    EXPECT_NE(error.find(c.why), std::string::npos) << error;
-  }
-  ::close(sock);
-  struct stat st {};
-  ASSERT_EQ(::lstat(fifo.c_str(), &st), 0);
-  EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "the pipe was replaced";
-  ASSERT_EQ(::lstat((f / "to-pipe").c_str(), &st), 0);
-  EXPECT_TRUE(S_ISLNK(st.st_mode));
-  EXPECT_FALSE(std::filesystem::exists(f / "missing")) << "a link to nothing made its target";
-  EXPECT_EQ(f.names(), (std::vector<std::string>{"pipe", "socket", "to-nothing", "to-pipe"}));
-  // A device is only looked at: the check writes nothing.
-  EXPECT_FALSE(writeTarget("/dev/null", &error));
-  EXPECT_NE(error.find("/dev/null: a character device, not a regular file"), std::string::npos) << error;
-
-  // Links (a chain of two, relative and absolute) are written through:
-  // the links stay, the regular file at their end is replaced whole and
-  // keeps its permissions, without set-id bits.
-  std::filesystem::create_directory(f / "real");
-  const std::string file = f / "real/links.txt";
-  std::ofstream(file) << "old\n";
-  ASSERT_EQ(::chmod(file.c_str(), 04750), 0);
-  ASSERT_EQ(::symlink("real/links.txt", (f / "first").c_str()), 0);
-  ASSERT_EQ(::symlink((f / "first").c_str(), (f / "second").c_str()), 0);
-  ASSERT_TRUE(writeFileAtomically(f / "second", "new\n", &error)) << error;
-  EXPECT_EQ(readAll(file), "new\n");
-  EXPECT_EQ(modeOf(file), 0750u);
-  for (const char* link : {"first", "second"}) {
-    ASSERT_EQ(::lstat((f / link).c_str(), &st), 0);
-    EXPECT_TRUE(S_ISLNK(st.st_mode)) << link;
-  }
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(f / "real"), std::filesystem::directory_iterator()), 1);
-
-  // Another user's link is not followed: planted in a shared folder, it
-  // would lead the write to any file of this user's.
-  if (!test::canActAsOtherUsers()) GTEST_SKIP() << "giving a link to another user needs root";
-  ASSERT_EQ(::symlink(file.c_str(), (f / "planted").c_str()), 0);
-  ASSERT_TRUE(test::giveTo(f / "planted", test::unusedUid()));
-  EXPECT_FALSE(writeFileAtomically(f / "planted", "attack\n", &error));
-  EXPECT_NE(error.find("a symbolic link of another user; it is not followed"), std::string::npos) << error;
-  EXPECT_EQ(readAll(file), "new\n");
-}
-
-TEST(AtomicWrite, TwoWritersNeverMixTheirFiles) {
-  Folder f;
-  const std::string path = f / "links.txt";
-  const std::string a(200000, 'a'), b(300000, 'b');
-  std::atomic<bool> stop{false};
-  std::atomic<int> bad{0};
-  std::thread reader([&] {
-    while (!stop) {
-      const std::string now = readAll(path);
-      if (!now.empty() && now != a && now != b) ++bad;
-    }
-  });
-  std::thread one([&] {
-    for (int i = 0; i < 40; ++i) writeFileAtomically(path, a);
-  });
-  std::thread two([&] {
-    for (int i = 0; i < 40; ++i) writeFileAtomically(path, b);
-  });
-  one.join();
-  two.join();
-  stop = true;
-  reader.join();
-  EXPECT_EQ(bad, 0);
-  EXPECT_EQ(f.names(), std::vector<std::string>{"links.txt"});
-}
-
 TEST(Aria2Settings, ReadAndWrittenBesideTheOtherSettings) {
   Folder f;
   const std::string path = f / "settings.ini";
@@ -567,6 +420,115 @@ TEST(Aria2Secret, OnlyAFileOfTheUsersOwnThatNobodyElseMayRead) {
   ::setenv("HOME", "/home/u", 1);
   EXPECT_EQ(aria2::defaultSecretFilePath(), "/home/u/.config/vidorra/aria2.secret");
   ::unsetenv("XDG_CONFIG_HOME");
+}
+
+// The connection every send and question to aria2 starts from: the
+// settings with the command line's or the dialog's values in their place,
+// then the address, the secret file and the plain-http rule in that order.
+TEST(Aria2Connection, FromSettingsWithOverridesOrTheFirstProblem) {
+  Folder f;
+  const std::string settingsPath = f / "settings.ini";
+  const std::string secretPath = f / "aria2.secret";
+  const std::string openSecret = f / "open.secret";
+  std::string error;
+  ASSERT_TRUE(aria2::writeSecretFile(secretPath, "tok", &error)) << error;
+  std::ofstream(openSecret) << "tok\n";
+  ::chmod(openSecret.c_str(), 0644);
+  const std::string remote = "http://10.9.8.7:6800/jsonrpc";
+  using P = aria2::ConnectionProblem;
+  const struct {
+    const char* name;
+    std::string settings;  // lines of [Settings]
+    aria2::ConnectionOverrides overrides;
+    P problem;
+    std::string address;
+    std::optional<std::string> secret;
+    bool plainHttpAllowed;
+  } cases[] = {
+      {"no settings: aria2 on this machine, no secret",
+       "",
+       {},
+       P::none,
+       "http://127.0.0.1:6800/jsonrpc",
+       std::nullopt,
+       false},
+      {"the settings' address, secret and folder",
+       "Aria2RpcAddress=https://a:6800/jsonrpc\nAria2SecretFile=" + secretPath + "\nAria2Directory=/dl\n",
+       {},
+       P::none,
+       "https://a:6800/jsonrpc",
+       "tok",
+       false},
+      {"the command line wins",
+       "Aria2RpcAddress=https://a:6800/jsonrpc\nAria2SecretFile=" + openSecret + "\n",
+       {"http://127.0.0.1:7000/jsonrpc", secretPath, std::nullopt, "/cli", false},
+       P::none,
+       "http://127.0.0.1:7000/jsonrpc",
+       "tok",
+       false},
+      {"a typed secret wins over a bad file",
+       "Aria2SecretFile=" + openSecret + "\n",
+       {std::nullopt, std::nullopt, "typed", std::nullopt, false},
+       P::none,
+       "http://127.0.0.1:6800/jsonrpc",
+       "typed",
+       false},
+      {"not an http address",
+       "Aria2RpcAddress=ftp://a/\nAria2SecretFile=" + openSecret + "\n",
+       {},
+       P::badAddress,
+       "ftp://a/",
+       std::nullopt,
+       false},
+      {"a secret file others may read",
+       "Aria2SecretFile=" + openSecret + "\n",
+       {},
+       P::secretFile,
+       "http://127.0.0.1:6800/jsonrpc",
+       std::nullopt,
+       false},
+      {"a secret in clear to another machine",
+       "Aria2RpcAddress=" + remote + "\nAria2SecretFile=" + secretPath + "\n",
+       {},
+       P::plainHttp,
+       remote,
+       "tok",
+       false},
+      {"... agreed in the settings",
+       "Aria2RpcAddress=" + remote + "\nAria2SecretFile=" + secretPath + "\nAria2PlainHttpConfirmed=" + remote + "\n",
+       {},
+       P::none,
+       remote,
+       "tok",
+       true},
+      {"... allowed by the command line",
+       "Aria2RpcAddress=" + remote + "\nAria2SecretFile=" + secretPath + "\n",
+       {std::nullopt, std::nullopt, std::nullopt, std::nullopt, true},
+       P::none,
+       remote,
+       "tok",
+       true},
+      {"no secret: plain http is fine", "Aria2RpcAddress=" + remote + "\n", {}, P::none, remote, std::nullopt, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::ofstream(settingsPath, std::ios::trunc) << "[Settings]\n" << c.settings;
+    const aria2::Connection got = aria2::connectionFromSettings({settingsPath}, c.overrides);
+    EXPECT_EQ(got.problem, c.problem);
+    EXPECT_EQ(got.ok(), c.problem == P::none);
+    EXPECT_EQ(got.options.rpcAddress, c.address);
+    EXPECT_EQ(got.options.secret, c.secret);
+    EXPECT_EQ(got.options.plainHttpAllowed, c.plainHttpAllowed);
+    if (c.problem == P::secretFile) {
+      EXPECT_EQ(got.secretFile, openSecret);
+      EXPECT_EQ(got.secretRead.problem, aria2::SecretProblem::openToOthers);
+    }
+  }
+  std::ofstream(settingsPath, std::ios::trunc) << "[Settings]\nAria2Directory=/dl\n";
+  EXPECT_EQ(aria2::connectionFromSettings({settingsPath}).options.directory, "/dl");
+  EXPECT_EQ(aria2::connectionFromSettings({settingsPath}, {std::nullopt, std::nullopt, std::nullopt, "/cli", false})
+                .options.directory,
+            "/cli");
 }
 
 TEST(Aria2Rpc, AddUriRequests) {

@@ -22,7 +22,6 @@
 #include "app/gui/window/main_window.h"
 #include "app/member/credential_store.h"
 #include "app/member/library_functions.h"
-#include "tests/support/database_places.h"
 #include "tests/support/message_boxes.h"
 #include "tests/support/other_user.h"
 #include "web/config/ini.h"
@@ -164,34 +163,6 @@ TEST(CredentialStore, ALinkAnotherUsersFileOrAnOpenFolderIsNotOpened) {
   EXPECT_NE(s.lastError().find("its folder " + folder + " must be yours alone: it belongs to another user"),
             std::string::npos)
       << s.lastError();
-}
-
-// SQLite opens the store's -journal, -wal and -shm by name: where another
-// user could put a link there, the store is not used at all (and the file a
-// link names keeps its bytes); where the place is the user's, it works.
-TEST(CredentialStore, AFolderOthersMayWriteOrASideFileNotTheUsersIsNotUsed) {
-  const std::string key = defaultSettings().RecordStorePassword;
-  for (const auto& place : test::databasePlaces()) {
-    SCOPED_TRACE(place.name);
-    if (place.needsRoot && !test::canActAsOtherUsers()) continue;
-    test::PlaceFolder dir;
-    const auto planted = place.plant(dir.folder, dir.victim,
-                                     [&](const std::string& file) { ASSERT_TRUE(CredentialStore::create(file, key)); });
-    CredentialStore s;
-    if (!planted.reason.empty()) {
-      EXPECT_FALSE(s.open(planted.file, key));
-      EXPECT_TRUE(s.refused());
-      EXPECT_EQ(s.lastError(), "the credential store " + planted.file + " is not used: " + planted.reason);
-      EXPECT_FALSE(s.writeFirst("account", "password"));
-    } else {
-      ASSERT_TRUE(s.open(planted.file, key)) << s.lastError();
-      ASSERT_TRUE(s.writeFirst("account", "password")) << s.lastError();
-      std::string a, p;
-      ASSERT_TRUE(s.readFirst(a, p));
-      EXPECT_EQ(a, "account");
-    }
-    EXPECT_TRUE(dir.victimIntact());
-  }
 }
 
 // A store that is not used: a link in its place, or the user's own store in

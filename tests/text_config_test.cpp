@@ -309,6 +309,69 @@ TEST(Settings, ValuesConvertedAndBadOnesFallBack) {
   std::remove(path.c_str());
 }
 
+// The keys a file may leave out (aria2's and WatchClipboard): their
+// defaults, each read as written (UTF-8, a later file winning), a bad
+// value falling back with one line, and no line when one is missing.
+TEST(Settings, OptionalKeysHaveDefaultsAndAreReadOneByOne) {
+  const Settings& d = defaultSettings();
+  EXPECT_EQ(d.Aria2RpcAddress, "http://127.0.0.1:6800/jsonrpc");
+  EXPECT_EQ(d.Aria2SecretFile, "");
+  EXPECT_EQ(d.Aria2Directory, "");
+  EXPECT_EQ(d.Aria2PlainHttpConfirmed, "");
+  EXPECT_FALSE(watchClipboardOf(d));
+  // Not written into the default file, and no line when a file lacks them.
+  for (const SettingKey& k : optionalSettingKeys())
+    EXPECT_EQ(defaultSettingsFileText().find(k.key), std::string::npos) << k.key;
+  const std::string shipped = tempPath("settings-optional-shipped.ini");
+  const std::string own = tempPath("settings-optional-own.ini");
+  writeFile(shipped, defaultSettingsFileText());
+  std::vector<std::string> problems;
+  EXPECT_EQ(loadSettingsFiles({shipped}, &problems).Aria2RpcAddress, d.Aria2RpcAddress);
+  EXPECT_TRUE(problems.empty()) << problems.front();
+
+  const struct {
+    const char* key;
+    std::string Settings::*field;
+    const char* value;
+    std::string taken;  // what the loader holds afterwards
+    bool reported;
+  } cases[] = {
+      {"Aria2RpcAddress", &Settings::Aria2RpcAddress, "https://aria2.example:6800/jsonrpc",
+       "https://aria2.example:6800/jsonrpc", false},
+      {"Aria2RpcAddress", &Settings::Aria2RpcAddress, "http://a/\x01", "http://shipped/jsonrpc", true},
+      {"Aria2SecretFile", &Settings::Aria2SecretFile, "/home/u/.config/vidorra/密钥", "/home/u/.config/vidorra/密钥",
+       false},
+      {"Aria2SecretFile", &Settings::Aria2SecretFile, "", "", false},  // empty: no secret, over the shipped file
+      {"Aria2Directory", &Settings::Aria2Directory, "/home/u/下载", "/home/u/下载", false},
+      {"Aria2Directory", &Settings::Aria2Directory, "\xFF\xFE", "/shipped", true},
+      {"Aria2PlainHttpConfirmed", &Settings::Aria2PlainHttpConfirmed, "http://10.0.0.2:6800/jsonrpc",
+       "http://10.0.0.2:6800/jsonrpc", false},
+      {"WatchClipboard", &Settings::WatchClipboard, "1", "1", false},
+      {"WatchClipboard", &Settings::WatchClipboard, "0", "0", false},
+  };
+  writeFile(shipped, defaultSettingsFileText() +
+                         "Aria2RpcAddress=http://shipped/jsonrpc\nAria2SecretFile=/shipped.secret\n"
+                         "Aria2Directory=/shipped\nWatchClipboard=1\n");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.key) + "=" + c.value);
+    writeFile(own, std::string("[Settings]\n") + c.key + "=" + c.value + "\n");
+    problems.clear();
+    const Settings s = loadSettingsFiles({shipped, own}, &problems);
+    EXPECT_EQ(s.*(c.field), c.taken);
+    const bool reported = std::any_of(problems.begin(), problems.end(), [&](const std::string& p) {
+      return p.find(std::string("setting ") + c.key + " in " + own) != std::string::npos;
+    });
+    EXPECT_EQ(reported, c.reported);
+    EXPECT_EQ(problems.size(), c.reported ? 1u : 0u);
+  }
+  writeFile(own, "[Settings]\nWatchClipboard=yes\n");
+  EXPECT_FALSE(watchClipboardOf(loadSettingsFiles({shipped, own}, nullptr)));
+  writeFile(own, "[Settings]\nWatchClipboard=1\n");
+  EXPECT_TRUE(watchClipboardOf(loadSettingsFiles({shipped, own}, nullptr)));
+  std::remove(shipped.c_str());
+  std::remove(own.c_str());
+}
+
 TEST(Settings, MissingFileGivesDefaultsAndOneLine) {
   std::vector<std::string> problems;
   const Settings s = loadSettingsFile("/nonexistent/settings.ini", &problems);

@@ -22,6 +22,7 @@
 #include "app/links/aria2_client.h"
 #include "app/links/link_export.h"
 #include "app/links/real_address.h"
+#include "web/config/atomic_file.h"
 #include "web/config/paths.h"
 #include "web/config/settings.h"
 #include "web/http/exchange.h"
@@ -305,7 +306,7 @@ int runLinks(const Arguments& a) {
     return kOk;
   }
   std::string error;
-  if (!links::writeFileAtomically(*a.output, text, &error)) {
+  if (!files::writeFileAtomically(*a.output, text, &error)) {
     std::cerr << "vidorra-cli: could not write " << error << "\n";
     return kFailed;
   }
@@ -377,30 +378,25 @@ std::string failureText(const std::string& address, const aria2::SendReport& r) 
 }  // namespace
 
 std::optional<aria2::SendOptions> aria2SendOptions(const Arguments& a, int& status) {
-  const aria2::Settings saved = aria2::loadSettings(paths::settingsFiles(programDirectory()));
-  aria2::SendOptions options;
-  options.rpcAddress = a.aria2.value_or(saved.rpcAddress);
-  options.directory = a.dir.value_or(saved.directory);
-  options.catalogueSite = settings().catalogueSiteBase;
+  aria2::ConnectionOverrides overrides;
+  overrides.rpcAddress = a.aria2;
+  overrides.secretFile = a.secretFile;
+  overrides.directory = a.dir;
+  overrides.plainHttpAllowed = a.insecureRpc;
+  const aria2::Connection c = aria2::connectionFromSettings(paths::settingsFiles(programDirectory()), overrides);
   status = kBadArguments;
-  if (!aria2::isRpcAddress(options.rpcAddress)) {
-    usageError("the aria2 address '" + printable(options.rpcAddress) + "' is not an http:// or https:// address");
-    return std::nullopt;
-  }
-  const std::string secretFile = a.secretFile.value_or(saved.secretFile);
-  const aria2::SecretRead secret = aria2::readSecretFile(secretFile);
-  if (secret.problem != aria2::SecretProblem::none) {
-    usageError(secretProblemText(secretFile, secret));
-    return std::nullopt;
-  }
-  options.secret = secret.secret;
-  options.plainHttpAllowed = a.insecureRpc || saved.plainHttpConfirmedFor(options.rpcAddress);
-  if (options.secret && !options.plainHttpAllowed && aria2::isPlainHttpToAnotherHost(options.rpcAddress)) {
-    usageError(plainHttpText(options.rpcAddress));
-    return std::nullopt;
+  switch (c.problem) {
+    case aria2::ConnectionProblem::badAddress:
+      usageError("the aria2 address '" + printable(c.options.rpcAddress) + "' is not an http:// or https:// address");
+      return std::nullopt;
+    case aria2::ConnectionProblem::secretFile:
+      usageError(secretProblemText(c.secretFile, c.secretRead));
+      return std::nullopt;
+    case aria2::ConnectionProblem::plainHttp: usageError(plainHttpText(c.options.rpcAddress)); return std::nullopt;
+    case aria2::ConnectionProblem::none: break;
   }
   status = kOk;
-  return options;
+  return c.options;
 }
 
 int sendToAria2(std::vector<links::ExportLink> found, const aria2::SendOptions& options, bool again,

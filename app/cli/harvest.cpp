@@ -24,6 +24,7 @@
 #include "app/links/link_check.h"
 #include "app/links/link_export.h"
 #include "app/links/real_address.h"
+#include "web/config/atomic_file.h"
 #include "web/config/settings.h"
 #include "web/http/fetch.h"
 #include "web/net/outcome.h"
@@ -34,15 +35,6 @@ namespace vidorra::cli {
 namespace {
 
 using json = nlohmann::json;
-
-// A link's "check" object, as links --check writes it.
-json checkJson(const links::LinkCheck& c) {
-  return {{"state", std::string(links::linkStateName(c.state))},
-          {"size", c.size ? json(*c.size) : json(nullptr)},
-          {"status", c.status ? json(*c.status) : json(nullptr)},
-          {"reason", c.reason},
-          {"code", c.code}};
-}
 
 // Writes the entries in list order as they become complete, each as soon
 // as it is written: text and aria2 each real address once, in the order it
@@ -114,9 +106,8 @@ class Writer {
     if (format_ == links::ExportFormat::json) {
       json linkList = json::array();
       for (const links::ExportLink& l : e.found) {
-        const std::string real = links::prepare(l).real;
-        json one = {{"item", out(l.item)}, {"name", out(l.name)}, {"address", out(l.address)}, {"real", real}};
-        if (checks_) one["check"] = checkJson(checkOf(real));
+        json one = links::linkJson(l);
+        if (checks_) one["check"] = links::checkJson(checkOf(one["real"].get<std::string>()));
         linkList.push_back(std::move(one));
       }
       emit(std::string(entries_++ == 0 ? "{\n  \"entries\": [\n" : ",\n") +
@@ -289,7 +280,7 @@ int runHarvest(const Arguments& a) {
   const std::string text = writer.finish(walk.pagesRead());
   if (a.output) {
     std::string error;
-    if (!links::writeFileAtomically(*a.output, text, &error)) {
+    if (!files::writeFileAtomically(*a.output, text, &error)) {
       std::cerr << "vidorra-cli: could not write " << error << "\n";
       return kFailed;
     }

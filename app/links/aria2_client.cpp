@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "app/links/real_address.h"
+#include "web/config/atomic_file.h"
 #include "web/config/ini.h"
 #include "web/config/paths.h"
 #include "web/config/settings.h"
@@ -46,22 +47,11 @@ std::string octalMode(mode_t mode) {
 Settings loadSettings(const std::string& settingsPath) { return loadSettings(std::vector<std::string>{settingsPath}); }
 
 Settings loadSettings(const std::vector<std::string>& settingsFiles) {
-  Settings s;
-  for (const std::string& path : settingsFiles) {
-    // Only a settings file that the user (or root) owns and nobody else can
-    // write names the secret file and the address the secret goes to.
-    const auto text = ini::readOwnFile(path);
-    if (!text) continue;
-    const auto take = [&](const char* key, std::string& field) {
-      const auto value = ini::lookup(*text, kSection, key);
-      if (value && isCleanValue(*value)) field = *value;
-    };
-    take(kAddressKey, s.rpcAddress);
-    take(kSecretFileKey, s.secretFile);
-    take(kDirectoryKey, s.directory);
-    take(kPlainHttpKey, s.plainHttpConfirmed);
-  }
-  return s;
+  // Only a settings file that the user (or root) owns and nobody else can
+  // write names the secret file and the address the secret goes to: the
+  // settings loader takes no other.
+  const vidorra::Settings all = loadSettingsFiles(settingsFiles, nullptr);
+  return {all.Aria2RpcAddress, all.Aria2SecretFile, all.Aria2Directory, all.Aria2PlainHttpConfirmed};
 }
 
 bool saveSettings(const std::string& settingsPath, const Settings& settings, std::string* error) {
@@ -90,7 +80,35 @@ bool saveSettings(const std::string& settingsPath, const Settings& settings, std
   text = ini::assign(text, kSection, kDirectoryKey, settings.directory);
   if (!settings.plainHttpConfirmed.empty() || ini::lookup(text, kSection, kPlainHttpKey))
     text = ini::assign(text, kSection, kPlainHttpKey, settings.plainHttpConfirmed);
-  return links::writeFileAtomically(settingsPath, text, error);
+  return files::writeFileAtomically(settingsPath, text, error);
+}
+
+Connection connectionFromSettings(const std::vector<std::string>& settingsFiles, const ConnectionOverrides& overrides) {
+  Connection c;
+  c.settings = loadSettings(settingsFiles);
+  SendOptions& o = c.options;
+  o.rpcAddress = overrides.rpcAddress.value_or(c.settings.rpcAddress);
+  o.directory = overrides.directory.value_or(c.settings.directory);
+  o.catalogueSite = vidorra::settings().catalogueSiteBase;
+  if (!isRpcAddress(o.rpcAddress)) {
+    c.problem = ConnectionProblem::badAddress;
+    return c;
+  }
+  if (overrides.secret) {
+    o.secret = overrides.secret;
+  } else {
+    c.secretFile = overrides.secretFile.value_or(c.settings.secretFile);
+    c.secretRead = readSecretFile(c.secretFile);
+    if (c.secretRead.problem != SecretProblem::none) {
+      c.problem = ConnectionProblem::secretFile;
+      return c;
+    }
+    o.secret = c.secretRead.secret;
+  }
+  o.plainHttpAllowed = overrides.plainHttpAllowed || c.settings.plainHttpConfirmedFor(o.rpcAddress);
+  if (o.secret && !o.plainHttpAllowed && isPlainHttpToAnotherHost(o.rpcAddress))
+    c.problem = ConnectionProblem::plainHttp;
+  return c;
 }
 
 bool isRpcAddress(const std::string& address) {
@@ -232,7 +250,7 @@ bool writeSecretFile(const std::string& path, const std::string& secret, std::st
     if (error) *error = *problem;
     return false;
   }
-  return links::writeFileAtomically(path, secret + "\n", error, 0600);
+  return files::writeFileAtomically(path, secret + "\n", error, 0600);
 }
 
 std::string defaultSecretFilePath() { return paths::defaultAria2SecretFile(); }

@@ -13,6 +13,7 @@
 
 #include "app/links/aria2_rpc.h"
 #include "app/links/link_export.h"
+#include "web/config/settings.h"
 #include "web/http/fetch.h"
 
 namespace vidorra::aria2 {
@@ -21,9 +22,9 @@ namespace vidorra::aria2 {
 
 // Keys of section [Settings] in the settings file; UTF-8 values.
 struct Settings {
-  std::string rpcAddress = "http://127.0.0.1:6800/jsonrpc";  // Aria2RpcAddress
-  std::string secretFile;                                    // Aria2SecretFile: empty = no secret
-  std::string directory;                                     // Aria2Directory: empty = aria2's own
+  std::string rpcAddress = kDefaultAria2RpcAddress;  // Aria2RpcAddress
+  std::string secretFile;                            // Aria2SecretFile: empty = no secret
+  std::string directory;                             // Aria2Directory: empty = aria2's own
   // Aria2PlainHttpConfirmed: the plain http:// address on another machine
   // the person agreed to send the secret to in clear; empty = none.
   std::string plainHttpConfirmed;
@@ -34,10 +35,10 @@ struct Settings {
   }
 };
 
-// The settings from the settings file; a missing file or key, a file that
-// is not taken (ini::readOwnFile: another user's, or writable by others),
-// or a value that is not UTF-8 or holds control characters, keeps the
-// default.
+// The aria2 keys as the settings loader reads them (loadSettingsFiles,
+// web/config/settings.h); a missing file or key, a file that is not taken
+// (ini::readOwnFile: another user's, or writable by others), or a value
+// that is not UTF-8 or holds control characters, keeps the default.
 Settings loadSettings(const std::string& settingsPath);
 // The same from several settings files read in order (config/paths.h): a
 // usable value in a later file wins.
@@ -210,6 +211,47 @@ std::string hostOf(std::string_view address);
 // `onEach` (when given) hears each outcome in order once it is known.
 SendReport sendLinks(const std::vector<links::ExportLink>& links, const SendOptions& options, Cancel* cancel = nullptr,
                      const std::function<void(const LinkOutcome&)>& onEach = {});
+
+// --- The connection from the settings --------------------------------------
+
+// What the command line or the settings dialog puts in place of a setting.
+struct ConnectionOverrides {
+  std::optional<std::string> rpcAddress;  // --aria2, the dialog's address
+  std::optional<std::string> secretFile;  // --secret-file, the dialog's file
+  std::optional<std::string> secret;      // a secret typed in the dialog: wins over any file
+  std::optional<std::string> directory;   // --dir
+  // The secret may go in clear to another machine even where the settings
+  // hold no agreement (--insecure-rpc, or the person just agreed).
+  bool plainHttpAllowed = false;
+};
+
+enum class ConnectionProblem {
+  none,
+  badAddress,  // the address is not an http:// or https:// address
+  secretFile,  // the secret file cannot be used (secretRead says why)
+  plainHttp,   // a secret would go in clear to another machine and nobody agreed
+};
+
+// aria2's connection as the settings (and the overrides) give it: the
+// address, the secret read from its file, the download folder, the
+// plain-http agreement and the catalogue site (for its cookies).
+struct Connection {
+  ConnectionProblem problem = ConnectionProblem::none;
+  // Complete when problem is none. With plainHttp it is complete but for
+  // the agreement: a caller that asks the person sets plainHttpAllowed.
+  SendOptions options;
+  Settings settings;       // the aria2 settings as read
+  std::string secretFile;  // the secret file used (empty: none)
+  SecretRead secretRead;   // what reading it gave
+  bool ok() const { return problem == ConnectionProblem::none; }
+};
+
+// Reads the aria2 settings from the settings files (loadSettings), puts
+// the overrides in their place, checks the address, reads the secret file
+// and applies the plain-http rule, in that order; the first that fails is
+// the problem.
+Connection connectionFromSettings(const std::vector<std::string>& settingsFiles,
+                                  const ConnectionOverrides& overrides = {});
 
 // --- Asking aria2 -----------------------------------------------------------
 

@@ -11,7 +11,7 @@
 #include <ctime>
 #include <thread>
 
-#include "app/core/sqlite_no_follow.h"
+#include "app/core/trusted_sqlite.h"
 #include "web/config/paths.h"
 
 namespace vidorra::links {
@@ -146,42 +146,25 @@ bool History::open(const std::string& path) {
     error_ = "cannot make the folder of the history file: " + why;
     return false;
   }
-  if (auto unsafe = paths::databaseFolderProblem(path)) return refuse(*unsafe);
   // A damaged file is moved aside once; another copy may be doing the same
   // at this moment, so the open is tried again a few times.
   for (int attempt = 0; attempt < 3; ++attempt) {
-    // A new file is the user's alone from the start (its WAL and shared
-    // memory files take its mode).
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd >= 0) ::close(fd);
-    else if (errno != EEXIST) return refuse(std::strerror(errno));
-    struct stat before {};
-    if (::lstat(path.c_str(), &before) != 0) continue;  // moved aside by another copy just now
-    if (S_ISLNK(before.st_mode)) return refuse("it is a symbolic link");
-    if (!S_ISREG(before.st_mode)) return refuse("it is not a regular file");
-    if (auto distrusted = paths::distrust(before)) return refuse(*distrusted);
+    TrustedSqliteOptions options;
+    options.create = true;
     // The addresses a user sent are nobody else's business: a file of an
     // earlier copy that others may read becomes 0600.
-    if ((before.st_mode & 077) != 0 && before.st_uid == ::geteuid()) {
-      const int own = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-      if (own >= 0) {
-        ::fchmod(own, 0600);
-        ::close(own);
-      }
-    }
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | kSqliteOpenNoFollow, nullptr) != SQLITE_OK) {
-      error_ = "cannot open the history file " + path + ": " + (db ? sqlite3_errmsg(db) : "out of memory");
-      sqlite3_close(db);
+    options.makePrivate = true;
+    options.busyTimeoutMs = kBusyTimeoutMs;
+    TrustedSqlite opened = openTrustedSqlite(path, options);
+    using Status = TrustedSqlite::Status;
+    if (opened.status == Status::missing || opened.status == Status::replaced) continue;  // moved by another copy
+    if (opened.status == Status::refused) return refuse(opened.reason);
+    if (opened.status == Status::failed) {
+      error_ = "cannot open the history file " + path + ": " + opened.reason;
       return false;
     }
-    struct stat after {};
-    if (::lstat(path.c_str(), &after) != 0 || !paths::sameFile(before, after)) {
-      sqlite3_close(db);
-      continue;  // replaced while it was opened: look again
-    }
-    db_ = db;
-    sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+    const struct stat before = opened.file;
+    db_ = opened.db;
     if (prepareSchema()) {
       error_.clear();
       return true;

@@ -294,15 +294,20 @@ std::string checkedListText(const std::vector<ExportLink>& links, const std::vec
   return out;
 }
 
+nlohmann::json checkJson(const LinkCheck& c) {
+  return {{"state", linkStateName(c.state)},
+          {"size", c.size ? nlohmann::json(*c.size) : nlohmann::json(nullptr)},
+          {"status", c.status ? nlohmann::json(*c.status) : nlohmann::json(nullptr)},
+          {"reason", c.reason},
+          {"code", c.code}};
+}
+
 std::string checkedJsonText(const std::vector<ExportLink>& links, const std::vector<LinkCheck>& checks) {
-  nlohmann::json doc = nlohmann::json::parse(linksJsonText(links));
-  for (std::size_t i = 0; i < doc.size() && i < checks.size(); ++i) {
-    const LinkCheck& c = checks[i];
-    doc[i]["check"] = {{"state", linkStateName(c.state)},
-                       {"size", c.size ? nlohmann::json(*c.size) : nlohmann::json(nullptr)},
-                       {"status", c.status ? nlohmann::json(*c.status) : nlohmann::json(nullptr)},
-                       {"reason", c.reason},
-                       {"code", c.code}};
+  nlohmann::json doc = nlohmann::json::array();
+  for (std::size_t i = 0; i < links.size(); ++i) {
+    nlohmann::json one = linkJson(links[i]);
+    if (i < checks.size()) one["check"] = checkJson(checks[i]);
+    doc.push_back(std::move(one));
   }
   return doc.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
 }

@@ -87,6 +87,9 @@ std::optional<LinkCheck> judgeAnswer(int status, std::string_view headers, bool 
 // The checked links as text, STATE<TAB>SIZE<TAB>REAL-ADDRESS a line (SIZE
 // "-" when unknown), or as the JSON of linksJsonText with a "check" object
 // ({"state", "size", "status", "reason", "code"}) in each link.
+// A link's "check" object: {"state", "size", "status", "reason", "code"},
+// size and status null when unknown.
+nlohmann::json checkJson(const LinkCheck& check);
 std::string checkedListText(const std::vector<ExportLink>& links, const std::vector<LinkCheck>& checks);
 std::string checkedJsonText(const std::vector<ExportLink>& links, const std::vector<LinkCheck>& checks);
 

@@ -1,7 +1,9 @@
 // The ticked links of an entry as files: a plain list, an aria2 input file
-// or JSON, and the atomic write that puts such a file in place.
+// or JSON (written whole by web/config/atomic_file.h).
 // Pure functions (no page, no window), used by the window and vidorra-cli.
 #pragma once
+
+#include <nlohmann/json_fwd.hpp>
 
 #include <optional>
 #include <string>
@@ -38,33 +40,12 @@ std::string plainListText(const std::vector<ExportLink>& links);
 // followed by "  out=" and the safe file name when there is one; every
 // other link as the comment line "# " + address.
 std::string aria2InputText(const std::vector<ExportLink>& links);
-// A JSON array of objects with "item", "name", "address" (as in the page)
-// and "real"; ended by LF.
+// One link as a JSON object: "item", "name", "address" (as in the page,
+// UTF-8) and "real". Every JSON list of links the program writes (a file,
+// vidorra-cli's output) is made of these.
+nlohmann::json linkJson(const ExportLink& link);
+// A JSON array of linkJson objects; ended by LF.
 std::string linksJsonText(const std::vector<ExportLink>& links);
 std::string exportText(ExportFormat format, const std::vector<ExportLink>& links);
-
-// Where a write to a path lands: the path itself, or the regular file that
-// a symbolic link there leads to (the link stays).
-struct WriteTarget {
-  std::string path;
-  std::optional<unsigned> mode;  // permissions of the regular file it replaces
-};
-
-// Looks at what the path names without following it: nothing yet (a new
-// file), a regular file, or a symbolic link of the user's own or of root
-// that leads, link by link, to a regular file. Anything else (a folder, a
-// named pipe, a device, a socket, a link to nothing, another user's link)
-// is refused: nullopt, and `error` (when given) says why. Changes nothing.
-std::optional<WriteTarget> writeTarget(const std::string& path, std::string* error = nullptr);
-
-// Writes the bytes to path whole or not at all: a temporary file in the
-// target's folder (writeTarget), flushed to disk, then renamed over the
-// target. A file already there keeps its permissions (never set-id bits);
-// a new one gets the usual ones (0666 less the umask); `mode`, when given,
-// wins over both. On failure, or when writeTarget refuses the path, what
-// was there stays as it was, no temporary file is left, and `error` (when
-// given) says why.
-bool writeFileAtomically(const std::string& path, std::string_view bytes, std::string* error = nullptr,
-                         std::optional<unsigned> mode = std::nullopt);
 
 }  // namespace vidorra::links

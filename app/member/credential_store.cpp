@@ -8,7 +8,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "app/core/sqlite_no_follow.h"
+#include "app/core/trusted_sqlite.h"
+#include "web/config/atomic_file.h"
 #include "web/config/paths.h"
 
 namespace vidorra {
@@ -24,20 +25,6 @@ std::string columnText(sqlite3_stmt* st, int col) {
   const auto* p = sqlite3_column_text(st, col);
   const int n = sqlite3_column_bytes(st, col);
   return p ? std::string(reinterpret_cast<const char*>(p), static_cast<std::size_t>(n)) : std::string();
-}
-
-sqlite3* openKeyed(const std::string& path, const std::string& password, int flags) {
-  sqlite3* db = nullptr;
-  if (sqlite3_open_v2(path.c_str(), &db, flags, nullptr) != SQLITE_OK) {
-    sqlite3_close(db);
-    return nullptr;
-  }
-  if (sqlite3_key(db, password.data(), static_cast<int>(password.size())) != SQLITE_OK) {
-    sqlite3_close(db);
-    return nullptr;
-  }
-  sqlite3_busy_timeout(db, CredentialStore::kBusyTimeoutMs);
-  return db;
 }
 
 }  // namespace
@@ -58,29 +45,18 @@ bool CredentialStore::open(const std::string& path, const std::string& password)
     refused_ = true;
     return false;
   };
-  // Looked at without following a link: a link planted in the store's place
-  // would have the program open, and write, whatever file it names.
-  struct stat before {};
-  if (::lstat(path.c_str(), &before) != 0) {
-    error_ = path + " does not exist";
-    return false;
+  TrustedSqliteOptions options;
+  options.key = &password;
+  options.busyTimeoutMs = kBusyTimeoutMs;
+  TrustedSqlite opened = openTrustedSqlite(path, options);
+  switch (opened.status) {
+    case TrustedSqlite::Status::opened: break;
+    case TrustedSqlite::Status::missing: error_ = path + " does not exist"; return false;
+    case TrustedSqlite::Status::refused:
+    case TrustedSqlite::Status::replaced: return refuse(opened.reason);
+    case TrustedSqlite::Status::failed: error_ = "cannot open " + path; return false;
   }
-  if (S_ISLNK(before.st_mode)) return refuse("it is a symbolic link");
-  if (!S_ISREG(before.st_mode)) return refuse("it is not a regular file");
-  if (auto why = paths::distrust(before)) return refuse(*why);
-  if (auto why = paths::databaseFolderProblem(path)) return refuse(*why);
-  sqlite3* db = openKeyed(path, password, SQLITE_OPEN_READWRITE | kSqliteOpenNoFollow);
-  if (!db) {
-    error_ = "cannot open " + path;
-    return false;
-  }
-  // What was opened is what was checked: the name was not turned into a
-  // link, or to another file, in between.
-  struct stat after {};
-  if (::lstat(path.c_str(), &after) != 0 || !paths::sameFile(before, after)) {
-    sqlite3_close(db);
-    return refuse("it was replaced while it was opened");
-  }
+  sqlite3* db = opened.db;
   // A wrong password or a damaged file shows on the first read; so does a
   // store without the record table.
   sqlite3_stmt* st = nullptr;
@@ -130,8 +106,13 @@ bool CredentialStore::writeFirst(const std::string& account, const std::string& 
 
 bool CredentialStore::create(const std::string& path, const std::string& password) {
   if (paths::fileExists(path)) return false;
-  sqlite3* db = openKeyed(path, password, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
-  if (!db) return false;
+  // The shipped store is made once, by the build, where nobody else writes.
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK ||
+      sqlite3_key(db, password.data(), static_cast<int>(password.size())) != SQLITE_OK) {
+    sqlite3_close(db);
+    return false;
+  }
   const bool ok = sqlite3_exec(db,
                                "CREATE TABLE credentials (\"账号\" TEXT, \"密码\" TEXT);"
                                "INSERT INTO credentials VALUES ('', '');",
@@ -147,8 +128,7 @@ bool CredentialStore::copyShipped(const std::string& from, const std::string& to
   };
   struct stat st {};
   if (::stat(to.c_str(), &st) == 0) return true;
-  const auto slash = to.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : to.substr(0, slash);
+  const std::string folder = files::folderOf(to);
   if (!paths::makeFolderOf(to, why)) return false;
 
   const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);

@@ -2,8 +2,8 @@
 // may lie in, for the tests of where it is opened. SQLite opens FILE-wal,
 // FILE-shm and FILE-journal beside the file by name, through any symbolic
 // link: in a folder another user may write, a link planted there has the
-// program overwrite the file it names (the victim). The history's tests and
-// the store's run the same cases.
+// program overwrite the file it names (the victim). The trusted open that
+// the history and the credential store share runs these cases.
 #pragma once
 
 #include <stdlib.h>

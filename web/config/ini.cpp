@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "web/config/atomic_file.h"
 #include "web/config/paths.h"
 #include "web/text/text_helpers.h"
 
@@ -198,22 +199,6 @@ std::optional<std::string> readKey(const std::string& path, std::string_view sec
 
 namespace {
 
-bool writeAll(int fd, std::string_view data) {
-  while (!data.empty()) {
-    const ssize_t n = ::write(fd, data.data(), data.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
-
-std::string folderOf(const std::string& path) {
-  const auto slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 // Takes the exclusive lock on lockPath: a regular file of the user's own,
 // never reached through a symbolic link. Returns its descriptor, or -1 with
 // the reason in `why`.
@@ -306,31 +291,11 @@ bool writeKey(const std::string& path, std::string_view section, std::string_vie
   }
   const std::string after = assign(before, section, key, value);
 
-  std::string tmp = path + ".XXXXXX";
-  const int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
-  if (fd < 0) return unlock(fail("cannot create a file beside " + path));
-  ::fchmod(fd, mode);
-  if (!writeAll(fd, after) || ::fsync(fd) != 0) {
-    const bool r = fail("cannot write " + tmp);
-    ::close(fd);
-    ::unlink(tmp.c_str());
-    return unlock(r);
-  }
-  if (::close(fd) != 0) {
-    const bool r = fail("cannot write " + tmp);
-    ::unlink(tmp.c_str());
-    return unlock(r);
-  }
-  if (::rename(tmp.c_str(), path.c_str()) != 0) {
-    const bool r = fail("cannot replace " + path);
-    ::unlink(tmp.c_str());
-    return unlock(r);
-  }
-  // The rename itself reaches the disk with its folder.
-  const int dir = ::open(folderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
+  // Renamed over the name itself: a link there is replaced, never followed.
+  std::string reason;
+  if (!files::replaceFile(path, after, mode, &reason)) {
+    if (why) *why = reason;
+    return unlock(false);
   }
   return unlock(true);
 }

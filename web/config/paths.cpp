@@ -11,6 +11,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include "web/config/atomic_file.h"
+
 namespace vidorra::paths {
 namespace {
 
@@ -72,12 +74,6 @@ std::optional<std::string> ownerProblem(const struct stat& st) {
   return std::nullopt;
 }
 
-std::string folderOf(const std::string& file) {
-  const auto slash = file.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : file.substr(0, slash);
-}
-
 // True when `folder` is `above` or lies somewhere below it (both real
 // paths).
 bool within(const std::string& folder, const std::string& above) {
@@ -133,7 +129,7 @@ std::optional<Way> wayTo(const std::string& folder) {
     ahead.pop_back();
     if (part == ".") continue;
     if (part == "..") {
-      way.folder = folderOf(way.folder);
+      way.folder = files::folderOf(way.folder);
       continue;
     }
     Step step{way.folder == "/" ? "/" + part : way.folder + "/" + part};
@@ -175,8 +171,7 @@ std::string programDirectory() {
   const ssize_t n = ::readlink("/proc/self/exe", path.data(), path.size() - 1);
   if (n <= 0) return ".";
   path.resize(static_cast<std::size_t>(n));
-  const auto slash = path.rfind('/');
-  return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  return files::folderOf(path);
 }
 
 bool fileExists(const std::string& path) {
@@ -245,7 +240,7 @@ std::optional<std::string> distrust(const struct stat& st) {
 }
 
 std::optional<std::string> ownFolderProblem(const std::string& file) {
-  const std::string folder = folderOf(file);
+  const std::string folder = files::folderOf(file);
   if (!sameFolder(folder, userConfigFolder()) && !sameFolder(folder, userDataFolder())) return std::nullopt;
   struct stat st {};
   if (::lstat(folder.c_str(), &st) != 0) return std::nullopt;  // made (mode 0700) when something is written
@@ -263,7 +258,7 @@ std::optional<std::string> ownFolderProblem(const std::string& file) {
 }
 
 std::optional<std::string> databaseFolderProblem(const std::string& file) {
-  const std::string folder = folderOf(file);
+  const std::string folder = files::folderOf(file);
   const auto way = wayTo(folder);
   if (!way) return std::nullopt;
   // Above the home folder the way is the system's: a home kept on an

@@ -66,6 +66,14 @@ constexpr Utf8Default kDefaults[] = {
     {"CheckDeadlineMs", "300000"},
     {"HistoryFile", ""},
 };
+// The optional keys' defaults (not written into the default settings file).
+constexpr Utf8Default kOptionalDefaults[] = {
+    {"Aria2RpcAddress", kDefaultAria2RpcAddress},
+    {"Aria2SecretFile", ""},
+    {"Aria2Directory", ""},
+    {"Aria2PlainHttpConfirmed", ""},
+    {"WatchClipboard", "0"},
+};
 
 constexpr unsigned long long kDefaultMaxResponseBytes = 67108864ull;
 constexpr int kDefaultWalkMaxPages = 500;
@@ -145,16 +153,31 @@ const std::vector<SettingKey>& settingKeys() {
   return keys;
 }
 
+const std::vector<SettingKey>& optionalSettingKeys() {
+  static const std::vector<SettingKey> keys = {
+      {"Aria2RpcAddress", &Settings::Aria2RpcAddress, true},
+      {"Aria2SecretFile", &Settings::Aria2SecretFile, true},
+      {"Aria2Directory", &Settings::Aria2Directory, true},
+      {"Aria2PlainHttpConfirmed", &Settings::Aria2PlainHttpConfirmed, true},
+      {"WatchClipboard", &Settings::WatchClipboard, true},
+  };
+  return keys;
+}
+
 const Settings& defaultSettings() {
   static const Settings s = [] {
     Settings d;
-    for (const SettingKey& k : settingKeys()) {
-      for (const Utf8Default& def : kDefaults) {
-        if (std::string_view(def.key) == k.key) {
-          d.*(k.field) = k.keepUtf8 ? std::string(def.value) : gbkFromUtf8(def.value);
+    const auto fill = [&](const std::vector<SettingKey>& keys, const auto& defaults) {
+      for (const SettingKey& k : keys) {
+        for (const Utf8Default& def : defaults) {
+          if (std::string_view(def.key) == k.key) {
+            d.*(k.field) = k.keepUtf8 ? std::string(def.value) : gbkFromUtf8(def.value);
+          }
         }
       }
-    }
+    };
+    fill(settingKeys(), kDefaults);
+    fill(optionalSettingKeys(), kOptionalDefaults);
     return d;
   }();
   return s;
@@ -259,7 +282,9 @@ Settings loadSettingsFiles(const std::vector<std::string>& paths, std::vector<st
     }
   }
   if (texts.empty()) return s;
-  for (const SettingKey& k : settingKeys()) {
+  // A required key missing from every file is reported; an optional one
+  // keeps its default without a word.
+  const auto load = [&](const SettingKey& k, bool optional) {
     // The last file that holds a usable value wins; a value that cannot be
     // taken leaves the earlier files' value (or the default) in place.
     bool present = false;
@@ -272,10 +297,12 @@ Settings loadSettingsFiles(const std::vector<std::string>& paths, std::vector<st
         break;
       }
     }
-    if (!present)
+    if (!present && !optional)
       report("vidorra: setting " + std::string(k.key) + " missing in " + texts.front().first +
              "; using the built-in default");
-  }
+  };
+  for (const SettingKey& k : settingKeys()) load(k, false);
+  for (const SettingKey& k : optionalSettingKeys()) load(k, true);
   return s;
 }
 
@@ -321,6 +348,8 @@ void loadSettings(const std::string& programDir) {
   for (const std::string& p : problems) std::fprintf(stderr, "%s\n", p.c_str());
   setSettings(s);
 }
+
+bool watchClipboardOf(const Settings& s) { return s.WatchClipboard == "1"; }
 
 std::vector<std::string> siteBases(const Settings& s) {
   return {s.catalogueSiteBase, s.ServiceSiteBase, s.MemberSiteBase};

@@ -47,6 +47,20 @@ struct Settings {
   // The history of links handed to aria2 (a path, UTF-8); empty: the
   // default place (app/links/history.h).
   std::string HistoryFile;
+
+  // The keys below may be left out of a settings file (optionalSettingKeys):
+  // they hold what the user chose in the window or wrote by hand. UTF-8.
+  // aria2's JSON-RPC address (http:// or https://).
+  std::string Aria2RpcAddress;
+  // The file holding aria2's secret; empty: no secret.
+  std::string Aria2SecretFile;
+  // The folder aria2 saves into; empty: aria2's own.
+  std::string Aria2Directory;
+  // The plain http:// address on another machine the user agreed to send
+  // the secret to in clear; empty: none.
+  std::string Aria2PlainHttpConfirmed;
+  // "1": the window watches the clipboard for addresses (watchClipboardOf).
+  std::string WatchClipboard;
 };
 
 // MaxResponseBytes as a number (the default when it is not one).
@@ -84,7 +98,17 @@ struct SettingKey {
   std::string Settings::*field;
   bool keepUtf8;  // stored as the file's UTF-8 bytes instead of GBK
 };
+// The keys every settings file holds (a missing one is reported, and the
+// default settings file writes each), and the keys a file may leave out
+// without a word (not in the default file either).
 const std::vector<SettingKey>& settingKeys();
+const std::vector<SettingKey>& optionalSettingKeys();
+
+// The default aria2 JSON-RPC address: aria2c --enable-rpc on this machine.
+inline constexpr const char* kDefaultAria2RpcAddress = "http://127.0.0.1:6800/jsonrpc";
+
+// WatchClipboard as a switch: on only for "1".
+bool watchClipboardOf(const Settings& s);
 
 // The built-in defaults (GBK values, as in Settings): the demo sites on
 // their fixed loopback addresses.
@@ -101,7 +125,8 @@ std::string defaultSettingsFileText();
 // for MaxResponseBytes, is no positive number, or for WalkMaxPages, no
 // whole number from 1 to kMaxWalkPages, for HarvestJobs and HarvestDelayMs,
 // no whole number within their bounds, keeps the built-in default;
-// each such case adds one line to `problems`.
+// each such case adds one line to `problems` (a missing optional key adds
+// none).
 Settings loadSettingsFile(const std::string& path, std::vector<std::string>* problems);
 
 // Reads several settings files in order, key by key: a key set in a later

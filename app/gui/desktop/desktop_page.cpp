@@ -42,12 +42,8 @@ constexpr char kWatchKey[] = "WatchClipboard";
 // text, the key to press included, fits the bar's first part.
 constexpr std::size_t kOfferBytes = 40;
 
-bool watchSettingOn() {
-  std::optional<std::string> value;
-  for (const std::string& path : paths::settingsFiles())
-    if (auto v = ini::readKey(path, kSection, kWatchKey)) value = std::move(v);
-  return value && *value == "1";
-}
+// Read from the files each time: the switch in the menu writes the file.
+bool watchSettingOn() { return watchClipboardOf(loadSettingsFiles(paths::settingsFiles(), nullptr)); }
 
 // Enter goes to an edit box or a drop-down that has the focus, never to
 // the offer.

@@ -180,31 +180,31 @@ void Aria2SettingsDialog::showTestResult(const std::string& utf8Text) {
 
 void Aria2SettingsDialog::testConnection() {
   if (testCancel_) return;
-  const std::string address = utf8Of(addressEdit);
-  if (!aria2::isRpcAddress(address)) {
-    showTestResult("RPC 地址须以 http:// 或 https:// 开头，例如 http://127.0.0.1:6800/jsonrpc。");
-    return;
-  }
-  // The typed secret first (as 确定 would write it), else the file's.
-  std::optional<std::string> secret;
-  if (const std::string typed = secretEdit->text().toStdString(); !typed.empty()) {
-    secret = typed;
-  } else if (const std::string file = utf8Of(secretFileEdit); !file.empty()) {
-    const aria2::SecretRead r = aria2::readSecretFile(file);
-    if (r.problem != aria2::SecretProblem::none) {
-      showTestResult(secretProblemText(file, r));
+  // The dialog's address and secret file in place of the saved ones; the
+  // typed secret first (as 确定 would write it), else the file's.
+  aria2::ConnectionOverrides overrides;
+  overrides.rpcAddress = utf8Of(addressEdit);
+  overrides.secretFile = utf8Of(secretFileEdit);
+  if (const std::string typed = secretEdit->text().toStdString(); !typed.empty()) overrides.secret = typed;
+  const aria2::Connection connection = aria2::connectionFromSettings(settingsFiles_, overrides);
+  switch (connection.problem) {
+    case aria2::ConnectionProblem::badAddress:
+      showTestResult("RPC 地址须以 http:// 或 https:// 开头，例如 http://127.0.0.1:6800/jsonrpc。");
+      return;
+    case aria2::ConnectionProblem::secretFile:
+      showTestResult(secretProblemText(connection.secretFile, connection.secretRead));
+      return;
+    case aria2::ConnectionProblem::plainHttp: {
+      // A secret crosses the network in clear only where the person agreed to it.
+      aria2::VersionReport refused;
+      refused.failure = aria2::Failure::plainHttp;
+      showTestResult(testResultText(refused));
       return;
     }
-    secret = r.secret;
+    case aria2::ConnectionProblem::none: break;
   }
-  // A secret crosses the network in clear only where the person agreed to it.
-  if (secret && aria2::isPlainHttpToAnotherHost(address) &&
-      !aria2::loadSettings(settingsFiles_).plainHttpConfirmedFor(address)) {
-    aria2::VersionReport refused;
-    refused.failure = aria2::Failure::plainHttp;
-    showTestResult(testResultText(refused));
-    return;
-  }
+  const std::string address = connection.options.rpcAddress;
+  const std::optional<std::string> secret = connection.options.secret;
   auto cancel = std::make_shared<aria2::Cancel>();
   testCancel_ = cancel;
   testButton->setEnabled(false);

@@ -131,21 +131,21 @@ void DownloadFollower::tick() {
       ui::startTask(w_, [asked = std::move(asked), files = std::move(files), generation, cancel](MainWindow& win) {
         Answered a;
         a.generation = generation;
-        const aria2::Settings conf = aria2::loadSettings(files);
+        const aria2::Connection c = aria2::connectionFromSettings(files);
         std::vector<std::string> gids;
         for (const Asked& one : asked)
-          if (one.sentTo == conf.rpcAddress) {
+          if (one.sentTo == c.options.rpcAddress) {
             a.asked.push_back(one);
             gids.push_back(one.gid);
           }
         if (!gids.empty()) {
-          const aria2::SecretRead secret = aria2::readSecretFile(conf.secretFile);
-          if (!aria2::isRpcAddress(conf.rpcAddress) || secret.problem != aria2::SecretProblem::none) {
+          // An address, secret file or plain-http send that would be
+          // refused asks nothing: the marks stay until the settings change.
+          if (!c.ok()) {
             a.failed = true;
           } else {
-            aria2::StatusReport report =
-                aria2::tellStatuses(conf.rpcAddress, secret.secret, gids, cancel.get(), kCallTimeoutMs,
-                                    conf.plainHttpConfirmedFor(conf.rpcAddress));
+            aria2::StatusReport report = aria2::tellStatuses(c.options.rpcAddress, c.options.secret, gids, cancel.get(),
+                                                             kCallTimeoutMs, c.options.plainHttpAllowed);
             a.failed = report.failure != aria2::Failure::none || report.each.size() != gids.size();
             if (!a.failed) a.each = std::move(report.each);
           }

@@ -29,6 +29,7 @@
 #include "app/links/history.h"
 #include "app/links/real_address.h"
 #include "skin/skin_window.h"
+#include "web/config/atomic_file.h"
 #include "web/config/paths.h"
 #include "web/config/settings.h"
 #include "web/net/address_rule.h"
@@ -230,7 +231,7 @@ void saveTickedLinks(MainWindow& w) {
   const links::ExportFormat format =
       dialog.selectedNameFilter() == aria2Filter ? links::ExportFormat::aria2 : links::ExportFormat::text;
   std::string error;
-  if (!links::writeFileAtomically(QFile::encodeName(path).toStdString(), links::exportText(format, ticked), &error)) {
+  if (!files::writeFileAtomically(QFile::encodeName(path).toStdString(), links::exportText(format, ticked), &error)) {
     errorBox("保存失败，原有文件保持不变：\r\n" + error);
     return;
   }
@@ -276,28 +277,27 @@ void sendToAria2(MainWindow& w, bool again) {
   for (std::size_t i : indices)
     origins.push_back(i < CataloguePage::of(w).shownLinks().size() ? CataloguePage::of(w).shownLinks()[i]
                                                                    : ShownLink{});
-  const aria2::Settings conf = aria2::loadSettings(paths::settingsFiles());
-  if (!aria2::isRpcAddress(conf.rpcAddress)) {
-    errorBox("aria2 的 RPC 地址无效：" + shown(conf.rpcAddress) + "\r\n请在“aria2 设置...”中修改。");
-    return;
-  }
-  const aria2::SecretRead secret = aria2::readSecretFile(conf.secretFile);
-  if (secret.problem != aria2::SecretProblem::none) {
-    errorBox(secretProblemText(conf.secretFile, secret) + "\r\n请在“aria2 设置...”中修改。");
-    return;
-  }
-  aria2::SendOptions options{conf.rpcAddress, secret.secret, conf.directory};
-  options.catalogueSite = settings().catalogueSiteBase;
-  // The first send of the secret in clear to another machine asks first;
-  // the answer Yes is kept for that address.
-  options.plainHttpAllowed = conf.plainHttpConfirmedFor(conf.rpcAddress);
-  if (secret.secret && !options.plainHttpAllowed && aria2::isPlainHttpToAnotherHost(conf.rpcAddress)) {
-    if (!confirmPlainHttp(conf.rpcAddress)) return;
-    options.plainHttpAllowed = true;
-    aria2::Settings keep = conf;
-    keep.plainHttpConfirmed = conf.rpcAddress;
-    if (std::string error; !aria2::saveSettings(paths::settingsFiles().back(), keep, &error))
-      errorBox("无法保存设置：" + error + "\r\n这次仍会发送。");
+  const aria2::Connection connection = aria2::connectionFromSettings(paths::settingsFiles());
+  aria2::SendOptions options = connection.options;
+  switch (connection.problem) {
+    case aria2::ConnectionProblem::badAddress:
+      errorBox("aria2 的 RPC 地址无效：" + shown(options.rpcAddress) + "\r\n请在“aria2 设置...”中修改。");
+      return;
+    case aria2::ConnectionProblem::secretFile:
+      errorBox(secretProblemText(connection.secretFile, connection.secretRead) + "\r\n请在“aria2 设置...”中修改。");
+      return;
+    case aria2::ConnectionProblem::plainHttp: {
+      // The first send of the secret in clear to another machine asks
+      // first; the answer Yes is kept for that address.
+      if (!confirmPlainHttp(options.rpcAddress)) return;
+      options.plainHttpAllowed = true;
+      aria2::Settings keep = connection.settings;
+      keep.plainHttpConfirmed = options.rpcAddress;
+      if (std::string error; !aria2::saveSettings(paths::settingsFiles().back(), keep, &error))
+        errorBox("无法保存设置：" + error + "\r\n这次仍会发送。");
+      break;
+    }
+    case aria2::ConnectionProblem::none: break;
   }
   auto cancel = std::make_shared<aria2::Cancel>();
   {
