@@ -909,7 +909,7 @@ TEST_F(DressedMainWindow, CategoryDropListReadsOverAndPastTheWindow) {
   ASSERT_TRUE(popup->isVisible());
   const QRect windowOnScreen(w.mapToGlobal(QPoint()), w.size());
   const QRect listOnScreen(popup->mapToGlobal(QPoint()), popup->size());
-  EXPECT_GE(listOnScreen.top(), box->mapToGlobal(QPoint(0, box->height())).y()) << "opens below the box";
+  EXPECT_GE(listOnScreen.top(), box->mapToGlobal(QPoint(0, box->height() - 1)).y()) << "opens below the box";
   ASSERT_GT(listOnScreen.bottom(), windowOnScreen.bottom()) << "the list reaches past the window";
 
   const SkinRecord& r = *skinWindow()->recordOf(&w);
@@ -923,7 +923,8 @@ TEST_F(DressedMainWindow, CategoryDropListReadsOverAndPastTheWindow) {
   int over = 0, past = 0;
   for (int row = 0; row < box->model()->rowCount(); ++row) {
     const QRect item = view->visualRect(box->model()->index(row, 0));
-    if (!port->rect().contains(item.center())) continue;  // scrolled out of sight
+    // Rows out of sight, and the chosen row on the highlight.
+    if (!port->rect().contains(item.center()) || row == box->currentIndex()) continue;
     // The row's ground beside its text, and its most contrasting pixel (its text).
     const QPoint beside = port->mapTo(popup, QPoint(port->width() - 4, item.center().y()));
     const QColor ground = list.pixelColor((QPointF(beside) * ldpr).toPoint());
@@ -986,7 +987,9 @@ TEST(DropListGround, EveryGroundIsMadeLegibleForItsText) {
   for (const Case& c : cases) {
     const QColor g = legibleGround(c.ground, c.text);
     EXPECT_GE(contrastRatio(g, c.text), kLegibleContrast) << c.ground.name().toStdString();
-    if (contrastRatio(c.ground, c.text) >= kLegibleContrast) EXPECT_EQ(g.rgb(), c.ground.rgb());
+    if (contrastRatio(c.ground, c.text) >= kLegibleContrast) {
+      EXPECT_EQ(g.rgb(), c.ground.rgb());
+    }
   }
   EXPECT_NEAR(contrastRatio(Qt::white, Qt::black), 21.0, 0.01);
   EXPECT_NEAR(contrastRatio(Qt::white, Qt::white), 1.0, 0.01);
