@@ -281,7 +281,7 @@ TEST_F(LinkHarvest, TheMarkOfALongItemShowsAtTheListsRightEdge) {
   auto* items = qobject_cast<ui::ReadableItems*>(cl->itemDelegate());
   ASSERT_NE(items, nullptr);
   QWidget* port = cl->viewport();
-  const QImage shown = port->grab().toImage();
+  const QImage shown = test::widgetPicture(w.get());
   const qreal dpr = shown.devicePixelRatio();
   for (int i : {0, 5}) {
     QListWidgetItem* item = cl->item(i);
@@ -303,8 +303,8 @@ TEST_F(LinkHarvest, TheMarkOfALongItemShowsAtTheListsRightEdge) {
     int rightmost = -1;
     for (int y = row.top(); y <= row.bottom(); ++y)
       for (int x = row.left(); x <= row.right(); ++x) {
-        const QColor c = shown.pixelColor((QPointF(x, y) * dpr).toPoint());
-        const QColor g = shown.pixelColor((QPointF(row.right(), y) * dpr).toPoint());
+        const QColor c = shown.pixelColor((QPointF(port->mapTo(w.get(), QPoint(x, y))) * dpr).toPoint());
+        const QColor g = shown.pixelColor((QPointF(port->mapTo(w.get(), QPoint(row.right(), y))) * dpr).toPoint());
         if (std::abs(c.lightness() - g.lightness()) > 60) rightmost = std::max(rightmost, x);
       }
     EXPECT_GT(rightmost, port->width() - 24) << i;

@@ -14,6 +14,7 @@
 #include <QToolTip>
 
 #include <algorithm>
+#include <cmath>
 
 #include "skin/draw.h"
 
@@ -41,8 +42,11 @@ RowText layOutRow(const QStyleOptionViewItem& opt, const QString& text, const QS
     r.head = fm.elidedText(text, Qt::ElideMiddle, width);
     return r;
   }
-  r.markWidth = std::min(fm.horizontalAdvance(mark), width);
-  r.mark = fm.elidedText(mark, Qt::ElideRight, r.markWidth);
+  // Whole when it fits at all (measured to the next whole pixel, as it is
+  // drawn); cut at its end only in a list narrower than the mark itself.
+  const int markWidth = static_cast<int>(std::ceil(QFontMetricsF(opt.font).horizontalAdvance(mark)));
+  r.markWidth = std::min(markWidth, width);
+  r.mark = markWidth <= width ? mark : fm.elidedText(mark, Qt::ElideRight, width);
   const int headWidth = width - r.markWidth - fm.horizontalAdvance(QStringLiteral("  "));
   if (headWidth > 0) r.head = fm.elidedText(text.chopped(mark.size()).trimmed(), Qt::ElideMiddle, headWidth);
   return r;
