@@ -149,8 +149,12 @@ class WaylandSession : public ::testing::Test {
   // Starts weston with a backend and its options; true once its socket is
   // there.
   bool startWeston(std::vector<std::string> args, std::map<std::string, std::string> env = {}) {
-    args.insert(args.end(), {std::string("--socket=") + kSocket, "--no-config", "--idle-time=0",
-                             "--log=" + runtime.path() + "/weston.log"});
+    // The user's weston.ini is never read: a test gives its own or none.
+    const bool ownConfig =
+        std::any_of(args.begin(), args.end(), [](const std::string& a) { return a.rfind("--config=", 0) == 0; });
+    if (!ownConfig) args.push_back("--no-config");
+    args.insert(args.end(),
+                {std::string("--socket=") + kSocket, "--idle-time=0", "--log=" + runtime.path() + "/weston.log"});
     env["XDG_RUNTIME_DIR"] = runtime.path();
     weston = std::make_unique<ChildProcess>("weston", args, env, Output::Discard, Output::Discard);
     const std::string socket = runtime.path() + "/" + kSocket;
@@ -252,28 +256,35 @@ TEST_F(WaylandSession, TheRoundedCornersShowTheDesktopBehindTheWindow) {
                std::abs(c.blue() - desktop.blue()) <
            12;
   };
-  // The output's picture once the window is drawn on it (its middle is no
-  // longer the desktop).
-  QImage shot;
+  // The output's picture once the window is drawn on it and stays as it
+  // is (its middle no longer the desktop, two pictures in a row the same:
+  // the first pictures may show the window before its frame is painted).
+  QImage shot, previous;
   const std::string folder = runtime.path() + "/shots";
   std::filesystem::create_directories(folder);
   const bool drawn = waitUntil(60s, [&] {
     for (const auto& f : std::filesystem::directory_iterator(folder)) std::filesystem::remove(f.path());
     vidorra::test::runProgram("sh", {"-c", "cd \"$0\" && exec weston-screenshooter", folder},
                               {{"XDG_RUNTIME_DIR", runtime.path()}, {"WAYLAND_DISPLAY", kSocket}}, 30);
+    previous = shot;
+    shot = QImage();
     for (const auto& f : std::filesystem::directory_iterator(folder))
       shot = QImage(QString::fromStdString(f.path().string()));
     return !shot.isNull() && !isDesktop(shot.pixelColor(shot.width() / 2, 10)) &&
-           !isDesktop(shot.pixelColor(shot.width() / 2, shot.height() - 5));
+           !isDesktop(shot.pixelColor(shot.width() / 2, shot.height() - 5)) && shot == previous;
   });
   ASSERT_TRUE(drawn) << "no picture of the window\n" << tail(program->err());
   ASSERT_EQ(shot.size(), QSize(737, 444));
+  // The corner pixels lie outside the rounded frame (the lower ones by most
+  // of their area: the frame's edge covers a little of them): the desktop
+  // shows there; just inside, the frame.
+  const auto showsDesktop = [](const QColor& c) { return c.green() - std::max(c.red(), c.blue()) > 60; };
   const int r = shot.width() - 1, b = shot.height() - 1;
   for (QPoint corner : {QPoint(0, 0), QPoint(r, 0), QPoint(0, b), QPoint(r, b)})
-    EXPECT_TRUE(isDesktop(shot.pixelColor(corner)))
+    EXPECT_TRUE(showsDesktop(shot.pixelColor(corner)))
         << corner.x() << "," << corner.y() << " " << shot.pixelColor(corner).name().toStdString();
   for (QPoint inside : {QPoint(3, 3), QPoint(r - 3, 3), QPoint(3, b - 3), QPoint(r - 3, b - 3), QPoint(300, 0)})
-    EXPECT_FALSE(isDesktop(shot.pixelColor(inside))) << inside.x() << "," << inside.y();
+    EXPECT_FALSE(showsDesktop(shot.pixelColor(inside))) << inside.x() << "," << inside.y();
   EXPECT_FALSE(std::regex_search(program->err(), std::regex(R"(wl_surface@\d+\.set_opaque_region\(wl_region@)")))
       << "the window claims an opaque region";
 }
