@@ -486,4 +486,44 @@ void paintPanel(QPainter& p, QSize size, const PanelLook& look, const ControlCol
   p.restore();
 }
 
+double contrastRatio(const QColor& a, const QColor& b) {
+  const auto luminance = [](const QColor& c) {
+    const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+  };
+  const double la = luminance(a), lb = luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QColor legibleGround(const QColor& ground, const QColor& text, double ratio) {
+  QColor g = ground.toRgb();
+  g.setAlpha(255);
+  if (contrastRatio(g, text) >= ratio) return g;
+  // Light text wants a darker ground, dark text a lighter one: mix towards
+  // that end in small steps and keep the first that reads.
+  const QColor end =
+      contrastRatio(text, Qt::black) >= contrastRatio(text, Qt::white) ? QColor(Qt::black) : QColor(Qt::white);
+  for (int step = 1; step <= 64; ++step) {
+    const double f = step / 64.0;
+    const QColor m = QColor::fromRgbF(static_cast<float>(g.redF() + (end.redF() - g.redF()) * f),
+                                      static_cast<float>(g.greenF() + (end.greenF() - g.greenF()) * f),
+                                      static_cast<float>(g.blueF() + (end.blueF() - g.blueF()) * f));
+    if (contrastRatio(m, text) >= ratio) return m;
+  }
+  return end;
+}
+
+void paintDropListGround(QPainter& p, QSize size, const QImage& behind, const QRect& overFrame, const QColor& ground,
+                         const QColor& text, const ControlColours& c) {
+  const QRect all(QPoint(0, 0), size);
+  const QRect over = overFrame.intersected(all);
+  p.save();
+  p.setClipRegion(QRegion(all) - QRegion(over));
+  p.fillRect(all, legibleGround(ground, text));
+  p.setClipRect(over);
+  p.drawImage(QRectF(all), behind);
+  p.fillRect(over, c.whiteLayer());
+  p.restore();
+}
+
 }  // namespace vidorra::skin

@@ -82,6 +82,18 @@ void paintSkinnedBorder(QPainter& p, QSize size, const QRect& inner, int state, 
 // list; holes are the child windows' areas left out.
 void paintComboFace(QPainter& p, QSize size, int state, int dropButton, const ControlColours& c, const QString& text,
                     const Picture& arrow, const QRect& editHole = {});
+// The contrast ratio of two opaque colours as WCAG measures it (1 to 21).
+double contrastRatio(const QColor& a, const QColor& b);
+// `ground` moved towards black (for light text) or white (for dark text)
+// just far enough that `text` on it reads at `ratio` at least.
+QColor legibleGround(const QColor& ground, const QColor& text, double ratio = kLegibleContrast);
+// The ground of a combo box's drop list. `behind` is what lies behind the
+// list (size x its device pixel ratio), `overFrame` the part of the list
+// that lies over the window's frame: there the see-through look (the
+// picture under the white layer); everywhere else `ground` made legible
+// for `text`, so the rows that leave the window stay readable.
+void paintDropListGround(QPainter& p, QSize size, const QImage& behind, const QRect& overFrame, const QColor& ground,
+                         const QColor& text, const ControlColours& c);
 // One header section over the white layer: hot (kHot) and pressed looks;
 // the text in c.text.
 void paintHeaderSection(QPainter& p, const QRect& section, int state, const ControlColours& c, const QString& text,

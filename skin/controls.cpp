@@ -466,10 +466,20 @@ bool ControlWatcher::eventFilter(QObject* o, QEvent* e) {
   if (w->property(property::kComboPopup).toBool()) {
     if (e->type() == QEvent::Paint) {
       // The drop list's ground: the frame picture where the list lies over
-      // the window, under the white layer of the overlay alpha.
+      // the window, under the white layer of the overlay alpha; past the
+      // window, where no picture lies behind it, the theme colour made
+      // legible for the list's text.
       QPainter p(w);
-      p.drawImage(QRectF(w->rect()), backgroundBehind(w));
-      p.fillRect(w->rect(), controlColours(w).whiteLayer());
+      QRect overFrame;
+      QColor text = w->palette().color(QPalette::Text);
+      if (auto* combo = qobject_cast<QComboBox*>(w->parentWidget())) {
+        const QWidget* top = combo->window();
+        overFrame = QRect(w->mapFromGlobal(top->mapToGlobal(QPoint(0, 0))), top->size());
+        text = combo->view()->palette().color(QPalette::Text);
+      }
+      SkinWindow* skin = skinWindow();
+      const QColor ground = skin ? argb(skin->themeColour()) : QColor(Qt::darkGray);
+      paintDropListGround(p, w->size(), backgroundBehind(w), overFrame, ground, text, controlColours(w));
     } else if (e->type() == QEvent::Show) {
       // The list's text in the combo box's text colour.
       if (auto* combo = qobject_cast<QComboBox*>(w->parentWidget())) {

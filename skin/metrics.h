@@ -71,6 +71,9 @@ struct Fade {
 // Alpha of the white layer over see-through controls, unless the program
 // sets its own.
 inline constexpr int kControlOverlayAlpha = 160;
+// The least contrast of text and its ground where the skin picks the
+// ground itself (a drop list past the window's frame).
+inline constexpr double kLegibleContrast = 4.5;
 
 // Caption buttons and navigation items; both step every 20 ms.
 inline constexpr Fade kCaptionFade{8, 240};

@@ -80,6 +80,14 @@ void SkinStyle::drawPrimitive(PrimitiveElement pe, const QStyleOption* opt, QPai
   QProxyStyle::drawPrimitive(pe, opt, p, w);
 }
 
+int SkinStyle::styleHint(StyleHint hint, const QStyleOption* opt, const QWidget* w, QStyleHintReturn* ret) const {
+  // A drop list opens below its box when the screen has room there and
+  // above it otherwise, never centred on the chosen item: a list centred
+  // on the item would cover the caption and its buttons.
+  if (hint == SH_ComboBox_Popup) return 0;
+  return QProxyStyle::styleHint(hint, opt, w, ret);
+}
+
 void SkinStyle::drawControl(ControlElement ce, const QStyleOption* opt, QPainter* p, const QWidget* w) const {
   const ButtonEntry* be = w ? buttonEntry(w) : nullptr;
   switch (ce) {

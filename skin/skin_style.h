@@ -16,6 +16,7 @@ class SkinStyle : public QProxyStyle {
   void drawControl(ControlElement ce, const QStyleOption* opt, QPainter* p, const QWidget* w) const override;
   void drawComplexControl(ComplexControl cc, const QStyleOptionComplex* opt, QPainter* p,
                           const QWidget* w) const override;
+  int styleHint(StyleHint hint, const QStyleOption* opt, const QWidget* w, QStyleHintReturn* ret) const override;
 };
 
 }  // namespace vidorra::skin

@@ -160,6 +160,13 @@ void SkinWindow::attachWindow(QWidget* window, const AttachOptions& o) {
   // The skin draws the whole frame: the platform's frame goes away, the
   // system menu stays.
   const bool wasVisible = window->isVisible();
+  // Wayland leaves a top-level window's shape to the surface's alpha (a
+  // mask there clips no pixels): the window gets an alpha channel, and the
+  // frame's corners outside the rounded region, kept clear, show what lies
+  // behind it as they do on X11. Set before the flags below make the
+  // platform window anew.
+  if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+    window->setAttribute(Qt::WA_TranslucentBackground, true);
   window->setWindowFlags(flags | Qt::FramelessWindowHint | Qt::WindowSystemMenuHint);
   window->setAutoFillBackground(false);
   window->setMouseTracking(true);

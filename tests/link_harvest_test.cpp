@@ -6,11 +6,13 @@
 // after each go to the build tree.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QListWidget>
 #include <QMenu>
+#include <QScrollBar>
 #include <QTest>
 
 #include <functional>
@@ -23,6 +25,7 @@
 #include "app/gui/catalogue/catalogue_page.h"
 #include "app/gui/catalogue/link_harvest.h"
 #include "app/gui/links/link_actions.h"
+#include "app/gui/toolkit/controls.h"
 #include "app/gui/toolkit/ui.h"
 #include "app/gui/window/main_window.h"
 #include "app/links/aria2_client.h"
@@ -259,6 +262,71 @@ TEST_F(LinkHarvest, CheckMarksEachItemWithItsState) {
   EXPECT_EQ(shownItems()[1], before[1]);
   EXPECT_EQ(status(), version + "  已检查 2 个链接：1 个可用，1 个失效，0 个出错");
   EXPECT_TRUE(boxes->boxes().empty());
+}
+
+// A link with a long name in the 270-pixel link list: after the check its
+// mark shows whole at the right edge of the visible list (its name
+// shortened in the middle), no horizontal scroll bar is needed, and the
+// item's tooltip and accessible name hold the full text.
+TEST_F(LinkHarvest, TheMarkOfALongItemShowsAtTheListsRightEdge) {
+  resetDetailPage(*w);
+  loadEntryDetail(*w, sites->catalogueBase + linkDemoPath(Site::kCheckEntry));
+  ui::setCurrentPage(w->高级选择夹1, kDetailPage);
+  auto* cl = static_cast<QListWidget*>(w->读_选择列表框_下载链接);
+  ASSERT_GT(cl->count(), 5);
+  // The item's text as a page gives such a link (the list shows it from the
+  // page's state, not from the item).
+  const QString longName = QStringLiteral("【Mac OS X实战案例精讲】Mac.OS.X实战案例精讲.共20集.第01讲.pdf | 425.1 MB");
+  CataloguePage::of(*w).shownLinks()[0].item = gbkFromUtf8(longName.toStdString());
+  CataloguePage::of(*w).shownLinks()[5].item = gbkFromUtf8((longName + longName).toStdString());
+  choose(cl, "链接菜单", "链接菜单_检查");
+  ASSERT_TRUE(waitForTheEnd());
+  QApplication::processEvents();
+
+  auto* items = qobject_cast<ui::ReadableItems*>(cl->itemDelegate());
+  ASSERT_NE(items, nullptr);
+  QWidget* port = cl->viewport();
+  const QImage shown = test::widgetPicture(w.get());
+  const qreal dpr = shown.devicePixelRatio();
+  for (int i : {0, 5}) {
+    QListWidgetItem* item = cl->item(i);
+    const QString full = item->text();
+    const QString mark =
+        i == 0 ? QStringLiteral("✓ ") +
+                     QString::fromStdString(sizeText(site->downloadFile(Site::linkDemoId(Site::kCheckEntry), 1).size()))
+               : QStringLiteral("✗ 失效");
+    EXPECT_TRUE(full.startsWith(longName) && full.endsWith(mark)) << full.toStdString();
+    // What the row shows: the start of the name, "…", the mark; all of it
+    // within the list's visible width.
+    const QModelIndex index = cl->model()->index(i, 0);
+    const QString text = items->shownText(cl, index);
+    EXPECT_TRUE(text.startsWith(QStringLiteral("【Mac")) && text.contains(QChar(0x2026)) && text.endsWith(mark))
+        << text.toStdString();
+    EXPECT_LE(QFontMetrics(cl->font()).horizontalAdvance(text), port->width()) << text.toStdString();
+    // Its pixels: ink up to near the right edge of the visible list.
+    const QRect row = cl->visualRect(index).intersected(port->rect());
+    int rightmost = -1;
+    for (int y = row.top(); y <= row.bottom(); ++y)
+      for (int x = row.left(); x <= row.right(); ++x) {
+        const QColor c = shown.pixelColor((QPointF(port->mapTo(w.get(), QPoint(x, y))) * dpr).toPoint());
+        const QColor g = shown.pixelColor((QPointF(port->mapTo(w.get(), QPoint(row.right(), y))) * dpr).toPoint());
+        if (std::abs(c.lightness() - g.lightness()) > 60) rightmost = std::max(rightmost, x);
+      }
+    EXPECT_GT(rightmost, port->width() - 24) << i;
+    // The full text: tooltip and accessible name.
+    EXPECT_EQ(item->toolTip(), full);
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(cl);
+    ASSERT_NE(list, nullptr);
+    QAccessibleInterface* cell = nullptr;
+    for (int c = 0; c < list->childCount() && !cell; ++c)
+      if (QAccessibleInterface* a = list->child(c);
+          a && a->text(QAccessible::Name).startsWith(longName) && a->text(QAccessible::Name).endsWith(mark))
+        cell = a;
+    ASSERT_NE(cell, nullptr) << i;
+    EXPECT_EQ(cell->text(QAccessible::Name), full);
+  }
+  EXPECT_EQ(cl->horizontalScrollBar()->maximum(), 0) << "no scrolling needed to read a mark";
+  picture("check_long");
 }
 
 // A real aria2 and a history file of the test's own: links sent once are

@@ -21,6 +21,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSlider>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -889,10 +890,14 @@ TEST_F(DressedMainWindow, EveryPageShowsSkinnedControls) {
 
 }  // namespace
 
-// The list page with the category box open: its drop list shows the frame
-// picture where it lies over the window, as the box itself does.
-TEST_F(DressedMainWindow, CategoryDropListIsSeeThrough) {
+// The list page with the category box open, the window at the top of the
+// screen so that the list reaches past its bottom edge: the list opens
+// below the box, clear of the caption; where it lies over the window it
+// shows the frame picture under the white layer, as the box itself does;
+// past the window every row's text reads on its ground at 4.5:1 at least.
+TEST_F(DressedMainWindow, CategoryDropListReadsOverAndPastTheWindow) {
   MainWindow& w = *window;
+  w.move(w.screen()->availableGeometry().topLeft());
   w.高级选择夹->setCurrentIndex(1);
   w.高级选择夹1->setCurrentIndex(0);
   QApplication::processEvents();
@@ -902,33 +907,90 @@ TEST_F(DressedMainWindow, CategoryDropListIsSeeThrough) {
   QApplication::processEvents();
   QWidget* popup = box->view()->window();
   ASSERT_TRUE(popup->isVisible());
+  const QRect windowOnScreen(w.mapToGlobal(QPoint()), w.size());
+  const QRect listOnScreen(popup->mapToGlobal(QPoint()), popup->size());
+  EXPECT_GE(listOnScreen.top(), box->mapToGlobal(QPoint(0, box->height() - 1)).y()) << "opens below the box";
+  ASSERT_GT(listOnScreen.bottom(), windowOnScreen.bottom()) << "the list reaches past the window";
+
   const SkinRecord& r = *skinWindow()->recordOf(&w);
-  // Beside the last item's text: the frame picture, unchanged at the
-  // program's overlay alpha 0.
-  const int rows = box->model()->rowCount();
-  ASSERT_GT(rows, 0);
-  const QRect last = box->view()->visualRect(box->model()->index(rows - 1, 0));
-  const QPoint beside(popup->width() - 8, box->view()->viewport()->mapTo(popup, last.center()).y());
-  const QPoint inWindow = w.mapFromGlobal(popup->mapToGlobal(beside));
   const qreal dpr = r.frame.devicePixelRatio();
+  const QColor white = controlColours(box).whiteLayer();
+  const QColor text = box->view()->palette().color(QPalette::Text);
   const QImage list = popup->grab().toImage();
-  const QColor shown = list.pixelColor((QPointF(beside) * list.devicePixelRatio()).toPoint());
-  const QColor frame = r.frame.pixelColor((QPointF(inWindow) * dpr).toPoint());
-  EXPECT_NEAR(shown.red(), frame.red(), 16) << shown.name().toStdString() << " " << frame.name().toStdString();
-  EXPECT_NEAR(shown.green(), frame.green(), 16);
-  EXPECT_NEAR(shown.blue(), frame.blue(), 16);
-  // The picture: the window with the open list over it.
+  const qreal ldpr = list.devicePixelRatio();
+  QAbstractItemView* view = box->view();
+  QWidget* port = view->viewport();
+  int over = 0, past = 0;
+  for (int row = 0; row < box->model()->rowCount(); ++row) {
+    const QRect item = view->visualRect(box->model()->index(row, 0));
+    // Rows out of sight, and the chosen row on the highlight.
+    if (!port->rect().contains(item.center()) || row == box->currentIndex()) continue;
+    // The row's ground beside its text, and its most contrasting pixel (its text).
+    const QPoint beside = port->mapTo(popup, QPoint(port->width() - 4, item.center().y()));
+    const QColor ground = list.pixelColor((QPointF(beside) * ldpr).toPoint());
+    double ink = 1;
+    for (int y = item.top() + 1; y < item.bottom(); ++y)
+      for (int x = item.left(); x < port->width() - 4; ++x) {
+        const QPoint at = (QPointF(port->mapTo(popup, QPoint(x, y))) * ldpr).toPoint();
+        ink = std::max(ink, contrastRatio(list.pixelColor(at), ground));
+      }
+    const QString label = box->itemText(row);
+    if (windowOnScreen.contains(popup->mapToGlobal(beside))) {
+      ++over;
+      // The see-through look: the frame picture under the white layer.
+      const QColor f = r.frame.pixelColor((QPointF(w.mapFromGlobal(popup->mapToGlobal(beside))) * dpr).toPoint());
+      const double a = white.alphaF();
+      const QColor seen = QColor::fromRgbF(f.redF() * (1 - a) + a, f.greenF() * (1 - a) + a, f.blueF() * (1 - a) + a);
+      EXPECT_NEAR(ground.red(), seen.red(), 16) << label.toStdString() << " " << ground.name().toStdString();
+      EXPECT_NEAR(ground.green(), seen.green(), 16);
+      EXPECT_NEAR(ground.blue(), seen.blue(), 16);
+    } else {
+      ++past;
+      EXPECT_GE(contrastRatio(text, ground), kLegibleContrast)
+          << label.toStdString() << " on " << ground.name().toStdString();
+    }
+    EXPECT_GE(ink, std::min(contrastRatio(text, ground), 3.0)) << label.toStdString() << ": its text is drawn";
+  }
+  EXPECT_GT(over, 0);
+  EXPECT_GT(past, 0);
+
+  // The picture: the window with the open list over it and past it.
   const qreal scale = w.devicePixelRatioF();
-  QImage big((QSizeF(w.size()) * scale).toSize(), QImage::Format_ARGB32_Premultiplied);
+  const QRect all = windowOnScreen.united(listOnScreen);
+  QImage big((QSizeF(all.size()) * scale).toSize(), QImage::Format_ARGB32_Premultiplied);
   big.setDevicePixelRatio(scale);
-  big.fill(Qt::transparent);
+  big.fill(Qt::darkGray);
   {
     QPainter p(&big);
-    p.setClipRegion(w.mask());
-    w.render(&p, QPoint(), QRegion(), QWidget::DrawChildren);
+    const QPoint at = windowOnScreen.topLeft() - all.topLeft();
+    p.setClipRegion(w.mask().translated(at));
+    w.render(&p, at, QRegion(), QWidget::DrawChildren);
     p.setClipping(false);
-    popup->render(&p, w.mapFromGlobal(popup->mapToGlobal(QPoint())), QRegion(), QWidget::DrawChildren);
+    p.drawImage(QRectF(listOnScreen.topLeft() - all.topLeft(), QSizeF(popup->size())), list);
   }
   save(big, QStringLiteral("dressed"), QStringLiteral("list_category_open_x%1").arg(scale));
   box->hidePopup();
+}
+
+// Colours of a ground made legible: light text gets a darker ground, dark
+// text a lighter one, a ground that reads already stays as it is.
+TEST(DropListGround, EveryGroundIsMadeLegibleForItsText) {
+  struct Case {
+    QColor ground, text;
+  } cases[] = {
+      {QColor(200, 200, 200), Qt::white},
+      {QColor(80, 150, 200), QColor(238, 244, 242)},
+      {QColor(40, 40, 40), Qt::black},
+      {QColor(20, 60, 90), Qt::white},
+      {QColor(255, 255, 255), QColor(128, 128, 128)},
+  };
+  for (const Case& c : cases) {
+    const QColor g = legibleGround(c.ground, c.text);
+    EXPECT_GE(contrastRatio(g, c.text), kLegibleContrast) << c.ground.name().toStdString();
+    if (contrastRatio(c.ground, c.text) >= kLegibleContrast) {
+      EXPECT_EQ(g.rgb(), c.ground.rgb());
+    }
+  }
+  EXPECT_NEAR(contrastRatio(Qt::white, Qt::black), 21.0, 0.01);
+  EXPECT_NEAR(contrastRatio(Qt::white, Qt::white), 1.0, 0.01);
 }

@@ -4,8 +4,11 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QHelpEvent>
 #include <QImage>
+#include <QTextDocument>
 #include <QTimer>
+#include <QToolTip>
 
 #include <atomic>
 #include <chrono>
@@ -88,6 +91,40 @@ TEST(Toolkit, ListViewRowsColumnsAndCaseInsensitiveFind) {
   listview::deleteAllRows(&lv);
   EXPECT_EQ(listview::rowCount(&lv), 0);
   EXPECT_EQ(listview::columnCount(&lv), 2);
+}
+
+// A cell too long for its column shows its start and its end around "…";
+// its tooltip is its full text, shown as the text it is: a page's markup
+// ("<b>推荐</b>") is never rendered.
+TEST(Toolkit, ListCellsAreShortenedInTheMiddleAndTipTheirFullTextAsText) {
+  ListView lv;
+  lv.resize(300, 120);
+  listview::appendColumn(&lv, "标题"_gbk, 120);
+  listview::appendColumn(&lv, "推荐"_gbk, 60);
+  const int row = listview::appendRow(&lv);
+  const std::string title = "Mac.OS.X实战案例精讲.共20集.第01讲.第02讲.第03讲.pdf"_gbk;
+  const std::string markup = "<b><font color=red>推荐推荐推荐</font></b>"_gbk;
+  listview::setCell(&lv, row, 0, title);
+  listview::setCell(&lv, row, 1, markup);
+  lv.show();
+  QApplication::processEvents();
+  auto* items = qobject_cast<ReadableItems*>(lv.itemDelegate());
+  ASSERT_NE(items, nullptr);
+  for (int column : {0, 1}) {
+    const QModelIndex index = lv.model()->index(row, column);
+    const QString full = index.data().toString();
+    const QString shown = items->shownText(&lv, index);
+    EXPECT_TRUE(shown.contains(QChar(0x2026)) && shown.front() == full.front() && shown.back() == full.back())
+        << shown.toStdString();
+    QHelpEvent help(QEvent::ToolTip, lv.visualRect(index).center(),
+                    lv.viewport()->mapToGlobal(lv.visualRect(index).center()));
+    QApplication::sendEvent(lv.viewport(), &help);
+    QTextDocument tip;
+    tip.setHtml(QToolTip::text());
+    EXPECT_EQ(tip.toPlainText().replace(QChar::Nbsp, QLatin1Char(' ')), full) << QToolTip::text().toStdString();
+    QToolTip::hideText();
+  }
+  EXPECT_EQ(listview::cell(&lv, row, 1), markup);
 }
 
 TEST(Toolkit, CheckListAndDropDown) {

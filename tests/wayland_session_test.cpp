@@ -2,7 +2,8 @@
 // protocol logged (WAYLAND_DEBUG=1): it runs natively there (an
 // xdg_toplevel with the desktop entry's app id and the window's title), and
 // the pointer on its caption asks the compositor to move the window after a
-// drag and to maximize it after a double click. Each test skips where
+// drag and to maximize it after a double click; its rounded corners show
+// what lies behind the window. Each test skips where
 // weston, Qt's wayland platform or the X tools that drive the pointer are
 // missing.
 #include <gtest/gtest.h>
@@ -10,7 +11,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QColor>
 #include <QDir>
+#include <QImage>
 #include <QLibraryInfo>
 
 #include <algorithm>
@@ -146,8 +149,12 @@ class WaylandSession : public ::testing::Test {
   // Starts weston with a backend and its options; true once its socket is
   // there.
   bool startWeston(std::vector<std::string> args, std::map<std::string, std::string> env = {}) {
-    args.insert(args.end(), {std::string("--socket=") + kSocket, "--no-config", "--idle-time=0",
-                             "--log=" + runtime.path() + "/weston.log"});
+    // The user's weston.ini is never read: a test gives its own or none.
+    const bool ownConfig =
+        std::any_of(args.begin(), args.end(), [](const std::string& a) { return a.rfind("--config=", 0) == 0; });
+    if (!ownConfig) args.push_back("--no-config");
+    args.insert(args.end(),
+                {std::string("--socket=") + kSocket, "--idle-time=0", "--log=" + runtime.path() + "/weston.log"});
     env["XDG_RUNTIME_DIR"] = runtime.path();
     weston = std::make_unique<ChildProcess>("weston", args, env, Output::Discard, Output::Discard);
     const std::string socket = runtime.path() + "/" + kSocket;
@@ -220,6 +227,66 @@ TEST_F(WaylandSession, RunsNativelyWithTheDesktopEntrysAppId) {
   // Its window shows: a buffer is attached to a surface once it is drawn.
   EXPECT_TRUE(logShows(*program, std::regex(R"(wl_surface@\d+\.attach\(wl_buffer@\d+)"), 30s));
   EXPECT_TRUE(program->running()) << tail(program->err());
+}
+
+// On a headless weston with a green desktop, the window at the output's
+// top left corner: the pixels outside its rounded frame show the desktop
+// (the surface is translucent there, not dark squares), the pixels just
+// inside show the frame's dark edge, and the surface claims no opaque
+// region that would let a compositor fill its corners.
+TEST_F(WaylandSession, TheRoundedCornersShowTheDesktopBehindTheWindow) {
+  if (!onPath("weston-screenshooter")) GTEST_SKIP() << "weston-screenshooter is not installed";
+  const std::string config = runtime.path() + "/weston.ini";
+  {
+    std::ofstream ini(config);
+    ini << "[shell]\nbackground-color=0xff00c000\npanel-position=none\nlocking=false\n"
+           "animation=none\nstartup-animation=none\n";
+  }
+  // The output as large as the window: the shell places it at the top left.
+  ASSERT_TRUE(startWeston({"--backend=headless-backend.so", "--use-pixman", "--width=737", "--height=444",
+                           "--shell=desktop-shell.so", "--config=" + config, "--debug"}))
+      << westonLog();
+  program = startProgram(runtime);
+  ASSERT_TRUE(program->started());
+  ASSERT_TRUE(logShows(*program, std::regex(R"(wl_surface@\d+\.attach\(wl_buffer@\d+)"), 60s))
+      << program->err().substr(0, 4000);
+  const QColor desktop(0, 192, 0);
+  const auto isDesktop = [&](const QColor& c) {
+    return std::abs(c.red() - desktop.red()) + std::abs(c.green() - desktop.green()) +
+               std::abs(c.blue() - desktop.blue()) <
+           12;
+  };
+  // The output's picture once the window is drawn on it and stays as it
+  // is (its middle no longer the desktop, two pictures in a row the same:
+  // the first pictures may show the window before its frame is painted).
+  QImage shot, previous;
+  const std::string folder = runtime.path() + "/shots";
+  std::filesystem::create_directories(folder);
+  const bool drawn = waitUntil(60s, [&] {
+    for (const auto& f : std::filesystem::directory_iterator(folder)) std::filesystem::remove(f.path());
+    vidorra::test::runProgram("sh", {"-c", "cd \"$0\" && exec weston-screenshooter", folder},
+                              {{"XDG_RUNTIME_DIR", runtime.path()}, {"WAYLAND_DISPLAY", kSocket}}, 30);
+    previous = shot;
+    shot = QImage();
+    for (const auto& f : std::filesystem::directory_iterator(folder))
+      shot = QImage(QString::fromStdString(f.path().string()));
+    return !shot.isNull() && !isDesktop(shot.pixelColor(shot.width() / 2, 10)) &&
+           !isDesktop(shot.pixelColor(shot.width() / 2, shot.height() - 5)) && shot == previous;
+  });
+  ASSERT_TRUE(drawn) << "no picture of the window\n" << tail(program->err());
+  ASSERT_EQ(shot.size(), QSize(737, 444));
+  // The corner pixels lie outside the rounded frame (the lower ones by most
+  // of their area: the frame's edge covers a little of them): the desktop
+  // shows there; just inside, the frame.
+  const auto showsDesktop = [](const QColor& c) { return c.green() - std::max(c.red(), c.blue()) > 60; };
+  const int r = shot.width() - 1, b = shot.height() - 1;
+  for (QPoint corner : {QPoint(0, 0), QPoint(r, 0), QPoint(0, b), QPoint(r, b)})
+    EXPECT_TRUE(showsDesktop(shot.pixelColor(corner)))
+        << corner.x() << "," << corner.y() << " " << shot.pixelColor(corner).name().toStdString();
+  for (QPoint inside : {QPoint(3, 3), QPoint(r - 3, 3), QPoint(3, b - 3), QPoint(r - 3, b - 3), QPoint(300, 0)})
+    EXPECT_FALSE(showsDesktop(shot.pixelColor(inside))) << inside.x() << "," << inside.y();
+  EXPECT_FALSE(std::regex_search(program->err(), std::regex(R"(wl_surface@\d+\.set_opaque_region\(wl_region@)")))
+      << "the window claims an opaque region";
 }
 
 // A press on the caption asks for nothing while the pointer stays within

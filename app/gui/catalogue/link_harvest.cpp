@@ -173,11 +173,18 @@ void showLinkMarks(MainWindow& w, int index) {
     const ShownLink& s = shown[static_cast<std::size_t>(index)];
     // The program reads the item's own text from ShownLink, never from
     // the item.
-    QString text = ui::toQ(s.item);
+    QString marks;
     for (const std::string* mark : {&s.checkMark, &s.sentMark})
       if (!mark->empty())
-        text += QStringLiteral("  ") + QString::fromUtf8(mark->data(), static_cast<qsizetype>(mark->size()));
-    list->item(index)->setText(text);
+        marks += QStringLiteral("  ") + QString::fromUtf8(mark->data(), static_cast<qsizetype>(mark->size()));
+    // The marks stay whole at the list's right edge however long the
+    // item's text; the full text is the item's tooltip and its name for
+    // assistive tools.
+    const QString text = ui::toQ(s.item) + marks;
+    QListWidgetItem* item = list->item(index);
+    item->setText(text);
+    item->setData(ui::kTrailingMarkRole, marks.trimmed());
+    item->setToolTip(text);
   });
 }
 

@@ -1,19 +1,135 @@
 #include "app/gui/toolkit/controls.h"
 
+#include <QAbstractItemView>
 #include <QAccessibleWidget>
+#include <QApplication>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyledItemDelegate>
 #include <QTabBar>
 #include <QTextDocument>
 #include <QToolTip>
 
 #include <algorithm>
+#include <cmath>
 
 #include "skin/draw.h"
 
 namespace vidorra::ui {
+namespace {
+
+// Where an item's text goes: its place in the row as the style gives it
+// (less the margin the style keeps), the head shortened in the middle and
+// the mark whole at the right end.
+struct RowText {
+  QRect place;
+  QString head;
+  QString mark;
+  int markWidth = 0;
+};
+
+RowText layOutRow(const QStyleOptionViewItem& opt, const QString& text, const QString& mark) {
+  QStyle* style = opt.widget ? opt.widget->style() : QApplication::style();
+  const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, opt.widget) + 1;
+  RowText r;
+  r.place = style->subElementRect(QStyle::SE_ItemViewItemText, &opt, opt.widget).adjusted(margin, 0, -margin, 0);
+  const QFontMetrics fm(opt.font);
+  const int width = std::max(0, r.place.width());
+  if (mark.isEmpty() || !text.endsWith(mark)) {
+    r.head = fm.elidedText(text, Qt::ElideMiddle, width);
+    return r;
+  }
+  // Whole when it fits at all (measured to the next whole pixel, as it is
+  // drawn); cut at its end only in a list narrower than the mark itself.
+  const int markWidth = static_cast<int>(std::ceil(QFontMetricsF(opt.font).horizontalAdvance(mark)));
+  r.markWidth = std::min(markWidth, width);
+  r.mark = markWidth <= width ? mark : fm.elidedText(mark, Qt::ElideRight, width);
+  const int headWidth = width - r.markWidth - fm.horizontalAdvance(QStringLiteral("  "));
+  if (headWidth > 0) r.head = fm.elidedText(text.chopped(mark.size()).trimmed(), Qt::ElideMiddle, headWidth);
+  return r;
+}
+
+// The option of an item as its view paints it, the item's own cell cut at
+// the right edge of the viewport: past it nothing shows (a list item may be
+// laid out wider than the list).
+void clipToViewport(QStyleOptionViewItem& opt) {
+  if (const auto* view = qobject_cast<const QAbstractItemView*>(opt.widget))
+    opt.rect.setRight(std::min(opt.rect.right(), view->viewport()->rect().right()));
+}
+
+}  // namespace
+
+void ReadableItems::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+  QStyleOptionViewItem opt(option);
+  initStyleOption(&opt, index);
+  opt.textElideMode = Qt::ElideMiddle;
+  clipToViewport(opt);
+  const QString mark = index.data(kTrailingMarkRole).toString();
+  if (mark.isEmpty() || !opt.text.endsWith(mark)) {
+    QStyledItemDelegate::paint(p, opt, index);
+    return;
+  }
+  const RowText row = layOutRow(opt, opt.text, mark);
+  opt.text.clear();
+  QStyle* style = opt.widget ? opt.widget->style() : QApplication::style();
+  style->drawControl(QStyle::CE_ItemViewItem, &opt, p, opt.widget);
+  const QPalette::ColorGroup group = !(opt.state & QStyle::State_Enabled) ? QPalette::Disabled
+                                     : (opt.state & QStyle::State_Active) ? QPalette::Normal
+                                                                          : QPalette::Inactive;
+  p->save();
+  p->setFont(opt.font);
+  p->setPen(opt.palette.color(group, opt.state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::Text));
+  p->setClipRect(row.place);
+  const int flags = Qt::AlignVCenter | Qt::TextSingleLine;
+  const QRect& t = row.place;
+  p->drawText(QRect(t.right() - row.markWidth + 1, t.top(), row.markWidth, t.height()), Qt::AlignRight | flags,
+              row.mark);
+  p->drawText(QRect(t.left(), t.top(), std::max(0, t.width() - row.markWidth), t.height()), Qt::AlignLeft | flags,
+              row.head);
+  p->restore();
+}
+
+QString ReadableItems::shownText(const QAbstractItemView* view, const QModelIndex& index) const {
+  if (!view || !index.isValid()) return {};
+  QStyleOptionViewItem opt;
+  opt.initFrom(view->viewport());
+  opt.widget = view;
+  opt.font = view->font();
+  opt.rect = view->visualRect(index);
+  opt.features |= QStyleOptionViewItem::HasDisplay;
+  initStyleOption(&opt, index);
+  clipToViewport(opt);
+  const QString mark = index.data(kTrailingMarkRole).toString();
+  const RowText row = layOutRow(opt, opt.text, mark);
+  return row.mark.isEmpty() ? row.head : row.head + QStringLiteral("  ") + row.mark;
+}
+
+QSize ReadableItems::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+  // No wider than the list shows it: a row never asks for a horizontal
+  // scroll bar to bring its end into view.
+  QSize s = QStyledItemDelegate::sizeHint(option, index);
+  if (const auto* list = qobject_cast<const QListView*>(option.widget))
+    s.setWidth(std::min(s.width(), list->viewport()->width()));
+  return s;
+}
+
+bool ReadableItems::helpEvent(QHelpEvent* e, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                              const QModelIndex& index) {
+  if (!e || !view || e->type() != QEvent::ToolTip) return QStyledItemDelegate::helpEvent(e, view, option, index);
+  QString tip = index.data(Qt::ToolTipRole).toString();
+  if (tip.isEmpty()) tip = index.data(Qt::DisplayRole).toString();
+  if (tip.isEmpty()) {
+    QToolTip::hideText();
+    e->ignore();
+    return false;
+  }
+  QToolTip::showText(e->globalPos(), Qt::convertFromPlainText(tip, Qt::WhiteSpaceNormal), view->viewport(),
+                     view->visualRect(index));
+  return true;
+}
 
 Frame::Frame(QWidget* parent) : QFrame(parent) { setFrameShape(QFrame::NoFrame); }
 
@@ -89,6 +205,8 @@ ListView::ListView(QWidget* parent) : QTreeWidget(parent) {
   setHeaderLabels({});
   header()->setStretchLastSection(false);
   header()->setSectionsMovable(false);
+  setTextElideMode(Qt::ElideMiddle);
+  setItemDelegate(new ReadableItems(this));
 }
 
 void ListView::mousePressEvent(QMouseEvent* e) {
@@ -123,7 +241,11 @@ void ListView::updateGeometries() {
   if (m.bottom() != bottomReserve_) setViewportMargins(m.left(), m.top(), m.right(), bottomReserve_);
 }
 
-CheckList::CheckList(QWidget* parent) : QListWidget(parent) { setSelectionMode(QAbstractItemView::SingleSelection); }
+CheckList::CheckList(QWidget* parent) : QListWidget(parent) {
+  setSelectionMode(QAbstractItemView::SingleSelection);
+  setTextElideMode(Qt::ElideMiddle);
+  setItemDelegate(new ReadableItems(this));
+}
 
 namespace {
 

@@ -15,6 +15,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTextBrowser>
 #include <QTreeWidget>
@@ -23,6 +24,29 @@
 #include <string>
 
 namespace vidorra::ui {
+
+// An item's mark shown after its text (a link's check and download state):
+// the text of the item ends with it, and a row too narrow for both keeps
+// the mark whole at the right edge and shortens the rest in the middle.
+inline constexpr int kTrailingMarkRole = Qt::UserRole + 2;
+
+// The items of the lists: a text too long for the width the list shows is
+// shortened in the middle ("…"), so its start and its end both show; an
+// item's mark (kTrailingMarkRole) stays whole at the right edge of the
+// visible part. The full text is the item's tooltip, always as plain text:
+// what a page gives ("<b>推荐</b>") is shown as it is written.
+class ReadableItems : public QStyledItemDelegate {
+  Q_OBJECT
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+  bool helpEvent(QHelpEvent* e, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                 const QModelIndex& index) override;
+  // The text the item shows in `view` as it lies now (its head shortened,
+  // two spaces, its mark).
+  QString shownText(const QAbstractItemView* view, const QModelIndex& index) const;
+};
 
 // Frame (外形框): a plain container.
 class Frame : public QFrame {
