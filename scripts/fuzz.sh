@@ -31,11 +31,35 @@ cmake --build build-fuzz -j "$jobs" --target "${harnesses[@]}"
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
-for name in "${harnesses[@]}"; do
-  work=build-fuzz/corpus/$name
+# The harnesses run side by side, one per core; each one's report is
+# printed whole when it ends, and any failure fails the run.
+run_one() {
+  local name=$1 work=build-fuzz/corpus/$1
   mkdir -p "$work"
-  echo "== fuzzing $name for ${seconds}s =="
   # New inputs go to the work directory; the seed corpus stays as it is.
   build-fuzz/fuzz/$name -max_total_time="$seconds" -max_len="$(max_len "$name")" -timeout=10 -rss_limit_mb=4096 \
-    -print_final_stats=1 "$work" "tests/fuzz/corpus/$name" 2>&1 | tail -n 12
+    -print_final_stats=1 "$work" "tests/fuzz/corpus/$name" >"$work.log" 2>&1
+}
+failed=()
+pids=()
+names=()
+finish_oldest() {
+  local status=0
+  wait "${pids[0]}" || status=$?
+  echo "== fuzzed ${names[0]} for ${seconds}s =="
+  tail -n 12 "build-fuzz/corpus/${names[0]}.log"
+  if ((status != 0)); then failed+=("${names[0]}"); fi
+  pids=("${pids[@]:1}")
+  names=("${names[@]:1}")
+}
+for name in "${harnesses[@]}"; do
+  if ((${#pids[@]} >= jobs)); then finish_oldest; fi
+  run_one "$name" &
+  pids+=($!)
+  names+=("$name")
 done
+while ((${#pids[@]} > 0)); do finish_oldest; done
+if ((${#failed[@]} > 0)); then
+  echo "fuzzing found a fault in: ${failed[*]}" >&2
+  exit 1
+fi
