@@ -77,9 +77,9 @@ const Expected kCheckEntry[] = {
     {"/check/broken/20200195/8/broken.mp4", LinkState::error, false, 500, "HTTP 500"},
     // On this machine, and no site of the settings: never connected to.
     {"127.0.0.1:1/refused.mp4", LinkState::error, false, std::nullopt, "地址指向本机或内网，已拒绝"},
-    {"|/", LinkState::unchecked, false, std::nullopt, "ed2k links are not web links"},
-    {"dn=check.mp4", LinkState::unchecked, false, std::nullopt, "magnet links are not web links"},
-    {"%%%", LinkState::unchecked, false, std::nullopt, "the link does not decode to an address"},
+    {"|/", LinkState::unchecked, false, std::nullopt, "ed2k 链接不是网页链接"},
+    {"dn=check.mp4", LinkState::unchecked, false, std::nullopt, "magnet 链接不是网页链接"},
+    {"%%%", LinkState::unchecked, false, std::nullopt, "链接不能还原为地址"},
 };
 
 // The options of a check that may probe a test server on loopback.
@@ -385,6 +385,7 @@ TEST(LinkCheck, TheWholeCheckEndsAtItsDeadline) {
   for (const LinkCheck& c : checks) {
     EXPECT_EQ(c.state, LinkState::unchecked);
     EXPECT_EQ(c.reason, links::kDeadlineReason);
+    EXPECT_EQ(c.code, links::kDeadlineCode);
   }
   // Two at a time: the first two were asked, the rest never were.
   EXPECT_EQ(server.requests().size(), 2u);

@@ -30,7 +30,7 @@ std::string isoTime(std::int64_t seconds) {
 
 void reportUncheckedForTime(const std::vector<links::LinkCheck>& checks) {
   const auto late = std::count_if(checks.begin(), checks.end(),
-                                  [](const links::LinkCheck& c) { return c.reason == links::kDeadlineReason; });
+                                  [](const links::LinkCheck& c) { return c.code == links::kDeadlineCode; });
   if (late > 0)
     std::cerr << "vidorra-cli: " << late << " link" << (late == 1 ? " was" : "s were")
               << " left unchecked: the check ran past its time limit (setting CheckDeadlineMs)\n";

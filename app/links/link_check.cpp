@@ -151,7 +151,7 @@ std::optional<LinkCheck> judgeAnswer(std::string_view headers, bool ranged) {
 
 std::optional<LinkCheck> judgeAnswer(int status, std::string_view headers, bool ranged) {
   const Answer a = readAnswer(headers);
-  if (status == 0) return failedCheck("the answer has no HTTP status");
+  if (status == 0) return failedCheck("回应没有 HTTP 状态");
   LinkCheck c;
   c.status = status;
   if (status >= 200 && status < 300) {
@@ -196,6 +196,7 @@ std::vector<LinkCheck> checkAddresses(const std::vector<std::string>& addresses,
   const auto leftUnchecked = [&](std::size_t index) {
     checks[index] = LinkCheck{};
     checks[index].reason = kDeadlineReason;
+    checks[index].code = kDeadlineCode;
   };
   std::size_t nextIndex = 0;
   const auto fill = [&] {
@@ -203,7 +204,8 @@ std::vector<LinkCheck> checkAddresses(const std::vector<std::string>& addresses,
       const std::size_t i = nextIndex++;
       if (!isWebLink(addresses[i])) {
         checks[i].state = LinkState::unchecked;
-        checks[i].reason = "not a web link";
+        checks[i].reason = "不是网页链接";
+        checks[i].code = "not-web";
         continue;
       }
       if (outOfTime()) {
@@ -242,7 +244,7 @@ std::vector<LinkCheck> checkAddresses(const std::vector<std::string>& addresses,
       if (judged) {
         check = std::move(*judged);
       } else if (isFtp(addresses[probe.index])) {
-        check = failedCheck("the server gives no size");
+        check = failedCheck("服务器没有给出文件大小");
       } else if (outOfTime()) {
         leftUnchecked(probe.index);
       } else {
@@ -274,9 +276,15 @@ std::vector<LinkCheck> checkLinks(const std::vector<ExportLink>& links, const Ch
     if (checks[i].state != LinkState::unchecked) continue;
     const DecodedLink d = decodeLink(links[i].address);
     const std::string scheme = schemeOf(addresses[i]);
-    if (d.wrapper != Wrapper::none && !d.decoded) checks[i].reason = "the link does not decode to an address";
-    else if (scheme == "http" || scheme == "https" || scheme == "ftp") checks[i].reason = "not a whole address";
-    else if (!scheme.empty()) checks[i].reason = scheme + " links are not web links";
+    if (d.wrapper != Wrapper::none && !d.decoded) {
+      checks[i].reason = "链接不能还原为地址";
+      checks[i].code = "undecodable";
+    } else if (scheme == "http" || scheme == "https" || scheme == "ftp") {
+      checks[i].reason = "地址不完整";
+      checks[i].code = "incomplete-address";
+    } else if (!scheme.empty()) {
+      checks[i].reason = scheme + " 链接不是网页链接";
+    }
   }
   return checks;
 }

@@ -33,8 +33,10 @@ struct LinkCheck {
   std::optional<std::uint64_t> size;  // bytes: Content-Length, or the total of Content-Range
   std::optional<int> status;          // the HTTP status of the last answer taken
   std::string reason;                 // why it is not ok (UTF-8); empty when ok
-  // A failed probe's outcome as a machine code (net::outcomeCode: "timeout",
-  // "refused", "http-500" ...); empty when ok, missing or unchecked.
+  // Why, as a machine code: a failed probe's outcome (net::outcomeCode:
+  // "timeout", "refused", "http-500" ...), or for a link left unchecked
+  // "not-web", "undecodable", "incomplete-address" or kDeadlineCode; empty
+  // when ok or missing.
   std::string code;
 };
 
@@ -53,8 +55,10 @@ struct CheckOptions {
   std::vector<std::string> trustedSites;
 };
 
-// The reason of a link left unchecked because the check's time ran out.
-inline constexpr const char* kDeadlineReason = "not checked: the check ran out of time";
+// The reason and code of a link left unchecked because the check's time
+// ran out (callers count such links by the code).
+inline constexpr const char* kDeadlineReason = "检查时间已到，未检查";
+inline constexpr const char* kDeadlineCode = "deadline";
 
 // The options of a check with the settings' limits (CheckTimeoutMs,
 // CheckDeadlineMs, HarvestJobs).

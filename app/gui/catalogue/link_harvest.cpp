@@ -100,7 +100,7 @@ std::string checkStatusText(const std::vector<links::LinkCheck>& checks, std::si
       case links::LinkState::unchecked: ++unchecked; break;
     }
     if (c.reason == net::kPrivateAddressRefused) ++refused;
-    if (c.reason == links::kDeadlineReason) ++outOfTime;
+    if (c.code == links::kDeadlineCode) ++outOfTime;
   }
   if (cancelled) error -= std::min(error, checks.size() - done);
   std::string text = "已检查 " + std::to_string(done) + " 个链接：" + std::to_string(ok) + " 个可用，" +
