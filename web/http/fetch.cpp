@@ -105,6 +105,13 @@ std::shared_ptr<Fetch> Fetch::exchange(ExchangeRecord record, std::chrono::milli
   return fetch;
 }
 
+std::shared_ptr<Fetch> Fetch::get(const std::string& url, GetLimits limits, FetchCancel* cancel) {
+  ExchangeRecord record = getRecord(url);
+  record.publicOnly = limits.publicOnly;
+  record.trustedSites = std::move(limits.trustedSites);
+  return exchange(std::move(record), limits.time, cancel);
+}
+
 std::shared_ptr<Fetch> Fetch::request(net::Request request, std::chrono::milliseconds limit, FetchCancel* cancel) {
   std::shared_ptr<Fetch> fetch(new Fetch(limit));
   fetch->raw_ = true;
