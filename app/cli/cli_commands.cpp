@@ -26,6 +26,7 @@
 #include "web/config/settings.h"
 #include "web/http/exchange.h"
 #include "web/http/fetch.h"
+#include "web/net/address.h"
 #include "web/net/address_rule.h"
 #include "web/text/gbk.h"
 #include "web/text/text_helpers.h"
@@ -63,9 +64,7 @@ std::string gbkField(std::string_view gbk) { return escapeControls(out(gbk)); }
 }  // namespace
 
 std::string entryAddress(const std::string& utf8Url) {
-  std::string url = resolveAddress(utf8Url);
-  if (url.rfind("http://", 0) != 0 && url.rfind("https://", 0) != 0) url = "http://" + url;
-  return links::exportedAddress(url);
+  return links::exportedAddress(net::withDefaultScheme(resolveAddress(utf8Url)));
 }
 
 void reportWalkLimit(const ListWalk& walk) {
@@ -93,12 +92,8 @@ namespace {
 // limit or at Ctrl+C. `end` says how the fetch ended; `failure` receives
 // the reason of a transfer that failed (empty body).
 std::string fetchBody(std::string& url, FetchEnd& end, std::string& failure) {
-  if (url.rfind("http://", 0) != 0 && url.rfind("https://", 0) != 0) url = "http://" + url;
-  ExchangeRecord record;
-  record.address() = url;
-  record.method() = "GET";
-  record.followRedirects() = "真"_gbk;
-  auto fetch = Fetch::exchange(std::move(record), kFetchLimit, &Interrupt::instance().cancel());
+  url = net::withDefaultScheme(url);
+  auto fetch = Fetch::get(url, {kFetchLimit}, &Interrupt::instance().cancel());
   end = fetch->wait();
   if (end == FetchEnd::failed) failure = fetch->detail();
   return end == FetchEnd::page ? std::move(fetch->record().page()) : std::string();
