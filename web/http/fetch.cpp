@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "web/net/address.h"
 #include "web/net/address_rule.h"
 
 namespace vidorra {
@@ -310,7 +311,7 @@ std::vector<std::optional<std::vector<std::string>>> resolveHosts(const std::vec
     if (hosts[i].empty() || hosts[i].find_first_of(std::string_view("/?#@\\ \t\r\n\0", 10)) != std::string::npos)
       continue;
     net::Request r;
-    r.url = "http://" + hosts[i] + "/";
+    r.url = net::withDefaultScheme(hosts[i] + "/");
     r.resolveOnly = true;
     r.totalTimeoutMs = static_cast<long>(limit.count());
     fetches[i] = Fetch::request(std::move(r), limit, cancel);
