@@ -975,6 +975,8 @@ TEST(Aria2Rpc, LinksToThisMachineOrTheLocalNetworkAreLeftOut) {
       "ftp://0.0.0.0/x.mp4",
       "http://2130706433/x.mp4",
       "http://user@127.0.0.2:9/x.mp4",
+      "http://a@b@127.0.0.1:9/x.mp4",  // aria2 takes the host after the last "@"
+      "http://127.0.0.1:0/x.mp4",      // aria2 goes to port 80 for port 0
   };
   std::vector<links::ExportLink> page = {{"ok", "ok.mp4", "http://127.0.0.1:9/down/ok.mp4"}};
   for (const std::string& a : refused) page.push_back({"x", "x.mp4", a});

@@ -105,6 +105,7 @@ TEST(OutsideAddresses, EverythingElseIsRefused) {
       "http:///a.zip",
       "http://host:port/a.zip",
       "http://[::1/a.zip",
+      "http://a@b@f.example.org/a.zip",
       "http://f.example.org/a b.zip",
       "http://f.example.org/a.zip\n",
       std::string("http://f.example.org/a\0b.zip", 28),

@@ -8,7 +8,7 @@
 
 #include "tests/support/raw_http_server.h"
 #include "web/http/fetch.h"
-#include "web/text/gbk.h"
+#include "web/net/address_rule.h"
 
 using namespace vidorra;
 using namespace std::chrono_literals;
@@ -17,14 +17,6 @@ using vidorra::test::RawHttpServer;
 using vidorra::test::respond;
 
 namespace {
-
-ExchangeRecord get(const std::string& url) {
-  ExchangeRecord r;
-  r.address() = url;
-  r.method() = "GET";
-  r.followRedirects() = "真"_gbk;
-  return r;
-}
 
 CannedResponse stalled() {
   CannedResponse stall;
@@ -52,7 +44,7 @@ TEST_F(FetchCore, SeveralAtOnceFromOneThreadEachWithItsEnd) {
   FetchGroup group;
   std::map<Fetch*, std::string> names;
   auto add = [&](const std::string& name, std::string url, std::chrono::milliseconds limit) {
-    auto f = Fetch::exchange(get(url), limit);
+    auto f = Fetch::exchange(getRecord(url), limit);
     names[f.get()] = name;
     group.add(std::move(f));
   };
@@ -91,11 +83,11 @@ TEST_F(FetchCore, OneCancelEndsManyAndKeepsWhatArrived) {
   server.on("/stall", stalled());
   server.on("/page", respond("kept"));
   FetchCancel cancel;
-  auto done = Fetch::exchange(get(server.url("/page")), 30s, &cancel);
+  auto done = Fetch::exchange(getRecord(server.url("/page")), 30s, &cancel);
   ASSERT_EQ(done->wait(), FetchEnd::page);
 
   FetchGroup group;
-  for (int i = 0; i < 3; ++i) group.add(Fetch::exchange(get(server.url("/stall")), 60s, &cancel));
+  for (int i = 0; i < 3; ++i) group.add(Fetch::exchange(getRecord(server.url("/stall")), 60s, &cancel));
   ASSERT_TRUE(server.waitForRequests(4, 10s));
   std::thread canceller([&] { cancel.cancel(); });
   int cancelled = 0;
@@ -112,7 +104,7 @@ TEST_F(FetchCore, OneCancelEndsManyAndKeepsWhatArrived) {
   EXPECT_EQ(done->record().page(), "kept");
 
   const std::size_t before = server.requests().size();
-  auto late = Fetch::exchange(get(server.url("/page")), 30s, &cancel);
+  auto late = Fetch::exchange(getRecord(server.url("/page")), 30s, &cancel);
   EXPECT_EQ(late->wait(), FetchEnd::cancelled);
   EXPECT_EQ(server.requests().size(), before);
 }
@@ -141,8 +133,29 @@ TEST_F(FetchCore, RawRequestsAndGivingUp) {
   EXPECT_TRUE(server.waitForClientClose(10s).has_value());
 
   // A deadline of zero ends at once, even for an answer that is quick.
-  auto zero = Fetch::exchange(get(server.url("/rpc")), 0ms);
+  auto zero = Fetch::exchange(getRecord(server.url("/rpc")), 0ms);
   EXPECT_EQ(zero->wait(), FetchEnd::timedOut);
+}
+
+// A plain GET: "http://" in front of an address without one, redirects
+// followed; for an address a page gave, only what it may reach.
+TEST_F(FetchCore, APlainGetFollowsRedirectsAndReachesOnlyWhatItMay) {
+  server.on("/moved", respond("", "Location: /page\r\n", "302 Found"));
+  server.on("/page", respond("hello"));
+  auto plain = Fetch::get(server.hostPort() + "/moved", {10s});
+  EXPECT_EQ(plain->wait(), FetchEnd::page);
+  EXPECT_EQ(plain->record().page(), "hello");
+  ASSERT_EQ(server.requests().size(), 2u);
+  EXPECT_EQ(server.requests()[1].rfind("GET /page HTTP/1.1\r\n", 0), 0u) << server.requests()[1];
+
+  // This machine is no public address; a trusted site on it is reached.
+  auto refused = Fetch::get(server.url("/page"), {10s, true});
+  EXPECT_EQ(refused->wait(), FetchEnd::failed);
+  EXPECT_EQ(refused->record().failure, net::kPrivateAddressRefused);
+  auto trusted = Fetch::get(server.url("/page"), {10s, true, {"http://" + server.hostPort()}});
+  EXPECT_EQ(trusted->wait(), FetchEnd::page);
+  EXPECT_EQ(trusted->record().page(), "hello");
+  EXPECT_EQ(server.requests().size(), 3u);
 }
 
 }  // namespace

@@ -106,24 +106,6 @@ TEST(CookieExtraction, CookieStringAndStoredCookies) {
   EXPECT_EQ(flag.cookies[0].data, "flag");
 }
 
-TEST(UrlParts, HostPathPort) {
-  EXPECT_EQ(hostOfUrl("http://MyHost.Net:8080/a/b?x=1"), "myhost.net");
-  EXPECT_EQ(hostOfUrl("http://myhost"), "myhost");
-  EXPECT_EQ(hostOfUrl("https://a.b/c"), "a.b");
-  EXPECT_EQ(hostOfUrl("myhost/p"), "myhost");
-  EXPECT_EQ(hostOfUrl(""), "");
-  EXPECT_EQ(pathOfUrl("http://myhost/list.php?page=2"), "/list.php?page=2");
-  EXPECT_EQ(pathOfUrl("http://myhost"), "/");
-  EXPECT_EQ(pathOfUrl("http://MYHOST:81/x#f"), "/x#f");
-  EXPECT_EQ(pathOfUrl(""), "/");
-  EXPECT_EQ(portOfUrl("http://myhost:81/x"), 81);
-  EXPECT_EQ(portOfUrl("http://myhost/x"), 80);
-  EXPECT_EQ(portOfUrl("HTTP://myhost:82"), 82);
-  EXPECT_EQ(portOfUrl("myhost:8080/x"), 8080);
-  EXPECT_EQ(portOfUrl("http://myhost:abc/"), 0);
-  EXPECT_EQ(portOfUrl("http://myhost:99999999999/"), 2147483647);
-}
-
 TEST(HeaderComposition, FollowFlagIsTheGbkWordForTrue) { EXPECT_EQ("真"_gbk, "\xD5\xE6"); }
 
 TEST(UrlParts, SearchesNeverSplitADoubleByteCharacter) {
@@ -267,6 +249,19 @@ TEST_F(Loopback, ExplicitCookieTextKeepsTheStoreOut) {
   visitPage(server.url("/plain"));
   EXPECT_NE(lastRequest().find("learned=2"), std::string::npos) << lastRequest();
   EXPECT_NE(lastRequest().find("stored=1"), std::string::npos) << lastRequest();
+}
+
+// The cookies an answer sets belong to the host the request went to, never
+// to the user part in front of it.
+TEST_F(Loopback, CookiesOfAnAddressWithAUserPartGoToItsHost) {
+  server.on("/own", respond("o", "Set-Cookie: learned=3\r\n"));
+  server.on("/plain", respond("p"));
+  std::string url = "http://user@" + server.hostPort() + "/own";
+  VisitOptions o;
+  o.cookies = "a=1";  // the exchange, not the store, keeps the answer's cookies
+  EXPECT_EQ(visitPage(url, o), "o");
+  visitPage(server.url("/plain"));
+  EXPECT_NE(lastRequest().find("learned=3"), std::string::npos) << lastRequest();
 }
 
 TEST_F(Loopback, RedirectsFollowedOrReturned) {

@@ -10,42 +10,23 @@
 
 #include "app/links/real_address.h"
 #include "web/config/settings.h"
-#include "web/text/gbk.h"
+#include "web/net/address.h"
 
 namespace vidorra {
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// "http://" in front of an address without a scheme, as every fetch does.
-std::string withScheme(std::string url) {
-  if (url.rfind("http://", 0) != 0 && url.rfind("https://", 0) != 0) url = "http://" + url;
-  return url;
-}
-
-// What connections are kept per: the scheme and the host with its port,
-// as the address names them (lower case).
-std::string hostKey(const std::string& url) {
-  const auto scheme = url.find("://");
-  const auto from = scheme == std::string::npos ? 0 : scheme + 3;
-  const auto end = url.find_first_of("/?#", from);
-  std::string key = url.substr(0, end == std::string::npos ? url.size() : end);
-  for (char& c : key)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return key;
-}
+// What connections are kept per: the scheme, the host and its port, as the
+// transfers read them. An address that is none shares one key with every
+// other such address (its fetch fails at once).
+std::string hostKey(const std::string& url) { return net::originOf(url).value_or(std::string()); }
 
 // A redirect of a list or entry page may lead off the site: only to a
 // public address, or back to one of the configured sites.
 std::shared_ptr<Fetch> startGet(const std::string& url, const std::vector<std::string>& trustedSites,
                                 std::chrono::milliseconds limit, FetchCancel& cancel) {
-  ExchangeRecord record;
-  record.address() = url;
-  record.method() = "GET";
-  record.followRedirects() = "真"_gbk;
-  record.publicOnly = true;
-  record.trustedSites = trustedSites;
-  return Fetch::exchange(std::move(record), limit, &cancel);
+  return Fetch::get(url, {limit, true, trustedSites}, &cancel);
 }
 
 // Why a fetch gave no page to read: a failed transfer, an answer with an
@@ -103,7 +84,9 @@ void Harvest::run() {
   bool listPageRunning = false;
 
   const auto entryAt = [&](std::size_t index) -> HarvestEntry& { return entries[index - firstUnwritten]; };
-  const auto entryUrl = [&](std::size_t index) { return withScheme(options_.siteBase + entryAt(index).address); };
+  const auto entryUrl = [&](std::size_t index) {
+    return net::withDefaultScheme(options_.siteBase + entryAt(index).address);
+  };
   // When a fetch to `host` may start: now, later (its delay), or not until
   // one of its fetches ends (nullopt).
   const auto startTime = [&](const std::string& host) -> std::optional<Clock::time_point> {
@@ -140,7 +123,7 @@ void Harvest::run() {
     if (cancel.cancelled()) return wakeAt;
     // The list page first: its rows keep the entries coming.
     if (walk_ && !listPageRunning && !walk_->done()) {
-      const std::string url = withScheme(walk_->next());
+      const std::string url = net::withDefaultScheme(walk_->next());
       const std::string host = hostKey(url);
       if (const auto at = startTime(host)) {
         if (*at <= Clock::now()) {

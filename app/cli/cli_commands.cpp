@@ -27,6 +27,7 @@
 #include "web/config/settings.h"
 #include "web/http/exchange.h"
 #include "web/http/fetch.h"
+#include "web/net/address.h"
 #include "web/net/address_rule.h"
 #include "web/net/outcome.h"
 #include "web/text/gbk.h"
@@ -65,9 +66,7 @@ std::string gbkField(std::string_view gbk) { return escapeControls(out(gbk)); }
 }  // namespace
 
 std::string entryAddress(const std::string& utf8Url) {
-  std::string url = resolveAddress(utf8Url);
-  if (url.rfind("http://", 0) != 0 && url.rfind("https://", 0) != 0) url = "http://" + url;
-  return links::exportedAddress(url);
+  return links::exportedAddress(net::withDefaultScheme(resolveAddress(utf8Url)));
 }
 
 void reportWalkLimit(const ListWalk& walk) {
@@ -95,12 +94,8 @@ namespace {
 // limit or at Ctrl+C. `end` says how the fetch ended and `outcome` why
 // (with `httpErrorFails`, an answer with an HTTP error status fails too).
 std::string fetchBody(std::string& url, FetchEnd& end, net::Outcome& outcome, bool httpErrorFails) {
-  if (url.rfind("http://", 0) != 0 && url.rfind("https://", 0) != 0) url = "http://" + url;
-  ExchangeRecord record;
-  record.address() = url;
-  record.method() = "GET";
-  record.followRedirects() = "真"_gbk;
-  auto fetch = Fetch::exchange(std::move(record), kFetchLimit, &Interrupt::instance().cancel());
+  url = net::withDefaultScheme(url);
+  auto fetch = Fetch::get(url, {kFetchLimit}, &Interrupt::instance().cancel());
   end = fetch->wait();
   outcome = httpErrorFails ? fetch->answerOutcome() : fetch->outcome();
   return end == FetchEnd::page ? std::move(fetch->record().page()) : std::string();

@@ -5,6 +5,7 @@
 
 #include "app/links/file_name.h"
 #include "app/links/real_address.h"
+#include "web/net/address.h"
 #include "web/text/gbk.h"
 
 namespace vidorra::desktop {
@@ -30,61 +31,6 @@ bool hasControlOrBlank(std::string_view s) {
     if (u <= 0x20 || u == 0x7F) return true;
   }
   return false;
-}
-
-struct Parts {
-  std::string scheme;  // lower case
-  std::string host;    // lower case
-  std::string port;    // explicit, or the scheme's default
-  std::string path;    // from the first "/" after the host, without query and fragment; "/" when none
-  std::string query;   // with its "?", or empty
-};
-
-std::string defaultPort(const std::string& scheme) {
-  if (scheme == "http") return "80";
-  if (scheme == "https") return "443";
-  if (scheme == "ftp") return "21";
-  return {};
-}
-
-// scheme://[user@]host[:port][/path][?query][#fragment]; nullopt when the
-// address is not of that form or names no host.
-std::optional<Parts> split(std::string_view address) {
-  Parts p;
-  p.scheme = links::schemeOf(address);
-  if (p.scheme.empty() || address.substr(p.scheme.size(), 3) != "://") return std::nullopt;
-  std::string_view rest = address.substr(p.scheme.size() + 3);
-  const std::size_t authorityEnd = rest.find_first_of("/?#");
-  std::string_view authority = rest.substr(0, authorityEnd);
-  rest = authorityEnd == std::string_view::npos ? std::string_view() : rest.substr(authorityEnd);
-  if (const std::size_t at = authority.rfind('@'); at != std::string_view::npos) authority = authority.substr(at + 1);
-  std::string_view host = authority;
-  if (!host.empty() && host.front() == '[') {
-    const std::size_t close = host.find(']');
-    if (close == std::string_view::npos) return std::nullopt;
-    host = authority.substr(0, close + 1);
-    authority = authority.substr(close + 1);
-  } else {
-    const std::size_t colon = host.find(':');
-    host = host.substr(0, colon);
-    authority = colon == std::string_view::npos ? std::string_view() : authority.substr(colon);
-  }
-  if (host.empty()) return std::nullopt;
-  p.host = lowered(host);
-  if (!authority.empty()) {
-    if (authority.front() != ':') return std::nullopt;
-    p.port = std::string(authority.substr(1));
-    for (const char c : p.port)
-      if (c < '0' || c > '9') return std::nullopt;
-  }
-  if (p.port.empty()) p.port = defaultPort(p.scheme);
-  const std::size_t fragment = rest.find('#');
-  rest = rest.substr(0, fragment);
-  const std::size_t query = rest.find('?');
-  p.path = std::string(rest.substr(0, query));
-  if (query != std::string_view::npos) p.query = std::string(rest.substr(query));
-  if (p.path.empty()) p.path = "/";
-  return p;
 }
 
 int hexValue(char c) {
@@ -143,20 +89,21 @@ OutsideAddress classifyAddress(std::string_view utf8, std::string_view catalogue
   const std::string& address = decoded.address;
   const std::string scheme = links::schemeOf(address);
   if (scheme != "http" && scheme != "https" && scheme != "ftp") return out;
-  const std::optional<Parts> parts = split(address);
+  const std::optional<net::Address> parts = net::parseAddress(address);
   if (!parts) return out;
 
-  // An entry page of the catalogue site: the same site, a page that is no
-  // list page. A wrapped link always means a download.
+  // An entry page of the catalogue site: the same site (scheme, host and
+  // port), a page that is no list page. A wrapped link always means a
+  // download.
   if (decoded.wrapper == links::Wrapper::none) {
-    const std::optional<Parts> site = split(catalogueSiteBase);
-    if (site && site->scheme == parts->scheme && site->host == parts->host && site->port == parts->port) {
+    const std::optional<std::string> site = net::originOf(std::string(catalogueSiteBase));
+    if (site && *site == parts->origin()) {
       const std::string path = lowered(parts->path);
       if (path == "/" || path.back() == '/' || isPageName(path)) {
         // The site's home, folders and list pages are not opened from outside.
         if (path.rfind("/list", 0) != 0 && isPageName(path)) {
           out.kind = OutsideAddress::Kind::entry;
-          out.link = parts->path + parts->query;
+          out.link = parts->pathAndQuery();
         }
         return out;
       }

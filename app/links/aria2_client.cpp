@@ -16,6 +16,7 @@
 #include "web/config/ini.h"
 #include "web/config/paths.h"
 #include "web/config/settings.h"
+#include "web/net/address.h"
 #include "web/net/address_rule.h"
 #include "web/net/internet.h"
 #include "web/net/outcome.h"
@@ -112,12 +113,8 @@ Connection connectionFromSettings(const std::vector<std::string>& settingsFiles,
 }
 
 bool isRpcAddress(const std::string& address) {
-  if (hasControlCharacter(address) || address.find(' ') != std::string::npos) return false;
-  for (std::string_view scheme : {"http://", "https://"}) {
-    if (startsWithIgnoringAsciiCase(address, scheme))
-      return address.size() > scheme.size() && address[scheme.size()] != '/' && address[scheme.size()] != ':';
-  }
-  return false;
+  const std::optional<net::Address> a = net::parseAddress(address);
+  return a && (a->scheme == "http" || a->scheme == "https");
 }
 
 bool isLoopbackHost(std::string_view host) {
@@ -152,39 +149,17 @@ bool isLoopbackHost(std::string_view host) {
 }
 
 std::string hostOf(std::string_view address) {
-  const auto scheme = address.find("://");
-  if (scheme == std::string_view::npos) return {};
-  std::string_view authority = address.substr(scheme + 3);
-  authority = authority.substr(0, authority.find_first_of("/?#"));
-  if (const auto at = authority.rfind('@'); at != std::string_view::npos) authority.remove_prefix(at + 1);
-  std::string_view host = authority;
-  if (!host.empty() && host.front() == '[') host = host.substr(0, std::min(host.find(']'), host.size() - 1) + 1);
-  else host = host.substr(0, host.find(':'));
-  std::string lower(host);
-  for (char& c : lower) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
-  return lower;
+  const std::optional<net::Address> a = net::parseAddress(address);
+  return a ? a->host : std::string();
 }
 
 bool isPlainHttpToAnotherHost(const std::string& address) {
-  constexpr std::string_view kHttp = "http://";
-  if (!startsWithIgnoringAsciiCase(address, kHttp)) return false;
-  // The authority ends where the path, query or fragment begins; the host
-  // follows the user part and comes before the port. An address with more
-  // than one "@" is read differently by different readers: not trusted.
-  std::string_view authority = std::string_view(address).substr(kHttp.size());
-  authority = authority.substr(0, authority.find_first_of("/?#"));
-  const std::size_t at = authority.find('@');
-  if (at != std::string_view::npos) {
-    if (authority.find('@', at + 1) != std::string_view::npos) return true;
-    authority.remove_prefix(at + 1);
-  }
-  std::string_view host = authority;
-  if (!host.empty() && host.front() == '[') {
-    host = host.substr(0, std::min(host.find(']'), host.size() - 1) + 1);
-  } else {
-    host = host.substr(0, host.find(':'));
-  }
-  return !isLoopbackHost(host);
+  if (!startsWithIgnoringAsciiCase(address, "http://")) return false;
+  // An address that cannot be read for sure (more than one "@", a broken
+  // IPv6 host) is not trusted; a loopback host only as the address spells
+  // it, since readers differ on other spellings ("127.1").
+  const std::optional<net::Address> a = net::parseAddress(address);
+  return !a || !isLoopbackHost(a->writtenHost);
 }
 
 // --- Secret file ----------------------------------------------------------------
@@ -420,7 +395,14 @@ std::vector<bool> refusedAddresses(const std::vector<links::PreparedLink>& links
   for (std::size_t i = 0; i < links.size(); ++i) {
     if (!links[i].aria2Fetches || net::isOneOfSites(links[i].real, trusted)) continue;
     const std::string host = hostOf(links[i].real);
-    if (host.empty()) continue;
+    // An address the transfers cannot read aria2 refuses too, except where
+    // readers differ on the user part: aria2 takes the host after the last
+    // "@" ("http://a@b@127.0.0.1/" reaches this machine), which is not
+    // trusted.
+    if (host.empty()) {
+      refused[i] = links[i].real.find('@') != std::string::npos;
+      continue;
+    }
     auto at = std::find(hosts.begin(), hosts.end(), host);
     if (at == hosts.end()) at = hosts.insert(hosts.end(), host);
     hostOfLink[i] = at - hosts.begin();

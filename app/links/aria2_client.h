@@ -52,7 +52,8 @@ Settings loadSettings(const std::vector<std::string>& settingsFiles);
 // be written.
 bool saveSettings(const std::string& settingsPath, const Settings& settings, std::string* error = nullptr);
 
-// True for an address the RPC client can call: http:// or https:// and a host.
+// True for an address the RPC client can call: http:// or https:// and a
+// host, as the transfers read it.
 bool isRpcAddress(const std::string& address);
 
 // True for a host name that always means this machine: localhost, an IPv4
@@ -187,8 +188,9 @@ struct SendOptions {
   std::string catalogueSite;
 };
 
-// The host of an address in lower case, without user part or port; empty
-// when it has none.
+// The host of an address as the transfers read it (web/net/address.h):
+// lower case, never the user part, without the port; empty when the
+// address is none.
 std::string hostOf(std::string_view address);
 
 // Hands the links aria2 can fetch to aria2 in one batch: first

@@ -3,7 +3,9 @@
 #include <string.h>
 
 #include <atomic>
+#include <optional>
 
+#include "web/net/address.h"
 #include "web/net/internet.h"
 #include "web/text/gbk.h"
 #include "web/text/text_helpers.h"
@@ -13,10 +15,6 @@ namespace {
 
 bool contains(std::string_view text, std::string_view needle) {
   return findIgnoringCase(text, needle) != std::string_view::npos;
-}
-
-void eraseAll(std::string& s, std::string_view what) {
-  for (auto pos = s.find(what); pos != std::string::npos; pos = s.find(what, pos)) s.erase(pos, what.size());
 }
 
 // Texts a worker reads are constants or never destroyed: an abandoned
@@ -63,37 +61,6 @@ const std::string& defaultUserAgent() {
       "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.1; SV1; .NET CLR 2.0.50727; .NET CLR 3.0.04506.648; "
       ".NET CLR 3.5.21022)");
   return *agent;
-}
-
-std::string hostOfUrl(std::string_view url) {
-  std::string s(url);
-  eraseAll(s, "https://");
-  eraseAll(s, "http://");
-  if (const auto slash = s.find('/'); slash != std::string::npos) s.resize(slash);
-  if (const auto colon = s.find(':'); colon != std::string::npos) s.resize(colon);
-  return lowerAscii(s);
-}
-
-std::string pathOfUrl(std::string_view url) {
-  const std::string host = hostOfUrl(url);
-  auto at = findIgnoringCase(url, host);
-  if (at == std::string_view::npos) at = 0;
-  const auto slash = url.find('/', at);
-  if (slash == std::string_view::npos) return "/";
-  return std::string(url.substr(slash));
-}
-
-int portOfUrl(std::string_view url) {
-  std::string_view authority;
-  if (url.size() >= 7 && findIgnoringCase(url.substr(0, 7), "http://") == 0) {
-    const auto slash = url.find('/', 7);
-    authority = url.substr(7, slash == std::string_view::npos ? std::string_view::npos : slash - 7);
-  } else {
-    authority = url.substr(0, url.find('/'));
-  }
-  const auto colon = authority.find(':');
-  if (colon == std::string_view::npos) return 80;
-  return leadingWholeNumber(authority.substr(colon + 1));
 }
 
 bool isSecureAddress(std::string_view url) { return contains(url, "https://"); }
@@ -171,6 +138,14 @@ void wipe(std::string& s) {
   if (!s.empty()) ::explicit_bzero(s.data(), s.size());
 }
 
+ExchangeRecord getRecord(const std::string& url) {
+  ExchangeRecord record;
+  record.address() = net::withDefaultScheme(url);
+  record.method() = "GET";
+  record.followRedirects() = "\xD5\xE6";  // "真" in GBK
+  return record;
+}
+
 std::shared_ptr<net::Transfer> startExchange(ExchangeRecord& record, std::function<void()> onEnd) {
   record.failure.clear();
   record.outcome = net::Outcome{};
@@ -182,24 +157,24 @@ std::shared_ptr<net::Transfer> startExchange(ExchangeRecord& record, std::functi
   const std::string& cookies = record.cookieText();
   const bool followRedirects = record.followRedirects() == "\xD5\xE6";  // "真" in GBK
 
-  const bool secure = isSecureAddress(address);
-  std::string host = hostOfUrl(address);
-  const int port = secure ? 443 : portOfUrl(address);
+  const std::optional<net::Address> target = net::parseAddress(net::withDefaultScheme(address));
   const std::uint32_t flags = requestFlags(address, cookies, followRedirects);
 
-  // No host, no port to connect to, or an address that would put a line
-  // break into the request (its Referer line): the request cannot be opened.
-  if (host.empty() || port <= 0 || port > 65535 ||
-      address.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos) {
+  // No http or https address with a host and a port to connect to (an
+  // address holding a line break, which would end up in the request's
+  // Referer line, is none either): the request cannot be opened.
+  if (!target || (target->scheme != "http" && target->scheme != "https") || target->port == 0) {
     record.page().clear();
     record.failure = "the address cannot be requested";
     record.outcome = net::Outcome{net::OutcomeKind::other, 0, record.failure};
     onEnd();
     return nullptr;
   }
+  const bool secure = target->scheme == "https";
+  std::string host = target->host;
 
   net::Request request;
-  request.url = (secure ? "https://" : "http://") + host + ":" + std::to_string(port) + pathOfUrl(address);
+  request.url = target->text;
   // The proxy setting applies to plain requests only.
   if (!secure) request.proxy = record.proxy();
   request.post = post;
@@ -228,7 +203,8 @@ std::shared_ptr<net::Transfer> startExchange(ExchangeRecord& record, std::functi
                       // The cookies belong to the host that sent them: after a redirect to
                       // another host they are not put under the host that was asked (curl's
                       // own store has them under the right one already).
-                      if (response.effectiveUrl.empty() || hostOfUrl(response.effectiveUrl) == host) {
+                      const std::optional<net::Address> answered = net::parseAddress(response.effectiveUrl);
+                      if (response.effectiveUrl.empty() || (answered && answered->host == host)) {
                         for (const auto& cookie : received.cookies) net::setCookie(host, cookie.name, cookie.data);
                       }
                       record.status = response.status;

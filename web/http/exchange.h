@@ -56,17 +56,24 @@ struct ExchangeRecord {
   const std::string& responseHeaders() const { return fields[5]; }
 };
 
+// The record of a plain GET of `url` ("http://" in front of an address
+// without a scheme): the program's request headers, redirects followed,
+// the cookie store's cookies. A request of another kind starts from it.
+ExchangeRecord getRecord(const std::string& url);
+
 // Starts the exchange described by the record on the internet facility,
 // whose network thread then runs it and writes the response into the
 // record, and calls `onEnd` once the record is complete (on that thread,
 // or on this one when the request cannot be opened). The record must live
 // until then: `onEnd` is the place to keep it alive. Returns the transfer,
-// to abort it, or null when nothing was started. A transfer that fails (it
-// could not be set up, the connection was refused or broke, the body was
-// cut short or grew past maxResponseBytes(), a time limit passed, an
-// abort) leaves field 1 empty, fields 2 and 6 as the request had them, and
-// the reason in `failure`. Fetch::exchange (web/http/fetch.h) adds a
-// deadline and a cancel.
+// to abort it, or null when nothing was started. The address is read as
+// web/net/address.h reads it: its scheme (http or https), host and port
+// say where the request goes, and the cookies the answer sets belong to
+// that host. A transfer that fails (it could not be set up, the
+// connection was refused or broke, the body was cut short or grew past
+// maxResponseBytes(), a time limit passed, an abort) leaves field 1 empty,
+// fields 2 and 6 as the request had them, and the reason in `failure`.
+// Fetch::exchange (web/http/fetch.h) adds a deadline and a cancel.
 std::shared_ptr<net::Transfer> startExchange(ExchangeRecord& record, std::function<void()> onEnd);
 
 // The largest response body an exchange accepts (default 64 MB); past it
@@ -78,13 +85,6 @@ std::uint64_t maxResponseBytes();
 // Overwrites a text's bytes (a form body holding a password) before it is
 // released.
 void wipe(std::string& s);
-
-// Host of an address, lower case, without scheme, path or port.
-std::string hostOfUrl(std::string_view url);
-// Path with query of an address; "/" when it has none.
-std::string pathOfUrl(std::string_view url);
-// Port of a plain address; 80 when it names none.
-int portOfUrl(std::string_view url);
 
 inline constexpr std::uint32_t kFlagReload = 0x80000000u;
 inline constexpr std::uint32_t kFlagNeedFile = 0x00000010u;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "web/net/address.h"
 #include "web/net/address_rule.h"
 
 namespace vidorra {
@@ -103,6 +104,13 @@ std::shared_ptr<Fetch> Fetch::exchange(ExchangeRecord record, std::chrono::milli
   Fetch* f = fetch.get();
   fetch->begin(cancel, [f](std::function<void()> onEnd) { return startExchange(f->record_, std::move(onEnd)); });
   return fetch;
+}
+
+std::shared_ptr<Fetch> Fetch::get(const std::string& url, GetLimits limits, FetchCancel* cancel) {
+  ExchangeRecord record = getRecord(url);
+  record.publicOnly = limits.publicOnly;
+  record.trustedSites = std::move(limits.trustedSites);
+  return exchange(std::move(record), limits.time, cancel);
 }
 
 std::shared_ptr<Fetch> Fetch::request(net::Request request, std::chrono::milliseconds limit, FetchCancel* cancel) {
@@ -322,7 +330,7 @@ std::vector<std::optional<std::vector<std::string>>> resolveHosts(const std::vec
     if (hosts[i].empty() || hosts[i].find_first_of(std::string_view("/?#@\\ \t\r\n\0", 10)) != std::string::npos)
       continue;
     net::Request r;
-    r.url = "http://" + hosts[i] + "/";
+    r.url = net::withDefaultScheme(hosts[i] + "/");
     r.resolveOnly = true;
     r.totalTimeoutMs = static_cast<long>(limit.count());
     fetches[i] = Fetch::request(std::move(r), limit, cancel);

@@ -39,6 +39,15 @@ std::string_view fetchEndName(FetchEnd end);
 
 class Fetch;
 
+// How long a plain GET may take and whom it may reach.
+struct GetLimits {
+  std::chrono::milliseconds time{60000};  // its deadline, from its start
+  // For an address a page gave: connect only to public addresses or to
+  // the trusted sites (net::Request::publicOnly).
+  bool publicOnly = false;
+  std::vector<std::string> trustedSites;
+};
+
 // Ends every fetch started under it at once, from any thread: each running
 // transfer is aborted through the internet facility and its fetch ends as
 // cancelled. Stays cancelled: a fetch started under it afterwards ends so
@@ -70,6 +79,9 @@ class Fetch : public std::enable_shared_from_this<Fetch> {
   // fetch (the fetch itself may live on until its transfer is over).
   static std::shared_ptr<Fetch> exchange(ExchangeRecord record, std::chrono::milliseconds limit,
                                          FetchCancel* cancel = nullptr);
+  // Starts a plain GET of `url` (getRecord: "http://" in front of an
+  // address without a scheme, redirects followed) the same way.
+  static std::shared_ptr<Fetch> get(const std::string& url, GetLimits limits, FetchCancel* cancel = nullptr);
   // Starts a raw request of the internet facility the same way.
   static std::shared_ptr<Fetch> request(net::Request request, std::chrono::milliseconds limit,
                                         FetchCancel* cancel = nullptr);

@@ -19,8 +19,6 @@ namespace {
 
 bool hasBlankOnly(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
 
-bool startsWith(const std::string& s, std::string_view prefix) { return s.compare(0, prefix.size(), prefix) == 0; }
-
 // True on a thread that runs Qt events: the application's own thread, or
 // any thread inside a running event loop.
 bool onEventLoopThread() {
@@ -82,11 +80,9 @@ std::string visitPage(const std::string& url) {
 
 std::string visitPage(std::string& url, const VisitOptions& options) {
   if (hasBlankOnly(url)) return {};
-  if (!startsWith(url, "http://") && !startsWith(url, "https://")) url = "http://" + url;
-
-  ExchangeRecord record;
-  record.address() = url;
-  record.method() = options.method == 1 ? "POST" : "GET";
+  ExchangeRecord record = getRecord(url);
+  url = record.address();
+  if (options.method == 1) record.method() = "POST";
   record.proxy() = options.proxy;
   record.headerLines() = options.headers;
   record.body() = options.body;

@@ -49,8 +49,8 @@ struct VisitOptions {
 // failed exchange (one that could not be opened, broke off, was cut short
 // or grew too large). A call waiting on a thread whose event loops are
 // told to end (the program is closing) gives up its exchange at once and
-// returns empty bytes. An address without "http://" or
-// "https://" gets "http://" in front, also in the caller's variable.
+// returns empty bytes. An address without a scheme gets "http://" in
+// front (net::withDefaultScheme), also in the caller's variable.
 std::string visitPage(std::string& url, const VisitOptions& options = {});
 
 // The same on a copy of the address, with every option at its default.

@@ -1,11 +1,11 @@
 #include "web/net/address_rule.h"
 
 #include <arpa/inet.h>
-#include <curl/curl.h>
 #include <netinet/in.h>
 
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 namespace vidorra::net {
 namespace {
@@ -46,12 +46,6 @@ AddressKind classifyV6(const unsigned char* b) {
   return AddressKind::publicAddress;
 }
 
-std::string lower(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return s;
-}
-
 }  // namespace
 
 AddressKind classifyAddress(const sockaddr* address) {
@@ -79,32 +73,6 @@ std::optional<AddressKind> classifyAddressText(std::string_view text) {
   in6_addr v6;
   if (inet_pton(AF_INET6, plain.c_str(), &v6) == 1) return classifyV6(v6.s6_addr);
   return std::nullopt;
-}
-
-std::optional<std::string> originOf(const std::string& address) {
-  std::optional<std::string> out;
-  CURLU* u = curl_url();
-  if (!u) return out;
-  if (curl_url_set(u, CURLUPART_URL, address.c_str(), CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK) {
-    char *scheme = nullptr, *host = nullptr, *port = nullptr;
-    if (curl_url_get(u, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
-        curl_url_get(u, CURLUPART_HOST, &host, 0) == CURLUE_OK &&
-        curl_url_get(u, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK && host && *host)
-      out = lower(scheme) + "://" + lower(host) + ":" + port;
-    curl_free(scheme);
-    curl_free(host);
-    curl_free(port);
-  }
-  curl_url_cleanup(u);
-  return out;
-}
-
-bool isOneOfSites(const std::string& address, const std::vector<std::string>& sites) {
-  const std::optional<std::string> origin = originOf(address);
-  if (!origin) return false;
-  for (const std::string& site : sites)
-    if (!site.empty() && originOf(site) == origin) return true;
-  return false;
 }
 
 }  // namespace vidorra::net

@@ -7,14 +7,14 @@
 //
 // The rule is applied to the address a connection is actually opened to,
 // on every hop, never to the name alone (a name may resolve to 127.0.0.1).
+// Which site an address is on (a trusted one or not) is read by the
+// address module (web/net/address.h).
 #pragma once
 
 #include <sys/socket.h>
 
 #include <optional>
-#include <string>
 #include <string_view>
-#include <vector>
 
 namespace vidorra::net {
 
@@ -41,14 +41,5 @@ AddressKind classifyAddress(const sockaddr* address);
 // null when the text is no numeric address.
 std::optional<AddressKind> classifyAddressText(std::string_view text);
 inline bool isPublic(AddressKind kind) { return kind == AddressKind::publicAddress; }
-
-// "scheme://host:port" of an address, lower case, with the scheme's default
-// port when it names none, as the transfers read it (libcurl's URL parser:
-// "http://a@b/" is host b); null when it is no address with a host.
-std::optional<std::string> originOf(const std::string& address);
-
-// True when `address` has the origin of one of `sites` (each a site's base
-// address from the settings).
-bool isOneOfSites(const std::string& address, const std::vector<std::string>& sites);
 
 }  // namespace vidorra::net

@@ -1,6 +1,7 @@
 // The internet facility over libcurl: one network thread, one multi handle,
 // one cookie store (a curl share used only on that thread).
 #include "web/net/internet.h"
+#include "web/net/address.h"
 #include "web/net/address_rule.h"
 #include "web/text/text_helpers.h"
 
@@ -745,21 +746,11 @@ std::vector<std::string> cookieHeaders(const std::vector<std::string>& urls) {
   std::vector<Target> targets(urls.size());
   bool any = false;
   for (std::size_t i = 0; i < urls.size(); ++i) {
-    CURLU* u = curl_url();
-    if (!u) continue;
-    if (curl_url_set(u, CURLUPART_URL, urls[i].c_str(), 0) == CURLUE_OK) {
-      char *s = nullptr, *h = nullptr, *p = nullptr;
-      if (curl_url_get(u, CURLUPART_SCHEME, &s, 0) == CURLUE_OK &&
-          curl_url_get(u, CURLUPART_HOST, &h, 0) == CURLUE_OK && curl_url_get(u, CURLUPART_PATH, &p, 0) == CURLUE_OK &&
-          (lower(s) == "http" || lower(s) == "https")) {
-        targets[i] = {lower(s), lower(h), p};
-        any = true;
-      }
-      curl_free(s);
-      curl_free(h);
-      curl_free(p);
+    const std::optional<Address> a = parseAddress(urls[i]);
+    if (a && (a->scheme == "http" || a->scheme == "https")) {
+      targets[i] = {a->scheme, a->host, a->path};
+      any = true;
     }
-    curl_url_cleanup(u);
   }
   std::vector<std::string> none(urls.size());
   if (!any) return none;

@@ -32,6 +32,7 @@
 #include "web/config/atomic_file.h"
 #include "web/config/paths.h"
 #include "web/config/settings.h"
+#include "web/net/address.h"
 #include "web/net/address_rule.h"
 #include "web/text/gbk.h"
 
@@ -146,8 +147,7 @@ void tickAll(MainWindow& w, bool invert) {
 // address gives it) as aria2 gets it for a referer; empty for none.
 std::string refererOf(const std::string& entryAddress) {
   if (entryAddress.empty()) return {};
-  const bool hasScheme = entryAddress.rfind("http://", 0) == 0 || entryAddress.rfind("https://", 0) == 0;
-  return links::exportedAddress(hasScheme ? entryAddress : "http://" + entryAddress);
+  return links::exportedAddress(net::withDefaultScheme(entryAddress));
 }
 
 }  // namespace

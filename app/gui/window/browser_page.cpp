@@ -4,9 +4,8 @@
 #include <QTextBrowser>
 
 #include "app/gui/toolkit/ui.h"
-#include "web/http/exchange.h"
 #include "web/http/fetch.h"
-#include "web/text/gbk.h"
+#include "web/net/address.h"
 
 namespace vidorra {
 
@@ -39,13 +38,8 @@ void BrowserPageLoader::stop() {
 
 void BrowserPageLoader::load(std::string address) {
   stop();
-  if (address.rfind("http://", 0) != 0 && address.rfind("https://", 0) != 0) address = "http://" + address;
-  address_ = address;
-  ExchangeRecord record;
-  record.address() = address;
-  record.method() = "GET";
-  record.followRedirects() = "真"_gbk;
-  auto fetch = Fetch::exchange(std::move(record), std::chrono::milliseconds(kTimeLimitMs));
+  address_ = net::withDefaultScheme(std::move(address));
+  auto fetch = Fetch::get(address_, {std::chrono::milliseconds(kTimeLimitMs)});
   fetch_ = fetch;
   limit_.start();
   // The end is reported on the window thread; a report that comes after a

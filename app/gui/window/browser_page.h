@@ -33,7 +33,7 @@ class BrowserPageLoader : public QObject {
   static BrowserPageLoader* of(QTextBrowser* browser);
 
   // Starts loading the page at `address` (GBK); a load still running is
-  // given up. An address without "http://" or "https://" gets "http://".
+  // given up. An address without a scheme gets "http://".
   void load(std::string address);
 
   const std::string& address() const { return address_; }
