@@ -31,9 +31,9 @@ struct ExchangeRecord {
   // the trusted sites (net::Request::publicOnly).
   bool publicOnly = false;
   std::vector<std::string> trustedSites;
-  // The field numbered `number`, counted from 1.
-  std::string& field(int number) { return fields.at(static_cast<std::size_t>(number - 1)); }
-  const std::string& field(int number) const { return fields.at(static_cast<std::size_t>(number - 1)); }
+  // Field n, counted from 1.
+  std::string& field(int n) { return fields.at(static_cast<std::size_t>(n - 1)); }
+  const std::string& field(int n) const { return fields.at(static_cast<std::size_t>(n - 1)); }
 
   // The fields by their use. The request side:
   std::string& address() { return fields[0]; }

@@ -44,11 +44,11 @@ const std::string& operator""_gbk() {
 
 namespace vidorra {
 
-// Byte length of the character that starts at s[at]: 2 for a GBK lead
-// byte followed by another byte, else 1.
-inline std::size_t gbkCharLength(std::string_view s, std::size_t at) {
-  const auto c = static_cast<unsigned char>(s[at]);
-  return (c >= 0x81 && c <= 0xFE && at + 1 < s.size()) ? 2 : 1;
+// Byte length of the character that starts at s[i]: 2 for a GBK lead byte
+// followed by another byte, else 1.
+inline std::size_t gbkCharLength(std::string_view s, std::size_t i) {
+  const auto c = static_cast<unsigned char>(s[i]);
+  return (c >= 0x81 && c <= 0xFE && i + 1 < s.size()) ? 2 : 1;
 }
 
 // Whole-text comparison of two GBK texts that folds only the Latin letters
