@@ -63,7 +63,8 @@ void closeOnTerminationSignals(QWidget* window) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // 1. The toolkit's runtime, and the settings every later step reads.
+  // The toolkit's runtime first, and (after the single-copy check) the
+  // settings every later step reads.
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Vidorra"));
   // The desktop entry's id: docks group the window under the entry's icon.
@@ -84,17 +85,18 @@ int main(int argc, char** argv) {
   vidorra::loadSettings(QCoreApplication::applicationDirPath().toStdString());
   vidorra::setMaxResponseBytes(vidorra::maxResponseBytesOf(vidorra::settings()));
 
-  // 2. Program-wide objects.
+  // The program-wide objects: the links list and the skin engine's objects.
   vidorra::programState().downloadLinks.clear();
   vidorra::skin::createSkinObjects();
 
-  // 3. The shutdown routine.
+  // The shutdown routine, once what it releases exists; it runs when main
+  // returns.
   ShutdownRoutine shutdown;
 
-  // 4. Skin start-up.
+  // The skin engine's start: its imaging side, the icon, its defaults.
   vidorra::skin::startSkin();
 
-  // 5. The main window with its pages; its creation handler runs before it
+  // The main window with its pages; its creation handler runs before it
   // is used.
   int rc = 0;
   {
@@ -102,7 +104,7 @@ int main(int argc, char** argv) {
     closeOnTerminationSignals(window.get());
     window->created();
 
-    // 6. The message loop, until the main window is closed. A window
+    // The message loop, until the main window is closed. A window
     // closed while its creation handler still waited for a page (a close
     // request during the configuration fetch) ends the program at once.
     // Launches' requests, the program's own command line first, go to the

@@ -41,6 +41,10 @@ bash scripts/setup-deps.sh
 stage "format"
 bash scripts/check-format.sh
 
+# Every include of the project's headers against the order of the layers.
+stage "layers"
+bash scripts/check-layers.sh
+
 export QT_QPA_PLATFORM=offscreen
 export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-/tmp/vidorra-runtime-$UID}
 mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"

@@ -46,8 +46,8 @@ void boxText(QPainter& p, QSize size, int left, const QString& text, const Contr
 
 }  // namespace
 
-void glowOutline(QPainter& p, const QPainterPath& path, int n, Colour colour, int alpha) {
-  for (int w = 1; w <= n; ++w) p.strokePath(path, QPen(argb(colour, alpha), w));
+void glowOutline(QPainter& p, const QPainterPath& path, int strokes, Colour colour, int alpha) {
+  for (int w = 1; w <= strokes; ++w) p.strokePath(path, QPen(argb(colour, alpha), w));
 }
 
 void paintFocusFrame(QPainter& p, const QRectF& rect, Colour highlight) {

@@ -42,8 +42,8 @@ struct ControlColours {
 // The glow colour of focused buttons and hot boxes.
 constexpr Colour kGlowColour = kDefaultHighlight;
 
-// Strokes a path n times with pens of widths 1..n.
-void glowOutline(QPainter& p, const QPainterPath& path, int n, Colour colour, int alpha);
+// Strokes a path `strokes` times, with pens of widths 1, 2, ... strokes.
+void glowOutline(QPainter& p, const QPainterPath& path, int strokes, Colour colour, int alpha);
 
 // Where the keyboard is: a 2-pixel rounded frame in the highlight colour
 // just inside a rectangle, with a thin dark line inside it so it shows on

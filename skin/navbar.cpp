@@ -603,22 +603,22 @@ void NavBar::animationStep() {
 }
 
 void NavBar::clickAt(QPoint pos) {
-  const int b = hitItem(pos);
-  if (b < 1 || b > itemCount()) return;
-  int k = 0;
-  if (items_[static_cast<std::size_t>(b - 1)].hasCloseBox) {
+  const int hit = hitItem(pos);
+  if (hit < 1 || hit > itemCount()) return;
+  int closeBox = 0;
+  if (items_[static_cast<std::size_t>(hit - 1)].hasCloseBox) {
     for (int j = 1; j <= itemCount(); ++j) {
       const NavItem& it = items_[static_cast<std::size_t>(j - 1)];
       if (!it.hasCloseBox) continue;
       const QRectF& r = rects_[static_cast<std::size_t>(j - 1)];
       const QRectF area(r.x() + it.closeOffset, r.y(), r.width() - it.closeOffset, r.height());
       if (area.contains(pos)) {
-        k = j;
+        closeBox = j;
         break;
       }
     }
   }
-  clickItem(b, k);
+  clickItem(hit, closeBox);
 }
 
 void NavBar::chooseItem(int item) {
@@ -626,17 +626,17 @@ void NavBar::chooseItem(int item) {
   clickItem(item, 0);
 }
 
-void NavBar::clickItem(int b, int k) {
-  const bool closeHit = k != 0;
-  NavItem& item = items_[static_cast<std::size_t>(b - 1)];
+void NavBar::clickItem(int clicked, int closeBox) {
+  const bool closeHit = closeBox != 0;
+  NavItem& item = items_[static_cast<std::size_t>(clicked - 1)];
   bool wasSelected = item.selected;
   if (tabMode_) {
-    current_ = b;
+    current_ = clicked;
     if (!closeHit) {
       for (auto& it : items_) it.selected = false;
       item.selected = true;
     }
-    if (lastSelected_ != b && lastSelected_ >= 1 && lastSelected_ <= itemCount() && !closeHit) {
+    if (lastSelected_ != clicked && lastSelected_ >= 1 && lastSelected_ <= itemCount() && !closeHit) {
       redrawItem(lastSelected_, false);
       showPage(lastSelected_, false);
     }
@@ -644,26 +644,26 @@ void NavBar::clickItem(int b, int k) {
     item.selected = !item.selected;
   }
   if (!closeHit) {
-    hot_ = b;
+    hot_ = clicked;
     if (tabMode_ || (item.toggles && item.selected)) {
-      redrawItem(b, true);
+      redrawItem(clicked, true);
     } else {
-      fadeIn_ = {b, 0};
+      fadeIn_ = {clicked, 0};
       startAnimation();
     }
-    if (tabMode_ && b != lastSelected_) showPage(b, true);
+    if (tabMode_ && clicked != lastSelected_) showPage(clicked, true);
   }
   const int previous = lastSelected_;
-  lastSelected_ = b;
-  if (!closeHit && item.selected && !wasSelected) announceNavItem(*this, b, QAccessible::StateChanged);
+  lastSelected_ = clicked;
+  if (!closeHit && item.selected && !wasSelected) announceNavItem(*this, clicked, QAccessible::StateChanged);
   // Handlers last: they may change the bar.
-  if (clickHandler_ && !closeHit && (!tabMode_ || (b != previous && !wasSelected))) {
+  if (clickHandler_ && !closeHit && (!tabMode_ || (clicked != previous && !wasSelected))) {
     const ItemHandler handler = clickHandler_;
-    handler(b);
+    handler(clicked);
   }
   if (closeHandler_ && closeHit) {
     const ItemHandler handler = closeHandler_;
-    handler(k);
+    handler(closeBox);
   }
 }
 

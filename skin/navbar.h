@@ -202,8 +202,9 @@ class NavBar : public QObject {
   NavTextLook textLook() const;
   void sendToScreen(const QRectF& rect);
   void rebuildTooltips();
-  // The click's rules for item b (k: the item whose close box was hit).
-  void clickItem(int b, int k);
+  // The click's rules for the item `clicked` (1-based); `closeBox` is the
+  // item whose close box the click hit, 0 when none.
+  void clickItem(int clicked, int closeBox);
   // Redraws an item in the look it has now.
   void refreshItem(int item);
   void moveFocusItem(int item);

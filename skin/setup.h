@@ -1,7 +1,7 @@
 // Setting the skin up: the engine's program-wide objects, its stored art,
 // and dressing a window (theme, frame, status texts, navigation bar) from
 // one value that says how. Which window gets which dressing is the
-// program's (app/window/window_dressing.*).
+// program's (app/gui/window/window_dressing.*).
 #pragma once
 
 #include <QSize>
@@ -67,15 +67,17 @@ struct WindowParts {
   std::string makerWebAddress;        // maker's web site (GBK)
 };
 
-// Start-up step 2: creates the skin engine's program-wide objects.
+// Creates the skin engine's program-wide objects: the skin's first call at
+// start-up, before the program's shutdown routine is set up.
 void createSkinObjects();
-// Start-up step 4: starts the imaging side, loads the program icon, sets
-// the engine's defaults.
+// Starts the imaging side, loads the program icon and sets the engine's
+// defaults: after createSkinObjects, before the first window is dressed.
 void startSkin();
 // Dresses a window: its frame, and the navigation bar on its host, each
 // item selecting its page of the tab control.
 void dressWindow(const WindowParts& parts, const WindowDressing& dressing);
-// Shutdown step 2: releases the skin engine's objects.
+// Releases the skin engine's objects: in the program's shutdown routine,
+// after the program-wide state is released.
 void releaseSkin();
 // The navigation bar of the program-wide objects (null outside the skin's
 // lifetime).

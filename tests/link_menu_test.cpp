@@ -408,7 +408,7 @@ TEST_F(LinkMenu, RefusedSecretMissingEngineAndUnusableSecretFileGetClearBoxes) {
 }
 
 TEST_F(LinkMenu, TheSecretGoesOverPlainHttpToAnotherMachineOnlyAfterAYes) {
-  const auto answerYesNo = [this](int answer) {
+  const auto answerYesNo = [this](ui::MessageBoxResult answer) {
     boxes.reset();  // the old recorder lets go of the hook as it goes
     boxes = std::make_unique<test::MessageBoxRecorder>(answer);
   };

@@ -14,7 +14,7 @@ namespace vidorra::test {
 class MessageBoxRecorder {
  public:
   // answer: the button to answer a Yes/No box with; OK boxes get OK.
-  explicit MessageBoxRecorder(int yesNoAnswer = ui::kIdYes) {
+  explicit MessageBoxRecorder(ui::MessageBoxResult yesNoAnswer = ui::kIdYes) {
     ui::setMessageBoxHook([this, yesNoAnswer](const ui::MessageBoxRequest& r) {
       std::function<void()> shown;
       {

@@ -82,9 +82,9 @@ std::vector<std::string> RawHttpServer::requests() const {
   return requests_;
 }
 
-bool RawHttpServer::waitForRequests(std::size_t n, std::chrono::milliseconds timeout) const {
+bool RawHttpServer::waitForRequests(std::size_t count, std::chrono::milliseconds timeout) const {
   std::unique_lock lock(mutex_);
-  return changed_.wait_for(lock, timeout, [&] { return requests_.size() >= n; });
+  return changed_.wait_for(lock, timeout, [&] { return requests_.size() >= count; });
 }
 
 std::optional<std::chrono::steady_clock::time_point> RawHttpServer::waitForClientClose(
@@ -109,9 +109,9 @@ std::size_t RawHttpServer::peakOpenConnections() const {
   return peakOpen_;
 }
 
-bool RawHttpServer::waitForOpenConnections(std::size_t n, std::chrono::milliseconds timeout) const {
+bool RawHttpServer::waitForOpenConnections(std::size_t count, std::chrono::milliseconds timeout) const {
   std::unique_lock lock(mutex_);
-  return changed_.wait_for(lock, timeout, [&] { return connections_.size() <= n; });
+  return changed_.wait_for(lock, timeout, [&] { return connections_.size() <= count; });
 }
 
 void RawHttpServer::stop() {

@@ -59,8 +59,8 @@ class RawHttpServer {
 
   // Exact bytes of every request received so far, in arrival order.
   std::vector<std::string> requests() const;
-  // Waits up to `timeout` until at least n requests have arrived.
-  bool waitForRequests(std::size_t n, std::chrono::milliseconds timeout) const;
+  // Waits up to `timeout` until at least `count` requests have arrived.
+  bool waitForRequests(std::size_t count, std::chrono::milliseconds timeout) const;
   // Waits until a stalled connection has been closed by the client; the
   // moment it noticed the close.
   std::optional<std::chrono::steady_clock::time_point> waitForClientClose(std::chrono::milliseconds timeout) const;
@@ -71,8 +71,8 @@ class RawHttpServer {
   std::size_t openConnections() const;
   // The most connections that were open at one time.
   std::size_t peakOpenConnections() const;
-  // Waits up to `timeout` until at most n connections are open.
-  bool waitForOpenConnections(std::size_t n, std::chrono::milliseconds timeout) const;
+  // Waits up to `timeout` until at most `count` connections are open.
+  bool waitForOpenConnections(std::size_t count, std::chrono::milliseconds timeout) const;
 
   void stop();
 

@@ -94,9 +94,6 @@ class CataloguePage : public WindowPage {
   Aria2SendState& aria2Send() { return aria2Send_; }
   // Where the save dialog opens: the home folder until links were saved.
   QString& lastSaveFolder() { return lastSaveFolder_; }
-  // The version text the dressing put into the status bar's first part,
-  // once it has been read (link_actions.h).
-  std::optional<std::string>& versionStatus() { return versionStatus_; }
   // The links the detail page shows; emptied with the page.
   std::vector<ShownLink>& shownLinks() { return shownLinks_; }
   // Counts up each time the link list is emptied: a task that ends later
@@ -111,7 +108,6 @@ class CataloguePage : public WindowPage {
   std::unique_ptr<ListFilter> listFilter_;
   Aria2SendState aria2Send_;
   QString lastSaveFolder_;
-  std::optional<std::string> versionStatus_;
   std::vector<ShownLink> shownLinks_;
   std::uint64_t shownGeneration_ = 0;
   std::unique_ptr<DownloadFollower> downloadFollower_;

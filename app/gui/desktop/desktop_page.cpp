@@ -23,7 +23,6 @@
 #include "app/desktop/hand_over.h"
 #include "app/gui/catalogue/catalogue_handlers.h"
 #include "app/gui/desktop/single_copy.h"
-#include "app/gui/links/link_actions.h"
 #include "app/gui/toolkit/ui.h"
 #include "app/gui/window/main_window.h"
 #include "skin/navbar.h"

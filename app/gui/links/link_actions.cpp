@@ -20,9 +20,9 @@
 #include "app/core/program_state.h"
 #include "app/gui/catalogue/catalogue_page.h"
 #include "app/gui/catalogue/link_harvest.h"
-#include "app/gui/desktop/notify.h"
 #include "app/gui/links/aria2_settings_dialog.h"
 #include "app/gui/links/download_progress.h"
+#include "app/gui/toolkit/notify.h"
 #include "app/gui/toolkit/ui.h"
 #include "app/gui/window/main_window.h"
 #include "app/links/aria2_client.h"
@@ -175,28 +175,6 @@ std::vector<links::ExportLink> tickedLinks(MainWindow& w) {
                    k < shown.size() ? refererOf(shown[k].entryAddress) : ""});
   }
   return out;
-}
-
-void showLinkStatus(MainWindow& w, const std::string& gbkText) {
-  ui::onUiThread([&w, &gbkText] {
-    skin::SkinWindow* skin = skin::skinWindow();
-    const int idx = skin ? skin->recordIndex(&w) : 0;
-    if (!idx || skin->record(idx)->statusParts.empty()) return;
-    // The version text the dressing put there comes first, always.
-    std::optional<std::string>& base = CataloguePage::of(w).versionStatus();
-    if (!base) base = skin->record(idx)->statusParts[0].text;
-    const std::string& version = *base;
-    skin->setStatusText(&w, 1, gbkText.empty() ? version : version + "  " + gbkText);
-  });
-}
-
-std::string linkStatusText(MainWindow& w) {
-  return ui::onUiThread([&w] {
-    skin::SkinWindow* skin = skin::skinWindow();
-    const int idx = skin ? skin->recordIndex(&w) : 0;
-    if (!idx || skin->record(idx)->statusParts.empty()) return std::string();
-    return skin->record(idx)->statusParts[0].text;
-  });
 }
 
 void copyTickedLinks(MainWindow& w) {

@@ -32,11 +32,6 @@ void resendTickedLinksToAria2(MainWindow& w);
 void markSentLinks(MainWindow& w);
 void editAria2Settings(MainWindow& w);
 
-// The status bar's first part: the version text followed by `text`, or the
-// version text alone for an empty text.
-void showLinkStatus(MainWindow& w, const std::string& gbkText);
-std::string linkStatusText(MainWindow& w);  // what the first part shows now
-
 // True while a send to aria2 runs from this window.
 bool aria2SendRunning(MainWindow& w);
 

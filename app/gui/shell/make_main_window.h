@@ -9,9 +9,9 @@
 
 namespace vidorra {
 
-// The main window with the catalogue, service and member pages added (in
-// that order: their handlers are installed, and their work after the
-// configuration fetch is started, in it). Not yet created: the caller
+// The main window with its four pages added: catalogue, service, member
+// and desktop (in that order: their handlers are installed, and their work
+// after the configuration fetch is started, in it). Not yet created: the caller
 // runs created() when the program would.
 std::unique_ptr<MainWindow> makeMainWindow();
 

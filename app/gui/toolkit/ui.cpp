@@ -147,7 +147,7 @@ struct Tasks {
   std::list<std::thread> ended;  // tasks ended, threads not yet joined
 };
 Tasks& tasks() {
-  static Tasks* t = new Tasks;  // outlives every detached task thread
+  static Tasks* t = new Tasks;  // never destroyed: a task still running at exit may use it
   return *t;
 }
 
@@ -245,11 +245,11 @@ void setLeft(QWidget* w, int x) {
 void setTop(QWidget* w, int y) {
   onUiThread([w, y] { w->move(w->x(), y); });
 }
-void setWidth(QWidget* w, int v) {
-  onUiThread([w, v] { w->resize(v, w->height()); });
+void setWidth(QWidget* w, int pixels) {
+  onUiThread([w, pixels] { w->resize(pixels, w->height()); });
 }
-void setHeight(QWidget* w, int v) {
-  onUiThread([w, v] { w->resize(w->width(), v); });
+void setHeight(QWidget* w, int pixels) {
+  onUiThread([w, pixels] { w->resize(w->width(), pixels); });
 }
 void setFocus(QWidget* w) {
   onUiThread([w] { w->setFocus(Qt::OtherFocusReason); });
@@ -541,11 +541,12 @@ void placeAnimationObject(QWidget* box, QWidget* object, int x, int y) {
 void setClosing(bool on) { programClosing = on; }
 bool closing() { return programClosing.load(); }
 
-int messageBox(std::string_view text, int buttons, int icon, std::string_view title) {
+MessageBoxResult messageBox(std::string_view text, MessageBoxButtons buttons, MessageBoxIcon icon,
+                            std::string_view title) {
   MessageBoxRequest req{std::string(text), std::string(title), buttons, icon};
-  const int defaultAnswer = buttons == kYesNo ? kIdNo : kIdOk;
+  const MessageBoxResult defaultAnswer = buttons == kYesNo ? kIdNo : kIdOk;
   if (closing()) return defaultAnswer;
-  return onUiThread([&req, defaultAnswer]() -> int {
+  return onUiThread([&req, defaultAnswer]() -> MessageBoxResult {
     // Checked again on the window thread: the window may have closed while
     // the request waited for it.
     if (closing()) return defaultAnswer;

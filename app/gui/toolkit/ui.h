@@ -78,8 +78,8 @@ int width(QWidget* w);
 int height(QWidget* w);
 void setLeft(QWidget* w, int x);
 void setTop(QWidget* w, int y);
-void setWidth(QWidget* w, int v);
-void setHeight(QWidget* w, int v);
+void setWidth(QWidget* w, int pixels);
+void setHeight(QWidget* w, int pixels);
 void setFocus(QWidget* w);
 bool hasFocus(QWidget* w);
 
@@ -146,15 +146,16 @@ std::string itemText(QWidget* cb, int index);
 void placeAnimationObject(QWidget* box, QWidget* object, int x, int y);
 
 // --- Other operations -------------------------------------------------------
-enum MessageBoxButtons { kOk = 0, kYesNo = 4 };
-enum MessageBoxIcon { kNoIcon = 0, kInformation = 64 };
-enum MessageBoxResult { kIdOk = 1, kIdYes = 6, kIdNo = 7 };
+// A message box's buttons, its icon and the button that closed it.
+enum MessageBoxButtons { kOk, kYesNo };
+enum MessageBoxIcon { kNoIcon, kInformation };
+enum MessageBoxResult { kIdOk, kIdYes, kIdNo };
 
 struct MessageBoxRequest {
   std::string text;   // GBK
   std::string title;  // GBK
-  int buttons = kOk;
-  int icon = kNoIcon;
+  MessageBoxButtons buttons = kOk;
+  MessageBoxIcon icon = kNoIcon;
 };
 
 // Modal message box; returns the button pressed (kIdOk, kIdYes, kIdNo).
@@ -162,7 +163,8 @@ struct MessageBoxRequest {
 // text is shown as plain text, never as markup. Once the program is
 // closing no box is shown: the call returns the default answer (OK, or No
 // for a Yes/No box) at once.
-int messageBox(std::string_view text, int buttons, int icon, std::string_view title);
+MessageBoxResult messageBox(std::string_view text, MessageBoxButtons buttons, MessageBoxIcon icon,
+                            std::string_view title);
 
 // The program is closing (its main window has been closed): message boxes
 // are no longer shown. A new main window clears it.
@@ -172,7 +174,7 @@ bool closing();
 // Tests record and answer message boxes: while a hook is set, it is called
 // (on the window thread) in place of showing the box and its answer is
 // returned.
-using MessageBoxHook = std::function<int(const MessageBoxRequest&)>;
+using MessageBoxHook = std::function<MessageBoxResult(const MessageBoxRequest&)>;
 void setMessageBoxHook(MessageBoxHook hook);
 
 // Clipboard: puts the text there; false when the clipboard refused it.

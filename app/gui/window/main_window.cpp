@@ -470,4 +470,26 @@ void MainWindow::resizeEvent(QResizeEvent* e) {
   emit sizeChanged();
 }
 
+void showLinkStatus(MainWindow& w, const std::string& gbkText) {
+  ui::onUiThread([&w, &gbkText] {
+    skin::SkinWindow* skin = skin::skinWindow();
+    const int idx = skin ? skin->recordIndex(&w) : 0;
+    if (!idx || skin->record(idx)->statusParts.empty()) return;
+    // The version text the dressing put there comes first, always.
+    std::optional<std::string>& base = w.versionStatus_;
+    if (!base) base = skin->record(idx)->statusParts[0].text;
+    const std::string& version = *base;
+    skin->setStatusText(&w, 1, gbkText.empty() ? version : version + "  " + gbkText);
+  });
+}
+
+std::string linkStatusText(MainWindow& w) {
+  return ui::onUiThread([&w] {
+    skin::SkinWindow* skin = skin::skinWindow();
+    const int idx = skin ? skin->recordIndex(&w) : 0;
+    if (!idx || skin->record(idx)->statusParts.empty()) return std::string();
+    return skin->record(idx)->statusParts[0].text;
+  });
+}
+
 }  // namespace vidorra

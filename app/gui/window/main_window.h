@@ -12,6 +12,8 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "app/gui/toolkit/controls.h"
@@ -177,7 +179,12 @@ class MainWindow : public QWidget {
   void closeEvent(QCloseEvent* e) override;
 
  private:
+  friend void showLinkStatus(MainWindow& w, const std::string& gbkText);
+
   bool closed_ = false;
+  // The version text the dressing put into the status bar's first part,
+  // once showLinkStatus has read it.
+  std::optional<std::string> versionStatus_;
   // Destroyed after the destructor has waited for the background tasks and
   // before the controls go.
   std::vector<std::unique_ptr<WindowPage>> pages_;
@@ -192,5 +199,11 @@ class MainWindow : public QWidget {
   void nameControls();
   void orderTabStops();
 };
+
+// The status bar's first part, which every page writes its progress and
+// outcomes into: the version text followed by `gbkText`, or the version
+// text alone for an empty text. Any thread.
+void showLinkStatus(MainWindow& w, const std::string& gbkText);
+std::string linkStatusText(MainWindow& w);  // what the first part shows now
 
 }  // namespace vidorra

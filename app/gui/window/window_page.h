@@ -3,7 +3,7 @@
 // interface: each page installs its own handlers on the window's controls,
 // starts its own work after the configuration fetch and keeps its own
 // state for as long as the window lives. Which pages there are is decided
-// where the window is made (app/shell/make_main_window.h), never here.
+// where the window is made (app/gui/shell/make_main_window.h), never here.
 #pragma once
 
 namespace vidorra {

@@ -1,4 +1,4 @@
-#include "app/gui/desktop/notify.h"
+#include "app/gui/toolkit/notify.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
