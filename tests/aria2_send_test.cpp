@@ -30,6 +30,7 @@
 #include "tests/support/database_places.h"
 #include "tests/support/demo_catalogue.h"
 #include "tests/support/raw_http_server.h"
+#include "tests/support/scratch_folder.h"
 #include "web/config/ini.h"
 #include "web/config/settings.h"
 #include "web/http/visit_page.h"
@@ -42,6 +43,8 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
+using vidorra::test::readAll;
+
 using Site = demo::CatalogueSite;
 
 constexpr const char* kVersionAnswer = R"({"jsonrpc":"2.0","id":"vidorra-version","result":{"version":"1.37.0"}})";
@@ -51,13 +54,6 @@ constexpr const char* kVersionAnswer = R"({"jsonrpc":"2.0","id":"vidorra-version
 void answerSend(test::RawHttpServer& server, const std::string& batchResult, const std::string& headers = {}) {
   server.next(test::respond(kVersionAnswer, headers));
   server.next(test::respond(R"({"jsonrpc":"2.0","id":"vidorra-batch","result":)" + batchResult + "}", headers));
-}
-
-std::string readAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
 }
 
 std::vector<std::string> lines(const std::string& text) {

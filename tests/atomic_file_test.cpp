@@ -21,42 +21,21 @@
 #include <thread>
 
 #include "tests/support/other_user.h"
+#include "tests/support/scratch_folder.h"
 
 using namespace vidorra;
 using namespace vidorra::files;
 
 namespace {
 
-std::string readAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using vidorra::test::readAll;
+using Folder = vidorra::test::ScratchFolder;
 
 mode_t modeOf(const std::string& path) {
   struct stat st {};
   ::stat(path.c_str(), &st);
   return st.st_mode & 07777;
 }
-
-// A fresh folder for one test, removed at its end.
-class Folder {
- public:
-  Folder() {
-    char tmpl[] = "/tmp/vidorra-atomic-XXXXXX";
-    path = ::mkdtemp(tmpl);
-  }
-  ~Folder() { std::filesystem::remove_all(path); }
-  std::string operator/(const std::string& name) const { return path + "/" + name; }
-  std::vector<std::string> names() const {
-    std::vector<std::string> out;
-    for (const auto& e : std::filesystem::directory_iterator(path)) out.push_back(e.path().filename().string());
-    std::sort(out.begin(), out.end());
-    return out;
-  }
-  std::string path;
-};
 
 }  // namespace
 

@@ -46,6 +46,7 @@
 #include "tests/support/dressed_window.h"
 #include "tests/support/gui_events.h"
 #include "tests/support/message_boxes.h"
+#include "tests/support/scratch_folder.h"
 #include "web/text/gbk.h"
 
 using namespace vidorra;
@@ -54,14 +55,9 @@ using Site = demo::CatalogueSite;
 
 namespace {
 
-bool haveBus() { return QDBusConnection::sessionBus().isConnected(); }
+using vidorra::test::readAll;
 
-std::string readAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+bool haveBus() { return QDBusConnection::sessionBus().isConnected(); }
 
 // A notification service on a connection of its own: what it is sent.
 class FakeNotifications : public QObject {

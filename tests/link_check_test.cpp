@@ -27,6 +27,7 @@
 #include "app/links/real_address.h"
 #include "tests/support/demo_catalogue.h"
 #include "tests/support/raw_http_server.h"
+#include "tests/support/scratch_folder.h"
 #include "web/net/address_rule.h"
 #include "web/net/internet.h"
 
@@ -38,12 +39,7 @@ using Site = demo::CatalogueSite;
 
 namespace {
 
-std::string readAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using vidorra::test::readAll;
 
 // A fresh folder of the test's own, removed afterwards.
 struct TempFolder {

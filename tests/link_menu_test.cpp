@@ -47,6 +47,7 @@
 #include "tests/support/gui_events.h"
 #include "tests/support/message_boxes.h"
 #include "tests/support/raw_http_server.h"
+#include "tests/support/scratch_folder.h"
 #include "web/config/settings.h"
 #include "web/text/gbk.h"
 
@@ -56,14 +57,9 @@ using Site = demo::CatalogueSite;
 
 namespace {
 
-std::string g(std::string_view utf8) { return gbkFromUtf8(utf8); }
+using vidorra::test::readAll;
 
-std::string readAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+std::string g(std::string_view utf8) { return gbkFromUtf8(utf8); }
 
 // Runs `act` on the modal dialog of type T as soon as it is shown.
 template <typename T>

@@ -25,6 +25,7 @@
 #include "app/links/link_export.h"
 #include "app/links/real_address.h"
 #include "tests/support/other_user.h"
+#include "tests/support/scratch_folder.h"
 #include "web/text/gbk.h"
 
 using namespace vidorra;
@@ -32,6 +33,9 @@ using namespace vidorra::links;
 using json = nlohmann::json;
 
 namespace {
+
+using vidorra::test::readAll;
+using Folder = vidorra::test::ScratchFolder;
 
 std::string g(std::string_view utf8) { return gbkFromUtf8(utf8); }
 
@@ -47,31 +51,6 @@ std::string flashget(const std::string& inner) {
   return "flashget://" + encodeBase64("[FLASHGET]" + inner + "[FLASHGET]");
 }
 std::string qqdl(const std::string& inner) { return "qqdl://" + encodeBase64(inner); }
-
-std::string readAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-// A fresh folder for one test, removed at its end.
-class Folder {
- public:
-  Folder() {
-    char tmpl[] = "/tmp/vidorra-links-XXXXXX";
-    path = ::mkdtemp(tmpl);
-  }
-  ~Folder() { std::filesystem::remove_all(path); }
-  std::string operator/(const std::string& name) const { return path + "/" + name; }
-  std::vector<std::string> names() const {
-    std::vector<std::string> out;
-    for (const auto& e : std::filesystem::directory_iterator(path)) out.push_back(e.path().filename().string());
-    std::sort(out.begin(), out.end());
-    return out;
-  }
-  std::string path;
-};
 
 mode_t modeOf(const std::string& path) {
   struct stat st {};
