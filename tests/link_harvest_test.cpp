@@ -185,6 +185,10 @@ TEST_F(LinkHarvest, CollectsEveryRowsLinksInListOrderAndNamesAFailingEntry) {
   EXPECT_EQ(status(),
             version + "  已收集 " + std::to_string(rows.size()) + " 条的 " + std::to_string(linkCount) + " 个链接");
   EXPECT_TRUE(boxes->boxes().empty());
+  // A list longer than its box: its rows still need no sideways scrolling.
+  auto* list = static_cast<QListWidget*>(w->读_选择列表框_下载链接);
+  EXPECT_TRUE(list->verticalScrollBar()->isVisible());
+  EXPECT_FALSE(list->horizontalScrollBar()->isVisible());
   picture("harvest");
 
   choose(w->读_选择列表框_下载链接, "链接菜单", "链接菜单_全选");

@@ -245,6 +245,11 @@ CheckList::CheckList(QWidget* parent) : QListWidget(parent) {
   setSelectionMode(QAbstractItemView::SingleSelection);
   setTextElideMode(Qt::ElideMiddle);
   setItemDelegate(new ReadableItems(this));
+  // Every row is shortened to the visible width, its mark at the right
+  // edge: there is nothing to scroll to sideways. The rows are laid out
+  // again when the width changes (a vertical scroll bar coming or going).
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setResizeMode(QListView::Adjust);
 }
 
 namespace {
