@@ -28,14 +28,9 @@ using namespace vidorra::files;
 
 namespace {
 
+using vidorra::test::modeOf;
 using vidorra::test::readAll;
 using Folder = vidorra::test::ScratchFolder;
-
-mode_t modeOf(const std::string& path) {
-  struct stat st {};
-  ::stat(path.c_str(), &st);
-  return st.st_mode & 07777;
-}
 
 }  // namespace
 

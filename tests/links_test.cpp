@@ -34,6 +34,7 @@ using json = nlohmann::json;
 
 namespace {
 
+using vidorra::test::modeOf;
 using vidorra::test::readAll;
 using Folder = vidorra::test::ScratchFolder;
 
@@ -51,12 +52,6 @@ std::string flashget(const std::string& inner) {
   return "flashget://" + encodeBase64("[FLASHGET]" + inner + "[FLASHGET]");
 }
 std::string qqdl(const std::string& inner) { return "qqdl://" + encodeBase64(inner); }
-
-mode_t modeOf(const std::string& path) {
-  struct stat st {};
-  ::stat(path.c_str(), &st);
-  return st.st_mode & 07777;
-}
 
 }  // namespace
 

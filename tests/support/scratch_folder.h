@@ -1,7 +1,8 @@
-// A file's bytes and a fresh folder that a test removes at its end: what
+// A file's bytes and mode, and a fresh folder that a test removes at its end: what
 // the tests of files written by the program share.
 #pragma once
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,6 +20,13 @@ inline std::string readAll(const std::string& path) {
   std::stringstream s;
   s << in.rdbuf();
   return s.str();
+}
+
+// A file's permission bits (0 when it cannot be looked at).
+inline mode_t modeOf(const std::string& path) {
+  struct stat st {};
+  ::stat(path.c_str(), &st);
+  return st.st_mode & 07777;
 }
 
 // A fresh folder below /tmp, removed with everything in it at the end.
